@@ -1,0 +1,2 @@
+// Creating the host that shows the machine.
+#include "host/host_factory.h"

@@ -1,0 +1,51 @@
+// The real-mode address space: block transfers that respect memory windows.
+#include "machine/address_space.h"
+
+namespace lyn::machine {
+
+namespace {
+bool touches_window(uint32_t start, uint32_t count) {
+    return start < AddressSpace::kWindowEnd && start + count > AddressSpace::kWindowStart;
+}
+}  // namespace
+
+void AddressSpace::read_block(uint32_t linear, void* out, uint32_t count) {
+    auto* dst = static_cast<uint8_t*>(out);
+    if (!m_window && linear + count <= kSize) {
+        std::memcpy(dst, m_bytes.data() + linear, count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) dst[i] = read8(linear + i);
+}
+
+void AddressSpace::write_block(uint32_t linear, const void* in, uint32_t count) {
+    const auto* src = static_cast<const uint8_t*>(in);
+    if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
+        std::memcpy(m_bytes.data() + linear, src, count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) write8(linear + i, src[i]);
+}
+
+void AddressSpace::fill(uint32_t linear, uint8_t value, uint32_t count) {
+    if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
+        std::memset(m_bytes.data() + linear, value, count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) write8(linear + i, value);
+}
+
+void AddressSpace::move(uint32_t to, uint32_t from, uint32_t count) {
+    bool plain = !(m_window && (touches_window(to, count) || touches_window(from, count)));
+    if (plain && to + count <= kRomStart && from + count <= kSize) {
+        std::memmove(m_bytes.data() + to, m_bytes.data() + from, count);
+        return;
+    }
+    if (to < from) {
+        for (uint32_t i = 0; i < count; ++i) write8(to + i, read8(from + i));
+    } else {
+        for (uint32_t i = count; i-- > 0;) write8(to + i, read8(from + i));
+    }
+}
+
+}  // namespace lyn::machine

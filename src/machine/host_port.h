@@ -1,0 +1,67 @@
+// The one narrow door between the virtual PC and whatever shows it to the user.
+// The machine pushes frames out and pulls input events in; it knows nothing of
+// SDL, terminals or files.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace lyn::machine {
+
+// A text screen as cells: character in the low byte, attribute in the high byte.
+struct TextScreenView {
+    int cols = 80;
+    int rows = 25;
+    std::vector<uint16_t> cells;
+    int cursor_row = 0;
+    int cursor_col = 0;
+    bool cursor_visible = true;
+    uint8_t cursor_start = 6;  // scan lines of the cursor shape
+    uint8_t cursor_end = 7;
+    bool blink_enabled = true;  // attribute bit 7 blinks rather than brightening the background
+    bool monochrome = false;
+};
+
+// A rendered frame, 0xAARRGGBB per pixel.
+struct PixelFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// What the machine's display adapter offers the host.
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual bool is_text_mode() const = 0;
+    virtual TextScreenView text_view() const = 0;
+    // Renders the current picture (text through the adapter's font, or graphics).
+    virtual void render(PixelFrame& frame) const = 0;
+    // Changes since the last call (host may skip unchanged frames).
+    virtual uint64_t generation() const = 0;
+};
+
+struct HostEvent {
+    enum class Kind : uint8_t { None, Key, KeyUp, Mouse, Close, InputEnded };
+    Kind kind = Kind::None;
+    uint16_t bios_key = 0;     // scan code high, ASCII low; E0h low byte for grey keys
+    uint8_t shift_flags = 0;   // as at 0040:0017
+    bool ctrl_break = false;   // the host's break key combination
+    int mouse_x = 0;           // emulated screen pixels
+    int mouse_y = 0;
+    uint8_t mouse_buttons = 0; // bit 0 left, bit 1 right, bit 2 middle
+};
+
+class HostPort {
+public:
+    virtual ~HostPort() = default;
+    // Shows the display; hosts may rate-limit.
+    virtual void present(const Display& display) = 0;
+    // Next input event: timeout_ms < 0 blocks, 0 polls. Returns false on timeout.
+    virtual bool next_event(HostEvent& event, int timeout_ms) = 0;
+    // Speaker tone in Hz, or 0 for silence.
+    virtual void speaker(double frequency_hz) { (void)frequency_hz; }
+    // Machine time passing in a key script ({Wait:MS}) is the host's business.
+    virtual const char* name() const = 0;
+};
+
+}  // namespace lyn::machine

@@ -1,0 +1,82 @@
+// The virtual PC: memory, ports, interrupt vectors and the devices behind them.
+// One instance per session; everything the system keeps that a far pointer can
+// reach lives in its address space.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "machine/address_space.h"
+#include "machine/bios.h"
+#include "machine/data_segment.h"
+#include "machine/dos.h"
+#include "machine/host_port.h"
+#include "machine/interrupt_table.h"
+#include "machine/machine_config.h"
+#include "machine/port_bus.h"
+#include "machine/video.h"
+
+namespace lyn::machine {
+
+class Machine {
+public:
+    explicit Machine(MachineConfig config = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    AddressSpace& memory() { return m_memory; }
+    PortBus& ports() { return m_ports; }
+    InterruptTable& interrupts() { return m_interrupts; }
+    Dos& dos() { return m_dos; }
+    Bios& bios() { return m_bios; }
+    Video& video() { return m_video; }
+    DataSegment& data() { return m_data; }
+    const MachineConfig& config() const { return m_config; }
+
+    void set_host(HostPort* host) { m_host = host; }
+    HostPort* host() { return m_host; }
+
+    // Set by the tick thread (and by anything else that wants the interpreter's
+    // attention); the run loop checks it at line starts and calls service().
+    bool attention() const { return m_attention.load(std::memory_order_relaxed); }
+    void request_attention() { m_attention.store(true, std::memory_order_relaxed); }
+    // Runs pending ticks and takes host events without blocking.
+    void service();
+    // Blocks until a host event arrives or timeout_ms passes (< 0: forever),
+    // servicing ticks meanwhile, so an idle system uses no CPU.
+    void wait_for_event(int timeout_ms);
+
+    // 18.2 Hz tick source on a thread of its own; off in tests unless started.
+    void start_ticks();
+    void stop_ticks();
+    uint32_t pending_ticks() const { return m_pending_ticks.load(std::memory_order_relaxed); }
+    // Lets machine time pass in tests and scripts without a tick thread.
+    void advance_ticks(uint32_t count);
+
+    // Host events go here first; the keyboard and mouse devices take them.
+    using EventSink = void (*)(Machine&, const HostEvent&);
+    void deliver(const HostEvent& event);
+    void set_event_sink(std::function<void(const HostEvent&)> sink) { m_event_sink = std::move(sink); }
+
+private:
+    void tick_thread_main();
+
+    MachineConfig m_config;
+    AddressSpace m_memory;
+    PortBus m_ports;
+    InterruptTable m_interrupts;
+    DataSegment m_data;
+    Dos m_dos;
+    Bios m_bios;
+    Video m_video;
+    HostPort* m_host = nullptr;
+    std::function<void(const HostEvent&)> m_event_sink;
+
+    std::atomic<bool> m_attention{false};
+    std::atomic<uint32_t> m_pending_ticks{0};
+    std::atomic<bool> m_ticking{false};
+    std::thread m_tick_thread;
+};
+
+}  // namespace lyn::machine

@@ -1,0 +1,45 @@
+// The command line: `lyn [OPTIONS] [FILE | +FILE | + FILE]` and the options, parsed in one place.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lyn::startup {
+
+enum class HostChoice { Auto, Sdl, Tty, Headless };
+
+// What the process is asked to do; the IDE is the default.
+enum class Mode { Ide, Help, Version, Tokens, List, Convert, Check, Run };
+
+struct CommandLine {
+    Mode mode = Mode::Ide;
+    HostChoice host = HostChoice::Auto;
+    std::string keys;          // key script text (--keys, or read from --keys-file)
+    bool has_keys = false;
+    std::string screen_file;   // --screen
+    std::string screenshot_file;
+    std::string config_file;   // --config
+    std::string drive_c;       // --drive-c
+    bool cpu_8086 = false;     // --cpu=8086
+    std::string bios_date;     // --bios-date
+    std::string lpt_files[4];  // --lpt1 .. --lpt4
+    std::string com_files[4];  // --com1 .. --com4
+    bool optimised = false;    // --optimised (with --tokens)
+    bool no_optimise = false;  // --no-optimise
+
+    // The system's own arguments, as DOS would pass them: FILE, +FILE or + FILE.
+    std::vector<std::string> program_args;
+    // Files of the tool modes (--tokens FILE, --convert IN OUT, --run FILE ARGS).
+    std::vector<std::string> mode_args;
+    std::string program_path;  // argv[0]
+};
+
+struct CommandLineError {
+    std::string message;
+};
+
+// Throws CommandLineError for an unknown option or a missing value.
+CommandLine parse_command_line(int argc, const char* const* argv);
+const char* command_line_help();
+
+}  // namespace lyn::startup
