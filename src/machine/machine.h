@@ -12,6 +12,7 @@
 #include "machine/dos.h"
 #include "machine/host_port.h"
 #include "machine/interrupt_table.h"
+#include "machine/machine_clock.h"
 #include "machine/machine_config.h"
 #include "machine/port_bus.h"
 #include "machine/video.h"
@@ -33,6 +34,7 @@ public:
     Video& video() { return m_video; }
     DataSegment& data() { return m_data; }
     const MachineConfig& config() const { return m_config; }
+    MachineClock& clock() { return m_clock; }
 
     void set_host(HostPort* host) { m_host = host; }
     HostPort* host() { return m_host; }
@@ -63,6 +65,7 @@ private:
     void tick_thread_main();
 
     MachineConfig m_config;
+    MachineClock m_clock;
     AddressSpace m_memory;
     PortBus m_ports;
     InterruptTable m_interrupts;
