@@ -162,6 +162,8 @@ void Keyboard::int16(Registers& regs) {
             m_machine.service();
         }
         bool waiting = check_key(enhanced, key);
+        // No key now and none ever again: a program polling for one is done.
+        if (!waiting && m_machine.input_ended()) throw MachineStop{0};
         regs.set_zero(!waiting);
         if (waiting) regs.ax = key;
         break;
