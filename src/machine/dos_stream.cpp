@@ -224,6 +224,7 @@ bool DosStream::read_line(char* out, size_t capacity) {
 uint16_t DosStream::write(const void* data, size_t count) {
     if (!m_open) return note(dos_error::kInvalidHandle);
     if (uint16_t e = drop_input()) return e;
+    if (count == 0) return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (m_write_len + count <= m_capacity) {
         std::memcpy(m_buffer.data() + m_write_len, bytes, count);
