@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "machine/dos.h"
+#include "machine/dos_file_state.h"  // complete for the constructor
 #include "machine/machine.h"
 
 namespace lyn::machine {

@@ -9,6 +9,7 @@ namespace lyn::machine {
 void Dos::attach() {
     build_arena();
     build_psp();
+    attach_files();
     auto& ints = m_machine.interrupts();
     ints.set_vector(0x21, ints.install_native([this](Registers& r) { int21(r); }));
 }
