@@ -14,21 +14,37 @@ constexpr uint32_t kShiftFlags = 0x417;
 constexpr uint8_t kStopKeys = 0x0E;
 constexpr uint8_t kCriticalFail = 3;
 
+machine::FarPtr get_vector(machine::Machine& m, uint8_t number) {
+    Registers r;
+    r.ax = static_cast<uint16_t>(0x3500 | number);
+    m.interrupts().raise(0x21, r);
+    return {r.bx, r.es};
+}
+
+void set_vector(machine::Machine& m, uint8_t number, machine::FarPtr target) {
+    Registers r;
+    r.ax = static_cast<uint16_t>(0x2500 | number);
+    r.ds = target.segment;
+    r.dx = target.offset;
+    m.interrupts().raise(0x21, r);
+}
+
 }  // namespace
 
 void install_break_handlers(System& s) {
     auto& ints = s.machine.interrupts();
-    s.saved_break_vector = ints.vector(0x1B);
-    s.saved_tick_vector = ints.vector(0x1C);
-    s.saved_critical_vector = ints.vector(0x24);
+    auto& m = s.machine;
+    s.saved_break_vector = get_vector(m, 0x1B);
+    s.saved_tick_vector = get_vector(m, 0x1C);
+    s.saved_critical_vector = get_vector(m, 0x24);
 
-    ints.set_vector(0x1B, ints.install_native([&s](Registers&) { s.break_requested = true; }));
+    set_vector(m, 0x1B, ints.install_native([&s](Registers&) { s.break_requested = true; }));
     machine::FarPtr next_tick = s.saved_tick_vector;
-    ints.set_vector(0x1C, ints.install_native([&s, next_tick](Registers& r) {
+    set_vector(m, 0x1C, ints.install_native([&s, next_tick](Registers& r) {
         if ((s.machine.memory().read8(kShiftFlags) & kStopKeys) == kStopKeys) s.break_requested = true;
         s.machine.interrupts().call(next_tick, r);
     }));
-    ints.set_vector(0x24, ints.install_native([](Registers& r) { r.set_al(kCriticalFail); }));
+    set_vector(m, 0x24, ints.install_native([](Registers& r) { r.set_al(kCriticalFail); }));
 
     Registers r;
     r.ax = 0x3300;
@@ -42,14 +58,14 @@ void install_break_handlers(System& s) {
 
 void restore_break_handlers(System& s) {
     if (!s.vectors_installed) return;
-    auto& ints = s.machine.interrupts();
-    ints.set_vector(0x1B, s.saved_break_vector);
-    ints.set_vector(0x1C, s.saved_tick_vector);
-    ints.set_vector(0x24, s.saved_critical_vector);
+    auto& m = s.machine;
+    set_vector(m, 0x1B, s.saved_break_vector);
+    set_vector(m, 0x1C, s.saved_tick_vector);
+    set_vector(m, 0x24, s.saved_critical_vector);
     Registers r;
     r.ax = 0x3301;
     r.set_dl(s.saved_break_check);
-    ints.raise(0x21, r);
+    m.interrupts().raise(0x21, r);
     s.vectors_installed = false;
 }
 
