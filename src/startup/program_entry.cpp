@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/host_factory.h"
+#include "host/key_script.h"
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
 #include "startup/entry.h"
@@ -105,7 +106,18 @@ int program_entry(const CommandLine& cl) {
     switch (cl.mode) {
     case Mode::Help: std::fputs(command_line_help(), stdout); return 0;
     case Mode::Version: std::printf("%s %s\n", kSystemName, kVersionText); return 0;
-    case Mode::Ide: return run_ide(cl);
+    case Mode::Ide:
+        // Both derive from runtime_error: a host that cannot start, a bad key
+        // script, a dump that cannot be written.
+        try {
+            return run_ide(cl);
+        } catch (const host::HostError& e) {
+            std::fprintf(stderr, "lyn: %s\n", e.what());
+            return 2;
+        } catch (const host::KeyScriptError& e) {
+            std::fprintf(stderr, "lyn: %s\n", e.what());
+            return 2;
+        }
     default: break;
     }
     std::fprintf(stderr, "lyn: this mode is not built yet\n");
