@@ -34,8 +34,8 @@ void fcb_form(std::string_view name, char out[11]) {
     size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);
     std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    std::memcpy(out, base.data(), std::min<size_t>(base.size(), 8));
-    std::memcpy(out + 8, ext.data(), std::min<size_t>(ext.size(), 3));
+    for (size_t i = 0; i < base.size() && i < 8; ++i) out[i] = base[i];
+    for (size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = ext[i];
 }
 
 struct Listed {

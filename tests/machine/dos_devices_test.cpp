@@ -1,0 +1,183 @@
+// DOS devices, the critical-error call-out, console seam, date and time,
+// vectors, break checking, the multiplex interrupt and termination.
+#include "dos_test_fixture.h"
+#include "machine/machine_stop.h"
+
+using namespace lyn::machine;
+using lyn::machine::testing::DosDrive;
+
+namespace {
+
+class DosDevices : public DosDrive {};
+
+TEST_F(DosDevices, DeviceNamesOpenDevicesInAnyDirectoryWithOrWithoutColon) {
+    for (const char* name : {"LPT1", "lpt1:", "C:\\NOWHERE\\LPT1.TXT", "nul", "CON:", "COM2", "prn"}) {
+        auto h = dos().open(name, dos_open::kWrite);
+        ASSERT_TRUE(h.ok()) << name;
+        EXPECT_TRUE(dos().device_info(h.value).value & 0x80) << name;
+        dos().close(h.value);
+    }
+    EXPECT_EQ(dos().open("LPT5", dos_open::kRead).error, dos_error::kFileNotFound);
+    EXPECT_EQ(dos().open("CONFIG", dos_open::kRead).error, dos_error::kFileNotFound);
+    EXPECT_EQ(dos().delete_file("NUL").error, dos_error::kAccessDenied);
+    // No host file appears for a device name.
+    auto h = dos().create("nul.txt", 0);
+    dos().write(h.value, "gone", 4);
+    dos().close(h.value);
+    EXPECT_FALSE(exists("NUL.TXT"));
+    EXPECT_TRUE(dos().find_first("LPT1", 0).ok());
+}
+
+TEST_F(DosDevices, PrinterOutputAppendsToTheHostFile) {
+    auto h = dos().open("LPT1:", dos_open::kWrite);
+    EXPECT_EQ(dos().write(h.value, "one ", 4).value, 4);
+    dos().close(h.value);
+    EXPECT_EQ(dos().write(4, "two", 3).value, 3);  // PRN, preopened
+    EXPECT_EQ(slurp(config.lpt_files[0]), "one two");
+    auto second = dos().open("LPT2", dos_open::kWrite);
+    dos().write(second.value, "x", 1);
+    EXPECT_EQ(slurp(config.lpt_files[1]), "x");
+    char c;
+    auto nul = dos().open("NUL", dos_open::kRead);
+    EXPECT_EQ(dos().read(nul.value, &c, 1).value, 0);
+}
+
+TEST_F(DosDevices, UnconnectedPortFailsThroughTheCriticalErrorHandler) {
+    Registers seen;
+    int calls = 0;
+    uint8_t answer = 3;
+    auto& ints = machine().interrupts();
+    ints.set_vector(0x24, ints.install_native([&](Registers& r) {
+        seen = r;
+        ++calls;
+        r.set_al(answer);
+    }));
+    auto h = dos().open("COM1", dos_open::kWrite);  // no host file behind COM1
+    EXPECT_EQ(dos().output_status(h.value).value, 0x00);
+    EXPECT_EQ(dos().write(h.value, "x", 1).error, dos_error::kWriteFault);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(seen.ah() & 0x80);      // a character device
+    EXPECT_TRUE(seen.ah() & 0x01);      // writing
+    EXPECT_EQ(seen.di & 0xFF, 0x0A);    // write fault
+    auto& mem = machine().memory();
+    char name[9] = {};
+    mem.read_block(FarPtr{static_cast<uint16_t>(seen.si + 10), seen.bp}.linear(), name, 8);
+    EXPECT_EQ(std::string(name), "COM1    ");
+    EXPECT_EQ(dos().last_error().code, dos_error::kWriteFault);
+    answer = 1;  // retry: asked again a bounded number of times, then failed
+    calls = 0;
+    EXPECT_EQ(dos().write(h.value, "x", 1).error, dos_error::kWriteFault);
+    EXPECT_EQ(calls, 3);
+    answer = 0;  // ignore: the byte counts as sent
+    EXPECT_EQ(dos().write(h.value, "x", 1).value, 1);
+}
+
+TEST_F(DosDevices, MissingDriveRootIsDriveNotReady) {
+    Registers seen;
+    auto& ints = machine().interrupts();
+    ints.set_vector(0x24, ints.install_native([&](Registers& r) {
+        seen = r;
+        r.set_al(3);
+    }));
+    std::filesystem::remove_all(m_root);
+    EXPECT_EQ(dos().open("ANY.TXT", dos_open::kRead).error, dos_error::kDriveNotReady);
+    EXPECT_FALSE(seen.ah() & 0x80);  // a disk
+    EXPECT_EQ(seen.al(), 2);         // drive C:
+    EXPECT_EQ(seen.di & 0xFF, 0x02); // not ready
+    EXPECT_EQ(dos().find_first("*.*", 0).error, dos_error::kDriveNotReady);
+}
+
+TEST_F(DosDevices, DefaultCriticalHandlerAnswersFail) {
+    std::filesystem::remove_all(m_root);
+    EXPECT_EQ(dos().create("X.TXT", 0).error, dos_error::kDriveNotReady);
+}
+
+TEST_F(DosDevices, ConsoleGoesThroughTheSeam) {
+    std::string screen;
+    std::string typed = "ab\bc\r";
+    size_t next = 0;
+    dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
+                       [&](bool) { return next < typed.size() ? static_cast<unsigned char>(typed[next++]) : -1; }});
+    EXPECT_EQ(dos().write(1, "hi", 2).value, 2);
+    Registers r;
+    r.dx = 'X';
+    call(0x0200, {}, r);
+    put_string(0x10, "dollar$");
+    Registers s;
+    s.ds = kScratch;
+    s.dx = 0x10;
+    call(0x0900, {}, s);
+    EXPECT_EQ(screen, "hiXdollar");
+    char line[16];
+    auto n = dos().read(0, line, sizeof line);  // a cooked line, edited, with CR LF
+    EXPECT_EQ(std::string(line, n.value), "ac\r\n");
+    EXPECT_EQ(dos().read(0, line, sizeof line).value, 0);  // input has ended
+    EXPECT_EQ(dos().device_info(0).value, 0x80D3);
+    EXPECT_TRUE(dos().set_device_info(0, 0x00F3).ok());  // raw
+    EXPECT_EQ(dos().device_info(1).value & 0x20, 0x20);  // handles 0-2 share one entry
+}
+
+TEST_F(DosDevices, DateAndTimeMoveTheMachineClock) {
+    Registers d;
+    d.cx = 2001;
+    d.dx = (2 << 8) | 3;
+    EXPECT_EQ(call(0x2B00, {}, d).al(), 0);
+    Registers got = call(0x2A00);
+    EXPECT_EQ(got.cx, 2001);
+    EXPECT_EQ(got.dh(), 2);
+    EXPECT_EQ(got.dl(), 3);
+    EXPECT_EQ(got.al(), 6);  // a Saturday
+    EXPECT_EQ(machine().clock().now().year, 2001);
+    d.dx = (2 << 8) | 29;   // not a leap year
+    EXPECT_EQ(call(0x2B00, {}, d).al(), 0xFF);
+    d.cx = 1979;
+    d.dx = (1 << 8) | 1;
+    EXPECT_EQ(call(0x2B00, {}, d).al(), 0xFF);
+    Registers t;
+    t.cx = (23 << 8) | 59;
+    t.dx = (30 << 8) | 0;
+    EXPECT_EQ(call(0x2D00, {}, t).al(), 0);
+    Registers now = call(0x2C00);
+    EXPECT_EQ(now.ch(), 23);
+    EXPECT_EQ(now.cl(), 59);
+    EXPECT_EQ(call(0x2A00).dl(), 3);  // the date stays
+    t.cx = (24 << 8);
+    EXPECT_EQ(call(0x2D00, {}, t).al(), 0xFF);
+}
+
+TEST_F(DosDevices, VectorsBreakFlagMultiplexAndTerminate) {
+    Registers set;
+    set.ds = 0x1234;
+    set.dx = 0x5678;
+    call(0x2560, {}, set);
+    Registers got = call(0x3560);
+    EXPECT_EQ(got.es, 0x1234);
+    EXPECT_EQ(got.bx, 0x5678);
+    EXPECT_EQ(machine().interrupts().vector(0x60), (FarPtr{0x5678, 0x1234}));
+
+    Registers on;
+    on.dx = 1;
+    call(0x3301, {}, on);
+    EXPECT_EQ(call(0x3300).dl(), 1);
+    EXPECT_TRUE(dos().break_checking());
+
+    Registers share;
+    share.ax = 0x1000;
+    machine().interrupts().raise(0x2F, share);
+    EXPECT_EQ(share.al(), 0xFF);
+    Registers idle;
+    idle.ax = 0x1680;
+    machine().interrupts().raise(0x2F, idle);
+    EXPECT_EQ(idle.al(), 0);
+
+    EXPECT_EQ(dos().exit_code(), -1);
+    try {
+        call(0x4C07);
+        FAIL() << "terminate returned";
+    } catch (const MachineStop& stop) {
+        EXPECT_EQ(stop.exit_status, 7);
+    }
+    EXPECT_EQ(dos().exit_code(), 7);
+}
+
+}  // namespace
