@@ -138,22 +138,28 @@ TEST(ConfigurationSearch, CurrentDirectoryThenBesideTheProgram) {
         lyn::machine::Machine m(mc);
         Configuration c;
         read_configuration(c, m, program_path, host_file);
-        return c.page_length;
+        return c;
     };
-    EXPECT_EQ(read_with(6, "C:\\BIN\\LYN.EXE"), 0);  // nowhere: defaults
+    auto page_length = [&](uint8_t dos_major, const char* program_path, const std::string& host_file = {}) {
+        return read_with(dos_major, program_path, host_file).page_length;
+    };
+    EXPECT_EQ(page_length(6, "C:\\BIN\\LYN.EXE"), 0);  // nowhere: defaults
 
-    write_file(dir.path / "BIN" / "ZAVUDEVI.CFG", "PL 5\n");
-    EXPECT_EQ(read_with(6, "C:\\BIN\\LYN.EXE"), 5);
-    EXPECT_EQ(read_with(3, "C:\\BIN\\LYN.EXE"), 5);
-    EXPECT_EQ(read_with(2, "C:\\BIN\\LYN.EXE"), 0);  // DOS 2 only looks in the current directory
-    EXPECT_EQ(read_with(6, "LYN.EXE"), 0);           // no directory in the path
+    // Read through DOS as the line reader cuts it: 199 bytes at most per line.
+    write_file(dir.path / "BIN" / "ZAVUDEVI.CFG", "XX" + std::string(197, 'x') + "FF+\r\nPL 5\r\n");
+    auto beside = read_with(6, "C:\\BIN\\LYN.EXE");
+    EXPECT_EQ(beside.page_length, 5);
+    EXPECT_EQ(beside.form_feed_at_end, 1);
+    EXPECT_EQ(page_length(3, "C:\\BIN\\LYN.EXE"), 5);
+    EXPECT_EQ(page_length(2, "C:\\BIN\\LYN.EXE"), 0);  // DOS 2 only looks in the current directory
+    EXPECT_EQ(page_length(6, "LYN.EXE"), 0);           // no directory in the path
 
     write_file(dir.path / "ZAVUDEVI.CFG", "PL 1\n");
-    EXPECT_EQ(read_with(6, "C:\\BIN\\LYN.EXE"), 1);
-    EXPECT_EQ(read_with(2, "C:\\BIN\\LYN.EXE"), 1);
+    EXPECT_EQ(page_length(6, "C:\\BIN\\LYN.EXE"), 1);
+    EXPECT_EQ(page_length(2, "C:\\BIN\\LYN.EXE"), 1);
 
     // A host file named on the command line replaces the search.
     write_file(dir.path / "host.cfg", "PL 9\n");
-    EXPECT_EQ(read_with(6, "C:\\BIN\\LYN.EXE", (dir.path / "host.cfg").string()), 9);
-    EXPECT_EQ(read_with(6, "C:\\BIN\\LYN.EXE", (dir.path / "missing.cfg").string()), 0);
+    EXPECT_EQ(page_length(6, "C:\\BIN\\LYN.EXE", (dir.path / "host.cfg").string()), 9);
+    EXPECT_EQ(page_length(6, "C:\\BIN\\LYN.EXE", (dir.path / "missing.cfg").string()), 0);
 }
