@@ -178,6 +178,38 @@ TEST_F(StringStoreTest, EmptiedSecondArenaIsReleased) {
     expect_links(40);
 }
 
+// Arena 0 keeps `kept` blocks of 1,006 bytes; arena 1 holds a 5,006-byte block
+// and then a 10-byte one. Merging stops above 0x7000 and skips what does not fit.
+TEST_F(StringStoreTest, MergingLaterArenasRespectsTheLimitAndSkipsMisfits) {
+    struct Case { int kept; int arenas_after; bool big_moved; bool small_moved; };
+    for (auto c : {Case{29, 2, false, false}, Case{28, 2, false, true}, Case{20, 1, true, true}}) {
+        store.clear();
+        for (int i = 0; i < 34; ++i) m.memory().write32(var(i), store.empty_string().as_u32());
+        for (int i = 0; i < 32; ++i) set(var(i), std::string(1000, static_cast<char>('a' + i % 26)));
+        set(var(32), std::string(5000, 'B'));
+        set(var(33), "tiny");
+        ASSERT_EQ(store.arena_count(), 2);
+        uint16_t first = store.arena(0).segment;
+        for (int i = c.kept; i < 32; ++i) set(var(i), "");
+        store.compact(0);
+        EXPECT_EQ(store.arena_count(), c.arenas_after) << c.kept;
+        EXPECT_EQ(descriptor(var(32)).segment == first, c.big_moved) << c.kept;
+        EXPECT_EQ(descriptor(var(33)).segment == first, c.small_moved) << c.kept;
+        EXPECT_EQ(text(var(32)), std::string(5000, 'B'));
+        EXPECT_EQ(text(var(33)), "tiny");
+        expect_links(34);
+    }
+}
+
+TEST_F(StringStoreTest, InitialiseFailsWithoutThirtyTwoKilobytes) {
+    Machine small;
+    auto& dos = small.dos();
+    ASSERT_TRUE(dos.allocate(static_cast<uint16_t>(dos.largest_free_block() - 2047 - 1)).ok());
+    StringStore starved(small);
+    EXPECT_FALSE(starved.initialise());
+    EXPECT_EQ(starved.arena_count(), 0);
+}
+
 TEST_F(StringStoreTest, FreWithoutArgumentIgnoresDeadBlocks) {
     for (int i = 0; store.free_in_current_arena() > 200; ++i)
         set(var(i % 4), std::string(static_cast<size_t>(5 + i % 11), 'q'));
