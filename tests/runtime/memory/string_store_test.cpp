@@ -180,7 +180,7 @@ TEST_F(StringStoreTest, EmptiedSecondArenaIsReleased) {
 
 // Arena 0 keeps `kept` blocks of 1,006 bytes; arena 1 holds a 5,006-byte block
 // and then a 10-byte one. Merging stops above 0x7000 and skips what does not fit.
-TEST_F(StringStoreTest, MergingLaterArenasRespectsTheLimitAndSkipsMisfits) {
+TEST_F(StringStoreTest, MergingLaterArenasStopsAtTheLimitAndSkipsMisfits) {
     struct Case { int kept; int arenas_after; bool big_moved; bool small_moved; };
     for (auto c : {Case{29, 2, false, false}, Case{28, 2, false, true}, Case{20, 1, true, true}}) {
         store.clear();
