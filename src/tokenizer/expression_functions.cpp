@@ -306,11 +306,6 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             t.emit(2);
             return true;
         case 11: {
-            // MIN and MAX of strings belong to the string side.
-            Cursors start = t.save();
-            bool strings = string_expression_if_any(t);
-            t.restore(start);
-            if (strings) return false;
             x(t);
             while (t.match_char(',')) x(t), t.emit(tk);
             return close(t);
@@ -465,26 +460,36 @@ bool parse_class(T& t, const FunctionKeyword& k) {
 
 }  // namespace
 
-bool function_primary(LineTokenizer& t) {
+FunctionMatch function_primary(LineTokenizer& t) {
     t.skip_blanks();
     const char* at = t.input_at(t.input_pos());
     const FunctionKeyword* k = find_function_keyword(at, std::strlen(at));
-    if (!k) return false;
+    if (!k) return FunctionMatch::no_function;
     // A keyword directly followed by "$" is a string function's name (ERR$).
     if (LineTokenizer::is_letter(static_cast<unsigned char>(k->word.back())) && at[k->word.size()] == '$')
-        return false;
+        return FunctionMatch::string_side;
     Cursors start = t.save();
     t.advance(static_cast<int>(k->word.size()));
     t.put_text(k->word);
     if (class_needs_parenthesis(k->syntax_class) && !t.match_char('(')) {
         t.restore(start);
-        return false;
+        return FunctionMatch::no_function;
+    }
+    if (k->syntax_class == 11) {
+        // MIN and MAX of strings are string functions.
+        Cursors args = t.save();
+        bool strings = string_expression_if_any(t);
+        t.restore(args);
+        if (strings) {
+            t.restore(start);
+            return FunctionMatch::string_side;
+        }
     }
     if (!parse_class(t, *k)) {
         t.restore(start);
-        return false;
+        return FunctionMatch::no_function;
     }
-    return true;
+    return FunctionMatch::taken;
 }
 
 int call_arguments(LineTokenizer& t, bool in_parentheses) {

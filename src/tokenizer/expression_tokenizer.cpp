@@ -266,7 +266,11 @@ bool numeric_primary(LineTokenizer& t) {
         decimal_number(t);
         return true;
     }
-    if (function_primary(t)) return true;
+    switch (function_primary(t)) {
+        case FunctionMatch::taken: return true;
+        case FunctionMatch::string_side: return string_comparison(t);
+        case FunctionMatch::no_function: break;
+    }
     if (numeric_variable(t)) return true;
     if (record_element(t)) return true;
     return string_comparison(t);

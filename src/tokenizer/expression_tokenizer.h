@@ -15,10 +15,12 @@ bool string_primary(LineTokenizer& t);
 // unchanged, otherwise.
 bool string_expression_if_any(LineTokenizer& t);
 
-// A function keyword at the input, with its class routine. False, cursors
-// unchanged, when the text is no function (keyword missing, "(" or the
-// closing ")" missing): the caller reads it as a name.
-bool function_primary(LineTokenizer& t);
+// A function keyword at the input, with its class routine. On anything but
+// taken the cursors are unchanged: no_function when the text is no function
+// (keyword, "(" or the closing ")" missing), which the caller reads as a name;
+// string_side when it is MIN or MAX of strings, a string primary.
+enum class FunctionMatch : uint8_t { taken, no_function, string_side };
+FunctionMatch function_primary(LineTokenizer& t);
 
 // A string function at the input (CHR$, MID$, INKEY$ ...): false, cursors
 // unchanged, when there is none.
