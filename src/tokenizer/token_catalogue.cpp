@@ -1,0 +1,215 @@
+// Token catalogue: the checks the compiler can make on the catalogue, and the disassembler.
+#include "tokenizer/token_catalogue.h"
+
+#include <bit>
+#include <cstdio>
+
+namespace lyn::tokens {
+namespace {
+
+using detail::access_kinds;
+using detail::case_kinds;
+using detail::name_kinds;
+using detail::operand_sizes;
+using detail::stack_effects;
+using detail::variants;
+
+constexpr bool numbers_in_order() {
+    for (int t = 0; t < token_count; ++t)
+        if (detail::numbers[t] != t) return false;
+    return true;
+}
+
+constexpr int count_negative_sizes() {
+    int n = 0;
+    for (int8_t s : operand_sizes) n += s < 0;
+    return n;
+}
+
+constexpr bool sizes_in_range() {
+    for (int8_t s : operand_sizes)
+        if (s < -2 || s > 6) return false;
+    return true;
+}
+
+constexpr bool name_kinds_valid() {
+    for (int t = 0; t < token_count; ++t) {
+        const uint8_t k = name_kinds[t];
+        const bool ok = k <= 22 || (k >= 65 && k <= 70) || (k >= 100 && k <= 104) ||
+                        (k == name_kind_counted_string && operand_sizes[t] == -1) ||
+                        (k == name_kind_data && operand_sizes[t] == -2);
+        if (!ok) return false;
+        // The counted-string tokens carry the matching entry and no names.
+        if (operand_sizes[t] == -1 && k != name_kind_counted_string) return false;
+        if (operand_sizes[t] == -2 && k != name_kind_data) return false;
+        // Every name operand must lie inside the token's operands.
+        int needed = 0;
+        if (k >= 1 && k <= 6) needed = 2;
+        else if (k >= 7 && k <= 22) needed = 1;
+        else if (k >= 65 && k <= 70) needed = 4;
+        else if (k >= 100 && k <= 104) needed = 2;
+        if (operand_sizes[t] >= 0 && operand_sizes[t] < needed) return false;
+    }
+    return true;
+}
+
+constexpr int count_twin_pairs() {
+    int pairs = 0;
+    for (int t = 0; t < token_count; ++t) {
+        const int v = variants[t];
+        if (v == 0) continue;
+        const int other = v < 0 ? -v : v;
+        if (other >= token_count || other == t) return -1;
+        if (variants[other] != (v > 0 ? -t : t)) return -1;  // twin of twin is self
+        if (v > 0) {
+            if (t < 36 || t > 436 || other < 687 || other > 791) return -1;
+            ++pairs;
+        }
+        // A twin reads its operands exactly as its global does.
+        if (operand_sizes[t] != operand_sizes[other] || access_kinds[t] != access_kinds[other] ||
+            stack_effects[t] != stack_effects[other])
+            return -1;
+    }
+    return pairs;
+}
+
+constexpr bool access_kinds_valid() {
+    for (int t = 0; t < token_count; ++t) {
+        const int a = access_kinds[t];
+        if (variants[t] == 0) {
+            if (a != 0) return false;
+            continue;
+        }
+        if (!((a >= 1 && a <= 6) || (a >= 65 && a <= 70))) return false;
+        const int need = a >= 65 ? 4 : 2;  // variable reference and frame offset per variable
+        if (operand_sizes[t] < need) return false;
+    }
+    return true;
+}
+
+constexpr bool count_markers_on_counted_tokens() {
+    for (int t = 0; t < token_count; ++t) {
+        const int8_t e = stack_effects[t];
+        if ((e == EA || e == EB || e == EC) && operand_sizes[t] != 2) return false;
+    }
+    return true;
+}
+
+constexpr bool case_kinds_pair_up() {
+    for (int t = 0; t < token_count; ++t) {
+        const CaseKind k = case_kinds[t];
+        const CaseKind local = k == CaseKind::global_long   ? CaseKind::local_long
+                               : k == CaseKind::global_word ? CaseKind::local_word
+                               : k == CaseKind::global_byte ? CaseKind::local_byte
+                                                            : CaseKind::none;
+        if (local != CaseKind::none && case_kinds[variants[t]] != local) return false;
+    }
+    return true;
+}
+
+static_assert(numbers_in_order(), "every number 0..1063 once, in order");
+static_assert(sizes_in_range());
+static_assert(count_negative_sizes() == 3, "only the two string literals and DATA");
+static_assert(operand_sizes[tok::print_string] == -1 && operand_sizes[tok::push_string] == -1);
+static_assert(operand_sizes[tok::data] == -2);
+static_assert(name_kinds_valid());
+static_assert(count_twin_pairs() == 104, "104 global/local pairs that point at each other");
+static_assert(access_kinds_valid());
+static_assert(count_markers_on_counted_tokens());
+static_assert(case_kinds_pair_up());
+static_assert(operand_sizes[tok::unassigned_1052] == 0 && operand_sizes[tok::unassigned_1063] == 0);
+
+// Operand layouts worth showing as values rather than words.
+bool real_first(uint16_t t) {
+    return t == tok::push_real || (t >= tok::real_add_const && t <= tok::real_div_const) ||
+           (t >= tok::real_eq_const && t <= tok::real_le_const) || t == tok::store_real_const ||
+           t == tok::local_store_real_const;
+}
+
+bool long_first(uint16_t t) {
+    return t == tok::push_int || t == tok::int_and_const || t == tok::int_or_const ||
+           (t >= tok::int_add_const && t <= tok::int_div_const) ||
+           (t >= tok::int_gt_const && t <= tok::int_ne_const) || t == tok::store_long_const ||
+           t == tok::local_store_long_const;
+}
+
+void append_string(std::string& out, const uint16_t* length_word) {
+    const uint16_t length = length_word[0];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(length_word + 1);
+    out += '"';
+    for (uint16_t i = 0; i < length; ++i) {
+        const unsigned char c = bytes[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    out += '"';
+}
+
+void append_operands(std::string& out, const uint16_t* at) {
+    const uint16_t t = at[0];
+    const int8_t size = operand_size(t);
+    if (size == 0) return;
+    out += '(';
+    if (size < 0) {
+        const uint16_t* str = at + 1;
+        if (size == -2) {
+            out += std::to_string(at[1]) + "," + std::to_string(at[2]) + ",";
+            str = at + 3;
+        }
+        append_string(out, str);
+        out += ')';
+        return;
+    }
+    int first = 1;
+    if (real_first(t)) {
+        uint64_t bits = 0;
+        for (int i = 3; i >= 0; --i) bits = (bits << 16) | at[1 + i];
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", std::bit_cast<double>(bits));
+        out += text;
+        first = 5;
+    } else if (long_first(t)) {
+        const auto value = static_cast<int32_t>(uint32_t{at[1]} | (uint32_t{at[2]} << 16));
+        out += std::to_string(value);
+        first = 3;
+    }
+    for (int i = first; i <= size; ++i) {
+        if (i > 1) out += ',';
+        out += std::to_string(at[i]);
+    }
+    out += ')';
+}
+
+}  // namespace
+
+std::string disassemble(const uint16_t* words, size_t count) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < count) {
+        if (!out.empty()) out += ' ';
+        const uint16_t t = words[pos];
+        if (!is_token(t)) {
+            out += "?(" + std::to_string(t) + ")";
+            break;
+        }
+        const size_t size = checked_token_words(words + pos, count - pos);
+        if (size == 0) {
+            out += std::string(token_name(t)) + "(<cut off>)";
+            break;
+        }
+        out += token_name(t);
+        append_operands(out, words + pos);
+        pos += size;
+    }
+    return out;
+}
+
+}  // namespace lyn::tokens

@@ -1,0 +1,217 @@
+// Token catalogue: the per-token tables generated from token_catalogue.def, and stepping over token lines.
+//
+// A token line is a sequence of 16-bit words:
+//
+//   +-------+----------+-----+-------+----------+-----+---+
+//   | token | operands | ... | token | operands | ... | 0 |
+//   +-------+----------+-----+-------+----------+-----+---+
+//
+// The number of operand words is fixed per token (operand_size):
+//   0..6  that many words
+//   -1    counted string:  | L | bytes ... (+ pad byte if L is odd) |   (L + 3) / 2 words
+//   -2    | link lo | link hi | counted string |                     2 + (L + 3) / 2 words
+//
+// Every reader that steps over lines uses token_words() and nothing else.
+// This header includes nothing of ours so that every subsystem can use it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lyn::tokens {
+
+inline constexpr int token_count = 1064;
+
+// Stack-effect markers: the effect depends on the token's count operand.
+inline constexpr int8_t EF = 70;  // ends any consumer search across the token
+inline constexpr int8_t EA = 97;  // count + 1
+inline constexpr int8_t EB = 98;  // count - 1
+inline constexpr int8_t EC = 99;  // count
+
+// Name-kind entries of the counted-string tokens (-1 and -2 in an 8-bit table).
+inline constexpr uint8_t name_kind_counted_string = 0xFF;
+inline constexpr uint8_t name_kind_data = 0xFE;
+
+// How the SELECT walk gets the value of a case-list token.
+enum class CaseKind : uint8_t {
+    none,            // cannot stand in a case list
+    const_long,      // 32-bit constant in two operand words
+    const_word,      // 16-bit constant in one operand word, zero-extended
+    const_implied,   // constant given by the token itself (implied_constant)
+    global_long,     // global variable, 32-bit
+    global_word,     // global variable, 16-bit
+    global_byte,     // global variable, byte
+    local_long,      // local variable, 32-bit (frame offset in operand word 1)
+    local_word,      // local variable, 16-bit
+    local_byte,      // local variable, byte
+    range_to,        // TO between two values
+    item_separator,  // between two items
+    list_end,        // end of the list, followed by its slot
+};
+
+namespace tok {
+enum : uint16_t {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) ident = number,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+}  // namespace tok
+
+namespace detail {
+
+// clang-format off
+inline constexpr std::array<uint16_t, token_count> numbers = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) number,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<int8_t, token_count> operand_sizes = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) operands,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<uint8_t, token_count> name_kinds = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) static_cast<uint8_t>(name_kind),
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<int8_t, token_count> stack_effects = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) effect,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<int16_t, token_count> variants = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) variant,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<int8_t, token_count> access_kinds = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) access,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<CaseKind, token_count> case_kinds = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) CaseKind::case_kind,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<std::string_view, token_count> names = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) #ident,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+inline constexpr std::array<std::string_view, token_count> descriptions = {
+#define TOKEN(number, ident, operands, name_kind, effect, variant, access, case_kind, text) text,
+#include "tokenizer/token_catalogue.def"
+#undef TOKEN
+};
+// clang-format on
+
+}  // namespace detail
+
+// ==== Per-token facts ====
+// Numbers at or above token_count (only a damaged file holds them) read as
+// "no operands, nothing": check is_token() where the input is not our own.
+
+constexpr bool is_token(uint16_t t) { return t < token_count; }
+
+constexpr int8_t operand_size(uint16_t t) { return is_token(t) ? detail::operand_sizes[t] : 0; }
+constexpr uint8_t name_kind(uint16_t t) { return is_token(t) ? detail::name_kinds[t] : 0; }
+// Values taken minus values left, or one of the markers EF, EA, EB, EC.
+constexpr int8_t stack_effect(uint16_t t) { return is_token(t) ? detail::stack_effects[t] : 0; }
+// The raw variant entry: > 0 twin of a global, < 0 minus the global of a twin.
+constexpr int16_t variant_entry(uint16_t t) { return is_token(t) ? detail::variants[t] : 0; }
+// The other token of a global/local pair, or 0.
+constexpr uint16_t variant_twin(uint16_t t) {
+    const int16_t v = variant_entry(t);
+    return static_cast<uint16_t>(v < 0 ? -v : v);
+}
+constexpr bool is_local_twin(uint16_t t) { return variant_entry(t) < 0; }
+constexpr int8_t access_kind(uint16_t t) { return is_token(t) ? detail::access_kinds[t] : 0; }
+constexpr CaseKind case_kind(uint16_t t) { return is_token(t) ? detail::case_kinds[t] : CaseKind::none; }
+constexpr std::string_view token_name(uint16_t t) { return is_token(t) ? detail::names[t] : std::string_view{"?"}; }
+constexpr std::string_view token_description(uint16_t t) {
+    return is_token(t) ? detail::descriptions[t] : std::string_view{};
+}
+
+// Stack effect with the markers resolved from the count operand (the second
+// operand word); EF stays EF.
+constexpr int stack_effect_at(const uint16_t* at) {
+    const int8_t e = stack_effect(at[0]);
+    switch (e) {
+        case EA: return at[2] + 1;
+        case EB: return at[2] - 1;
+        case EC: return at[2];
+        default: return e;
+    }
+}
+
+// The value pushed by the constant tokens that carry no operand (601 to 605, 876 to 883).
+constexpr int32_t implied_constant(uint16_t t) {
+    switch (t) {
+        case tok::push_0: return 0;
+        case tok::push_1: return 1;
+        case tok::push_2: return 2;
+        case tok::push_3: return 3;
+        case tok::push_4: return 4;
+        case tok::push_5: return 5;
+        case tok::push_6: return 6;
+        case tok::push_7: return 7;
+        case tok::push_8: return 8;
+        case tok::push_minus_1: return -1;
+        case tok::push_minus_2: return -2;
+        case tok::push_minus_3: return -3;
+        case tok::push_minus_4: return -4;
+        default: return 0;
+    }
+}
+
+// ==== Stepping over token lines ====
+
+// Words of a counted string starting at its length word.
+constexpr size_t counted_string_words(uint16_t length_bytes) { return (size_t{length_bytes} + 3) / 2; }
+
+// Words that the token at `at` occupies, its token word included.
+constexpr size_t token_words(const uint16_t* at) {
+    const int8_t size = operand_size(at[0]);
+    if (size == -1) return 1 + counted_string_words(at[1]);
+    if (size == -2) return 3 + counted_string_words(at[3]);
+    return 1 + static_cast<size_t>(size);
+}
+
+// Position of the token after the one at `pos`.
+constexpr size_t next_token(const uint16_t* line, size_t pos) { return pos + token_words(line + pos); }
+
+// Words of a line, its end token included. The line must end with token 0.
+constexpr size_t words_of(const uint16_t* line) {
+    size_t pos = 0;
+    while (line[pos] != tok::end_of_line) pos = next_token(line, pos);
+    return pos + 1;
+}
+
+// For words not known to be well formed (files, tests): the words of the token
+// at `at`, or 0 when its number is no token or it runs past `available` words.
+constexpr size_t checked_token_words(const uint16_t* at, size_t available) {
+    if (available == 0 || !is_token(at[0])) return 0;
+    const int8_t size = operand_size(at[0]);
+    size_t head = 1;
+    if (size == -2) head = 3;
+    if (size < 0) {
+        if (available <= head) return 0;
+        const size_t total = head + counted_string_words(at[head]);
+        return total <= available ? total : 0;
+    }
+    const size_t total = 1 + static_cast<size_t>(size);
+    return total <= available ? total : 0;
+}
+
+// Token names with their operands, one token after another, for golden tests and dumps:
+//   push_int(5) int_to_real store_real(0,0) end_of_line
+// Reals and 32-bit constants are shown as values, strings quoted; a number that
+// is no token or a token cut off by `count` is shown as such and ends the dump.
+std::string disassemble(const uint16_t* words, size_t count);
+
+}  // namespace lyn::tokens
