@@ -1,8 +1,9 @@
 # LYN-BASIC: `make run` and `make test` do all the set-up on a fresh Debian machine.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-debug test-sanitize fuzz bench clean
+.PHONY: all deps layering build run test test-debug test-sanitize fuzz bench clean
 
 all: build
 
@@ -16,7 +17,7 @@ build: deps
 run: build
 	./build/lyn $(ARGS)
 
-test: deps test-debug test-sanitize fuzz
+test: deps layering test-debug test-sanitize fuzz
 	@echo "all test suites passed"
 
 test-debug:
@@ -49,3 +50,6 @@ bench: build
 
 clean:
 	rm -rf build build-debug build-asan build-fuzz
+
+layering:
+	@scripts/check-layering
