@@ -24,6 +24,8 @@ struct HostOptions {
     // Mouse events in emulated screen pixels (SDL host); off until the mouse
     // driver takes them.
     bool mouse_events = false;
+    // Debugging the window host: the window as drawn, written as PNG at finish.
+    std::string window_capture_file;
 };
 
 // A host could not be set up, or a dump could not be written.

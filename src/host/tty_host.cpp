@@ -1,5 +1,424 @@
-// placeholder
+// The terminal host: text screens through ncursesw with 16 colours, keys
+// decoded into BIOS key codes, the terminal put back however the process ends.
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "host/bios_keys.h"
+#include "host/cp437.h"
 #include "host/hosts.h"
+#include "host/screen_dump.h"
+
 namespace lyn::host {
-std::unique_ptr<Host> create_tty_host(const HostOptions&) { throw HostError("no tty"); }
+
+namespace {
+
+using machine::HostEvent;
+using clock_type = std::chrono::steady_clock;
+
+constexpr auto kFrameInterval = std::chrono::milliseconds(20);
+
+// ==== Restoring the terminal ====
+
+// The one terminal in use, for the exit and signal paths.
+volatile sig_atomic_t g_terminal_active = 0;
+
+void restore_terminal() {
+    if (g_terminal_active) {
+        g_terminal_active = 0;
+        endwin();
+    }
 }
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+
+void restore_and_reraise(int sig) {
+    restore_terminal();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void install_restore_handlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    std::atexit(restore_terminal);
+    for (int sig : kFatalSignals) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent asked for (nohup)
+        struct sigaction sa {};
+        sa.sa_handler = restore_and_reraise;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// ==== Colours ====
+
+// DOS colour order (blue first) to curses order (red first).
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr uint32_t kPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+uint8_t nearest_colour(uint32_t rgb) {
+    int best = 0;
+    long best_d = -1;
+    for (int i = 0; i < 16; ++i) {
+        long dr = long((rgb >> 16) & 0xFF) - long((kPalette[i] >> 16) & 0xFF);
+        long dg = long((rgb >> 8) & 0xFF) - long((kPalette[i] >> 8) & 0xFF);
+        long db = long(rgb & 0xFF) - long(kPalette[i] & 0xFF);
+        long d = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || d < best_d) best = i, best_d = d;
+    }
+    return static_cast<uint8_t>(best);
+}
+
+enum class ColourMode { None, Eight, Sixteen };
+
+// ==== Keys ====
+
+uint16_t code_of(const char* name, unsigned mods) {
+    const BiosKey* key = find_bios_key(name);
+    return key ? bios_key_code(*key, mods) : 0;
+}
+
+// Modified cursor keys that ncurses names rather than numbers: "kUP5".
+struct NamedKey { const char* prefix; const char* key; };
+constexpr NamedKey kNamedKeys[] = {
+    {"kUP", "Up"},     {"kDN", "Down"}, {"kLFT", "Left"}, {"kRIT", "Right"}, {"kHOM", "Home"},
+    {"kEND", "End"},   {"kPRV", "PgUp"}, {"kNXT", "PgDn"}, {"kIC", "Ins"},    {"kDC", "Del"},
+};
+
+struct CursesKey { int code; const char* key; unsigned mods; };
+// clang-format off
+constexpr CursesKey kCursesKeys[] = {
+    {KEY_UP, "Up", 0},          {KEY_DOWN, "Down", 0},        {KEY_LEFT, "Left", 0},      {KEY_RIGHT, "Right", 0},
+    {KEY_HOME, "Home", 0},      {KEY_END, "End", 0},          {KEY_PPAGE, "PgUp", 0},     {KEY_NPAGE, "PgDn", 0},
+    {KEY_IC, "Ins", 0},         {KEY_DC, "Del", 0},           {KEY_BACKSPACE, "Backspace", 0},
+    {KEY_ENTER, "KpEnter", 0},  {KEY_BTAB, "Tab", modifier::kShift},
+    {KEY_SR, "Up", modifier::kShift},       {KEY_SF, "Down", modifier::kShift},
+    {KEY_SLEFT, "Left", modifier::kShift},  {KEY_SRIGHT, "Right", modifier::kShift},
+    {KEY_SHOME, "Home", modifier::kShift},  {KEY_SEND, "End", modifier::kShift},
+    {KEY_SPREVIOUS, "PgUp", modifier::kShift}, {KEY_SNEXT, "PgDn", modifier::kShift},
+    {KEY_SIC, "Ins", modifier::kShift},     {KEY_SDC, "Del", modifier::kShift},
+    {KEY_A1, "Kp7", 0}, {KEY_A3, "Kp9", 0}, {KEY_B2, "Kp5", 0}, {KEY_C1, "Kp1", 0}, {KEY_C3, "Kp3", 0},
+};
+// clang-format on
+
+class TtyHost : public Host {
+public:
+    explicit TtyHost(const HostOptions& options) : m_options(options) {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw HostError("the terminal host needs a terminal");
+        std::setlocale(LC_ALL, "");
+        m_screen = newterm(nullptr, stdout, stdin);
+        if (!m_screen) throw HostError("cannot use the terminal (TERM unknown?)");
+        set_term(m_screen);
+        install_restore_handlers();
+        g_terminal_active = 1;
+        raw();  // Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z reach the machine as keys
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        meta(stdscr, TRUE);
+        intrflush(stdscr, FALSE);
+        scrollok(stdscr, FALSE);
+        set_escdelay(25);
+        setup_colours();
+        clear();
+        refresh();
+    }
+
+    ~TtyHost() override {
+        restore_terminal();
+        if (m_screen) delscreen(m_screen);
+    }
+
+    const char* name() const override { return "tty"; }
+    void set_keep_screen_on_exit(bool keep) override { m_keep_screen = keep; }
+
+    void present(const machine::Display& display) override {
+        m_display = &display;
+        m_dirty = true;
+        if (clock_type::now() - m_last_draw >= kFrameInterval) draw();
+    }
+
+    bool next_event(HostEvent& event, int timeout_ms) override {
+        const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+        for (;;) {
+            if (!m_queue.empty()) {
+                event = m_queue.front();
+                m_queue.pop_front();
+                return true;
+            }
+            auto now = clock_type::now();
+            if (m_dirty && now - m_last_draw >= kFrameInterval) draw();
+            int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+            if (timeout_ms >= 0 && wait_ms < 0) wait_ms = 0;
+            if (m_dirty) {
+                // wake for the frame that is held back
+                int frame_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now).count()) + 1;
+                if (wait_ms < 0 || frame_ms < wait_ms) wait_ms = std::max(frame_ms, 0);
+            }
+            timeout(wait_ms);
+            wint_t wch = 0;
+            int r = get_wch(&wch);
+            if (r != ERR) decode(r, wch, 0);
+            if (!m_queue.empty()) continue;
+            if (timeout_ms >= 0 && clock_type::now() >= deadline) return false;
+        }
+    }
+
+    void finish(const machine::Display& display) override {
+        m_display = &display;
+        if (g_terminal_active) draw();
+        restore_terminal();
+        if (m_keep_screen && !m_last_view.cells.empty()) {
+            std::string text = screen_text(m_last_view);
+            while (text.size() >= 2 && text[text.size() - 2] == '\n') text.pop_back();  // no blank rows at the end
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        }
+        write_exit_dumps(m_options, display);
+    }
+
+private:
+    void setup_colours() {
+        if (!has_colors() || start_color() == ERR) return;
+        if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+            m_colours = ColourMode::Sixteen;
+            for (int bg = 0; bg < 16; ++bg)
+                for (int fg = 0; fg < 16; ++fg) {
+                    if (fg == bg) continue;  // drawn as a blank of another pair; pair 0 is fixed
+                    init_pair(static_cast<short>(bg * 16 + fg), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                              static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
+                }
+        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+            m_colours = ColourMode::Eight;
+            for (int bg = 0; bg < 8; ++bg)
+                for (int fg = 0; fg < 8; ++fg)
+                    if (fg != bg) init_pair(static_cast<short>(bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
+        }
+    }
+
+    // The look of one cell: the glyph, the attributes and the colour pair.
+    void set_cell(cchar_t& cc, uint8_t ch, uint8_t attr, bool blink_enabled, bool mono) {
+        attr_t a = A_NORMAL;
+        int fg = attr & 15, bg = attr >> 4;
+        if (blink_enabled) {
+            if (bg & 8) a |= A_BLINK;
+            bg &= 7;
+        }
+        if (mono || m_colours == ColourMode::None) {
+            // the monochrome adapter's rules: underline, reverse, bright, blank
+            int look = attr & 0x77;
+            if (look == 0x00) ch = 0x20;
+            if (look == 0x70) a |= A_REVERSE;
+            if ((attr & 0x07) == 0x01 && (attr & 0x70) == 0) a |= A_UNDERLINE;
+            if (attr & 0x08) a |= A_BOLD;
+            fg = bg = -1;
+        }
+        short pair = 0;
+        if (fg >= 0 && fg == bg) {
+            ch = 0x20;  // ink in the background colour shows nothing
+            fg = bg == 0 ? 7 : 0;
+        }
+        if (fg >= 0 && m_colours == ColourMode::Sixteen) {
+            pair = static_cast<short>(bg * 16 + fg);
+        } else if (fg >= 0) {
+            if (fg & 8) a |= A_BOLD;
+            if (bg & 8) a |= A_BLINK;  // many terminals show blink as a bright background
+            if ((fg & 7) == (bg & 7)) {
+                ch = 0x20;
+                fg = (bg & 7) == 0 ? 7 : 0;
+            }
+            pair = static_cast<short>((bg & 7) * 8 + (fg & 7));
+        }
+        wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[ch]), 0};
+        setcchar(&cc, text, a, pair, nullptr);
+    }
+
+    // A graphics picture as half blocks: each cell shows two pixel rows.
+    machine::TextScreenView graphics_view() {
+        machine::PixelFrame& frame = m_frame;
+        m_display->render(frame);
+        machine::TextScreenView view;
+        view.cols = std::min(COLS, 160);
+        view.rows = std::min(LINES, 60);
+        view.cursor_visible = false;
+        view.blink_enabled = false;
+        view.cells.assign(static_cast<size_t>(view.cols * view.rows), 0x0020);
+        if (frame.width <= 0 || frame.height <= 0) return view;
+        for (int r = 0; r < view.rows; ++r)
+            for (int c = 0; c < view.cols; ++c) {
+                int x = c * frame.width / view.cols;
+                int y0 = (2 * r) * frame.height / (2 * view.rows);
+                int y1 = (2 * r + 1) * frame.height / (2 * view.rows);
+                uint8_t top = nearest_colour(frame.pixels[static_cast<size_t>(y0 * frame.width + x)]);
+                uint8_t bottom = nearest_colour(frame.pixels[static_cast<size_t>(y1 * frame.width + x)]);
+                view.cells[static_cast<size_t>(r * view.cols + c)] = static_cast<uint16_t>(0xDF | ((bottom << 4 | top) << 8));
+            }
+        return view;
+    }
+
+    void draw() {
+        if (!m_display || !g_terminal_active) return;
+        m_last_draw = clock_type::now();
+        m_dirty = false;
+        machine::TextScreenView view = m_display->is_text_mode() ? m_display->text_view() : graphics_view();
+        bool full = m_full_redraw || view.cols != m_last_view.cols || view.rows != m_last_view.rows ||
+                    view.blink_enabled != m_last_view.blink_enabled || view.monochrome != m_last_view.monochrome ||
+                    m_last_view.cells.size() != view.cells.size();
+        if (full) erase();
+        m_full_redraw = false;
+        int rows = std::min(view.rows, LINES), cols = std::min(view.cols, COLS);
+        cchar_t cc;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                size_t i = static_cast<size_t>(r * view.cols + c);
+                if (i >= view.cells.size()) break;
+                uint16_t cell = view.cells[i];
+                if (!full && m_last_view.cells[i] == cell) continue;
+                set_cell(cc, static_cast<uint8_t>(cell), static_cast<uint8_t>(cell >> 8), view.blink_enabled, view.monochrome);
+                mvadd_wch(r, c, &cc);
+            }
+        if (view.cursor_visible && view.cursor_row < rows && view.cursor_col < cols && view.cursor_start <= view.cursor_end) {
+            curs_set(view.cursor_end - view.cursor_start >= 3 ? 2 : 1);
+            move(view.cursor_row, view.cursor_col);
+        } else {
+            curs_set(0);
+        }
+        if (full) clearok(curscr, TRUE);
+        refresh();
+        m_last_view = std::move(view);
+    }
+
+    void push_key(uint16_t code, unsigned mods, bool ctrl_break = false) {
+        if (code == 0 && !ctrl_break) return;
+        HostEvent e;
+        e.kind = HostEvent::Kind::Key;
+        e.bios_key = code;
+        e.shift_flags = shift_flags_for(mods);
+        e.ctrl_break = ctrl_break;
+        m_queue.push_back(e);
+        if (e.shift_flags != 0) {
+            // a terminal reports no key releases: let the modifiers go at once
+            HostEvent up;
+            up.kind = HostEvent::Kind::KeyUp;
+            m_queue.push_back(up);
+        }
+    }
+
+    void decode(int r, wint_t wch, unsigned mods) {
+        if (r == KEY_CODE_YES) {
+            decode_function_key(static_cast<int>(wch), mods);
+            return;
+        }
+        if (wch == 27 && mods == 0) {
+            // Esc alone, or the Alt prefix of the key right behind it
+            timeout(0);
+            wint_t next = 0;
+            int r2 = get_wch(&next);
+            if (r2 == ERR) push_key(0x011B, 0);
+            else decode(r2, next, modifier::kAlt);
+            return;
+        }
+        if (wch == 3 && mods == 0) {
+            push_key(0x0000, modifier::kCtrl, true);  // Ctrl+C is the break key here
+            return;
+        }
+        int ch;
+        switch (wch) {
+        case 13: ch = 0x0D; break;
+        case 10: push_key(code_of("Enter", mods | modifier::kCtrl), mods | modifier::kCtrl); return;
+        case 8:
+        case 127: push_key(code_of("Backspace", mods), mods); return;
+        default: ch = wch < 0x20 ? static_cast<int>(wch) : unicode_to_cp437(static_cast<char32_t>(wch));
+        }
+        if (ch < 0) return;  // nothing on this machine types it
+        TypedChar t = typed_char(static_cast<uint8_t>(ch));
+        if (mods & modifier::kAlt) {
+            // Alt with the key that types this character
+            unsigned key_mods = t.modifiers | modifier::kAlt;
+            uint16_t scan = t.bios_key >> 8;
+            for (const auto& k : bios_key_table()) {
+                if ((k.plain >> 8) == scan && scan != 0 && bios_key_code(k, key_mods) != 0) {
+                    push_key(bios_key_code(k, key_mods), key_mods);
+                    return;
+                }
+            }
+        }
+        push_key(t.bios_key, t.modifiers);
+    }
+
+    void decode_function_key(int code, unsigned mods) {
+        if (code == KEY_RESIZE) {
+            m_full_redraw = true;
+            m_dirty = true;
+            draw();
+            return;
+        }
+        if (code >= KEY_F(1) && code <= KEY_F(63)) {
+            // xterm's numbering: 12 per modifier set
+            int n = code - KEY_F(0) - 1;
+            static constexpr unsigned kSets[] = {0, modifier::kShift, modifier::kCtrl, modifier::kCtrl | modifier::kShift,
+                                                 modifier::kAlt, modifier::kAlt | modifier::kShift};
+            char name[4];
+            std::snprintf(name, sizeof name, "F%d", n % 12 + 1);
+            unsigned m = mods | kSets[n / 12];
+            push_key(code_of(name, m), m);
+            return;
+        }
+        for (const auto& k : kCursesKeys) {
+            if (k.code == code) {
+                push_key(code_of(k.key, k.mods | mods), k.mods | mods);
+                return;
+            }
+        }
+        const char* name = keyname(code);
+        if (!name) return;
+        for (const auto& k : kNamedKeys) {
+            size_t len = std::strlen(k.prefix);
+            if (std::strncmp(name, k.prefix, len) != 0 || name[len] < '2' || name[len] > '8' || name[len + 1] != '\0') continue;
+            unsigned bits = static_cast<unsigned>(name[len] - '1');  // xterm: 1 + shift, alt, ctrl bits
+            unsigned m = mods;
+            if (bits & 1) m |= modifier::kShift;
+            if (bits & 2) m |= modifier::kAlt;
+            if (bits & 4) m |= modifier::kCtrl;
+            push_key(code_of(k.key, m), m);
+            return;
+        }
+    }
+
+    HostOptions m_options;
+    SCREEN* m_screen = nullptr;
+    ColourMode m_colours = ColourMode::None;
+    const machine::Display* m_display = nullptr;
+    machine::TextScreenView m_last_view;
+    machine::PixelFrame m_frame;
+    clock_type::time_point m_last_draw{};
+    bool m_dirty = false;
+    bool m_full_redraw = true;
+    bool m_keep_screen = false;
+    std::deque<HostEvent> m_queue;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> create_tty_host(const HostOptions& options) { return std::make_unique<TtyHost>(options); }
+
+}  // namespace lyn::host
