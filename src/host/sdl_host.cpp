@@ -110,6 +110,7 @@ public:
         }
         SDL_SetWindowMinimumSize(m_window, 320, 200);
         SDL_StartTextInput();
+        m_mod = static_cast<uint16_t>(SDL_GetModState());
         m_flags_sent = current_flags();
     }
 
@@ -238,8 +239,10 @@ private:
 
     // ==== Input ====
 
+    // From the state each key event carries: SDL's own state has already run
+    // ahead to the newest event in the queue.
     uint8_t current_flags() const {
-        SDL_Keymod mod = SDL_GetModState();
+        uint16_t mod = m_mod;
         uint8_t f = m_insert ? shift_flag::kInsert : 0;
         if (mod & KMOD_RSHIFT) f |= shift_flag::kRightShift;
         if (mod & KMOD_LSHIFT) f |= shift_flag::kLeftShift;
@@ -274,7 +277,8 @@ private:
     void key_down(const SDL_KeyboardEvent& k) {
         m_skip_text = false;
         SDL_Scancode sc = k.keysym.scancode;
-        SDL_Keymod mod = static_cast<SDL_Keymod>(k.keysym.mod);
+        uint16_t mod = k.keysym.mod;
+        m_mod = mod;
         bool ctrl = mod & KMOD_CTRL;
         // right Alt alone may be AltGr, which types characters
         bool alt = (mod & KMOD_LALT) || ((mod & KMOD_RALT) && ctrl);
@@ -356,7 +360,10 @@ private:
             }
             break;
         case SDL_KEYDOWN: key_down(e.key); break;
-        case SDL_KEYUP: flags_changed(); break;
+        case SDL_KEYUP:
+            m_mod = e.key.keysym.mod;
+            flags_changed();
+            break;
         case SDL_TEXTINPUT: text_input(e.text.text); break;
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
@@ -418,6 +425,7 @@ private:
     bool m_dirty = false;
 
     std::deque<HostEvent> m_queue;
+    uint16_t m_mod = 0;  // modifier state of the last key event
     uint8_t m_flags_sent = 0;
     bool m_insert = false;
     bool m_skip_text = false;
