@@ -17,6 +17,7 @@
 #include "host/cp437.h"
 #include "host/hosts.h"
 #include "host/screen_dump.h"
+#include "host/tty_keys.h"
 
 namespace lyn::host {
 
@@ -89,36 +90,6 @@ uint8_t nearest_colour(uint32_t rgb) {
 }
 
 enum class ColourMode { None, Eight, Sixteen };
-
-// ==== Keys ====
-
-uint16_t code_of(const char* name, unsigned mods) {
-    const BiosKey* key = find_bios_key(name);
-    return key ? bios_key_code(*key, mods) : 0;
-}
-
-// Modified cursor keys that ncurses names rather than numbers: "kUP5".
-struct NamedKey { const char* prefix; const char* key; };
-constexpr NamedKey kNamedKeys[] = {
-    {"kUP", "Up"},     {"kDN", "Down"}, {"kLFT", "Left"}, {"kRIT", "Right"}, {"kHOM", "Home"},
-    {"kEND", "End"},   {"kPRV", "PgUp"}, {"kNXT", "PgDn"}, {"kIC", "Ins"},    {"kDC", "Del"},
-};
-
-struct CursesKey { int code; const char* key; unsigned mods; };
-// clang-format off
-constexpr CursesKey kCursesKeys[] = {
-    {KEY_UP, "Up", 0},          {KEY_DOWN, "Down", 0},        {KEY_LEFT, "Left", 0},      {KEY_RIGHT, "Right", 0},
-    {KEY_HOME, "Home", 0},      {KEY_END, "End", 0},          {KEY_PPAGE, "PgUp", 0},     {KEY_NPAGE, "PgDn", 0},
-    {KEY_IC, "Ins", 0},         {KEY_DC, "Del", 0},           {KEY_BACKSPACE, "Backspace", 0},
-    {KEY_ENTER, "KpEnter", 0},  {KEY_BTAB, "Tab", modifier::kShift},
-    {KEY_SR, "Up", modifier::kShift},       {KEY_SF, "Down", modifier::kShift},
-    {KEY_SLEFT, "Left", modifier::kShift},  {KEY_SRIGHT, "Right", modifier::kShift},
-    {KEY_SHOME, "Home", modifier::kShift},  {KEY_SEND, "End", modifier::kShift},
-    {KEY_SPREVIOUS, "PgUp", modifier::kShift}, {KEY_SNEXT, "PgDn", modifier::kShift},
-    {KEY_SIC, "Ins", modifier::kShift},     {KEY_SDC, "Del", modifier::kShift},
-    {KEY_A1, "Kp7", 0}, {KEY_A3, "Kp9", 0}, {KEY_B2, "Kp5", 0}, {KEY_C1, "Kp1", 0}, {KEY_C3, "Kp3", 0},
-};
-// clang-format on
 
 class TtyHost : public Host {
 public:
@@ -307,13 +278,13 @@ private:
         m_last_view = std::move(view);
     }
 
-    void push_key(uint16_t code, unsigned mods, bool ctrl_break = false) {
-        if (code == 0 && !ctrl_break) return;
+    void push(const TtyKey& k) {
+        if (!k.valid) return;
         HostEvent e;
         e.kind = HostEvent::Kind::Key;
-        e.bios_key = code;
-        e.shift_flags = shift_flags_for(mods);
-        e.ctrl_break = ctrl_break;
+        e.bios_key = k.bios_key;
+        e.shift_flags = shift_flags_for(k.modifiers);
+        e.ctrl_break = k.ctrl_break;
         m_queue.push_back(e);
         if (e.shift_flags != 0) {
             // a terminal reports no key releases: let the modifiers go at once
@@ -325,7 +296,14 @@ private:
 
     void decode(int r, wint_t wch, unsigned mods) {
         if (r == KEY_CODE_YES) {
-            decode_function_key(static_cast<int>(wch), mods);
+            int code = static_cast<int>(wch);
+            if (code == KEY_RESIZE) {
+                m_full_redraw = true;
+                m_dirty = true;
+                draw();
+                return;
+            }
+            push(tty_function_key(code, keyname(code), mods));
             return;
         }
         if (wch == 27 && mods == 0) {
@@ -333,75 +311,11 @@ private:
             timeout(0);
             wint_t next = 0;
             int r2 = get_wch(&next);
-            if (r2 == ERR) push_key(0x011B, 0);
+            if (r2 == ERR) push(tty_char_key(27, 0));
             else decode(r2, next, modifier::kAlt);
             return;
         }
-        if (wch == 3 && mods == 0) {
-            push_key(0x0000, modifier::kCtrl, true);  // Ctrl+C is the break key here
-            return;
-        }
-        int ch;
-        switch (wch) {
-        case 13: ch = 0x0D; break;
-        case 10: push_key(code_of("Enter", mods | modifier::kCtrl), mods | modifier::kCtrl); return;
-        case 8:
-        case 127: push_key(code_of("Backspace", mods), mods); return;
-        default: ch = wch < 0x20 ? static_cast<int>(wch) : unicode_to_cp437(static_cast<char32_t>(wch));
-        }
-        if (ch < 0) return;  // nothing on this machine types it
-        TypedChar t = typed_char(static_cast<uint8_t>(ch));
-        if (mods & modifier::kAlt) {
-            // Alt with the key that types this character
-            unsigned key_mods = t.modifiers | modifier::kAlt;
-            uint16_t scan = t.bios_key >> 8;
-            for (const auto& k : bios_key_table()) {
-                if ((k.plain >> 8) == scan && scan != 0 && bios_key_code(k, key_mods) != 0) {
-                    push_key(bios_key_code(k, key_mods), key_mods);
-                    return;
-                }
-            }
-        }
-        push_key(t.bios_key, t.modifiers);
-    }
-
-    void decode_function_key(int code, unsigned mods) {
-        if (code == KEY_RESIZE) {
-            m_full_redraw = true;
-            m_dirty = true;
-            draw();
-            return;
-        }
-        if (code >= KEY_F(1) && code <= KEY_F(63)) {
-            // xterm's numbering: 12 per modifier set
-            int n = code - KEY_F(0) - 1;
-            static constexpr unsigned kSets[] = {0, modifier::kShift, modifier::kCtrl, modifier::kCtrl | modifier::kShift,
-                                                 modifier::kAlt, modifier::kAlt | modifier::kShift};
-            char name[4];
-            std::snprintf(name, sizeof name, "F%d", n % 12 + 1);
-            unsigned m = mods | kSets[n / 12];
-            push_key(code_of(name, m), m);
-            return;
-        }
-        for (const auto& k : kCursesKeys) {
-            if (k.code == code) {
-                push_key(code_of(k.key, k.mods | mods), k.mods | mods);
-                return;
-            }
-        }
-        const char* name = keyname(code);
-        if (!name) return;
-        for (const auto& k : kNamedKeys) {
-            size_t len = std::strlen(k.prefix);
-            if (std::strncmp(name, k.prefix, len) != 0 || name[len] < '2' || name[len] > '8' || name[len + 1] != '\0') continue;
-            unsigned bits = static_cast<unsigned>(name[len] - '1');  // xterm: 1 + shift, alt, ctrl bits
-            unsigned m = mods;
-            if (bits & 1) m |= modifier::kShift;
-            if (bits & 2) m |= modifier::kAlt;
-            if (bits & 4) m |= modifier::kCtrl;
-            push_key(code_of(k.key, m), m);
-            return;
-        }
+        push(tty_char_key(static_cast<uint32_t>(wch), mods));
     }
 
     HostOptions m_options;
