@@ -11,6 +11,7 @@
 #include "host/bios_keys.h"
 #include "host/cp437.h"
 #include "host/hosts.h"
+#include "host/key_script.h"
 #include "host/png_writer.h"
 #include "host/screen_dump.h"
 
@@ -92,6 +93,7 @@ bool is_keypad_digit_key(SDL_Scancode sc) { return sc >= SDL_SCANCODE_KP_1 && sc
 class SdlHost : public Host {
 public:
     explicit SdlHost(const HostOptions& options) : m_options(options) {
+        if (options.has_keys) m_script.load(options.keys);  // a bad script fails before the screen changes
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw HostError(std::string("no window: ") + SDL_GetError());
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         int scale = 2;
@@ -129,6 +131,7 @@ public:
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
+        if (m_script.round_over(timeout_ms)) return false;
         const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
         for (;;) {
             SDL_Event e;
@@ -138,12 +141,14 @@ public:
                 m_queue.pop_front();
                 return true;
             }
+            if (m_script.next(event)) return true;
             auto now = clock_type::now();
             if (m_display && m_display->generation() != m_drawn_generation) m_dirty = true;
             if (m_dirty && now - m_last_draw >= kFrameInterval) draw();
             if (timeout_ms == 0 || (timeout_ms > 0 && now >= deadline)) return false;
             auto wait = std::chrono::milliseconds(100);
             if (timeout_ms > 0) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
+            if (m_script.active()) wait = std::min(wait, std::chrono::milliseconds(10));  // a wait in the script passes
             if (m_dirty) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) + std::chrono::milliseconds(1));
             if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<long long>(wait.count(), 1)))) handle(e);
         }
@@ -414,6 +419,7 @@ private:
     }
 
     HostOptions m_options;
+    ScriptedKeys m_script;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;

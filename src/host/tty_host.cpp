@@ -16,6 +16,7 @@
 #include "host/bios_keys.h"
 #include "host/cp437.h"
 #include "host/hosts.h"
+#include "host/key_script.h"
 #include "host/screen_dump.h"
 #include "host/tty_keys.h"
 
@@ -94,6 +95,7 @@ enum class ColourMode { None, Eight, Sixteen };
 class TtyHost : public Host {
 public:
     explicit TtyHost(const HostOptions& options) : m_options(options) {
+        if (options.has_keys) m_script.load(options.keys);  // a bad script fails before the screen changes
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw HostError("the terminal host needs a terminal");
         std::setlocale(LC_ALL, "");
         m_screen = newterm(nullptr, stdout, stdin);
@@ -120,6 +122,17 @@ public:
     }
 
     const char* name() const override { return "tty"; }
+
+    // The terminal has no tones: a bell when a sound starts, not too often.
+    void speaker(double frequency_hz) override {
+        bool on = frequency_hz > 0;
+        auto now = clock_type::now();
+        if (on && !m_sounding && g_terminal_active && now - m_last_bell >= std::chrono::milliseconds(250)) {
+            beep();
+            m_last_bell = now;
+        }
+        m_sounding = on;
+    }
     void set_keep_screen_on_exit(bool keep) override { m_keep_screen = keep; }
 
     void present(const machine::Display& display) override {
@@ -129,6 +142,7 @@ public:
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
+        if (m_script.round_over(timeout_ms)) return false;
         const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
         for (;;) {
             if (!m_queue.empty()) {
@@ -136,6 +150,7 @@ public:
                 m_queue.pop_front();
                 return true;
             }
+            if (m_script.next(event)) return true;
             auto now = clock_type::now();
             if (m_dirty && now - m_last_draw >= kFrameInterval) draw();
             int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
@@ -145,6 +160,7 @@ public:
                 int frame_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now).count()) + 1;
                 if (wait_ms < 0 || frame_ms < wait_ms) wait_ms = std::max(frame_ms, 0);
             }
+            if (m_script.active() && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;  // a wait in the script passes
             timeout(wait_ms);
             wint_t wch = 0;
             int r = get_wch(&wch);
@@ -170,19 +186,24 @@ public:
 private:
     void setup_colours() {
         if (!has_colors() || start_color() == ERR) return;
+        int n = 0;
         if (COLORS >= 16 && COLOR_PAIRS >= 256) {
             m_colours = ColourMode::Sixteen;
-            for (int bg = 0; bg < 16; ++bg)
-                for (int fg = 0; fg < 16; ++fg) {
-                    if (fg == bg) continue;  // drawn as a blank of another pair; pair 0 is fixed
-                    init_pair(static_cast<short>(bg * 16 + fg), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
-                              static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
-                }
+            n = 16;
         } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
             m_colours = ColourMode::Eight;
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 8; ++fg)
-                    if (fg != bg) init_pair(static_cast<short>(bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
+            n = 8;
+        } else {
+            return;
+        }
+        // pair 0 means the terminal's own colours; use it for nothing when
+        // there are pairs to spare
+        m_pair_base = COLOR_PAIRS > n * n ? 1 : 0;
+        for (int i = 0; i < n * n; ++i) {
+            if (i + m_pair_base == 0) continue;
+            int fg = i % n, bg = i / n;
+            init_pair(static_cast<short>(i + m_pair_base), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                      static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
         }
     }
 
@@ -204,20 +225,22 @@ private:
             fg = bg = -1;
         }
         short pair = 0;
-        if (fg >= 0 && fg == bg) {
-            ch = 0x20;  // ink in the background colour shows nothing
-            fg = bg == 0 ? 7 : 0;
-        }
-        if (fg >= 0 && m_colours == ColourMode::Sixteen) {
-            pair = static_cast<short>(bg * 16 + fg);
-        } else if (fg >= 0) {
-            if (fg & 8) a |= A_BOLD;
-            if (bg & 8) a |= A_BLINK;  // many terminals show blink as a bright background
-            if ((fg & 7) == (bg & 7)) {
-                ch = 0x20;
-                fg = (bg & 7) == 0 ? 7 : 0;
+        if (fg >= 0) {
+            int n = 16;
+            if (m_colours == ColourMode::Eight) {
+                if (fg & 8) a |= A_BOLD;
+                if (bg & 8) a |= A_BLINK;  // many terminals show blink as a bright background
+                fg &= 7, bg &= 7, n = 8;
             }
-            pair = static_cast<short>((bg & 7) * 8 + (fg & 7));
+            int index = bg * n + fg;
+            if (index + m_pair_base == 0) {
+                // black on black has no pair of its own: a blank on black, or
+                // dark grey shown as light grey
+                if (a & A_BOLD) a &= ~A_BOLD;
+                else ch = 0x20;
+                index = 7;
+            }
+            pair = static_cast<short>(index + m_pair_base);
         }
         wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[ch]), 0};
         setcchar(&cc, text, a, pair, nullptr);
@@ -319,8 +342,10 @@ private:
     }
 
     HostOptions m_options;
+    ScriptedKeys m_script;
     SCREEN* m_screen = nullptr;
     ColourMode m_colours = ColourMode::None;
+    int m_pair_base = 0;
     const machine::Display* m_display = nullptr;
     machine::TextScreenView m_last_view;
     machine::PixelFrame m_frame;
@@ -328,6 +353,8 @@ private:
     bool m_dirty = false;
     bool m_full_redraw = true;
     bool m_keep_screen = false;
+    bool m_sounding = false;
+    clock_type::time_point m_last_bell{};
     std::deque<HostEvent> m_queue;
 };
 

@@ -9,6 +9,7 @@
 
 #include "fake_display.h"
 #include "host/host_factory.h"
+#include "host/key_script.h"
 
 using namespace lyn::host;
 using lyn::host::test_support::FakeDisplay;
@@ -179,4 +180,28 @@ TEST_F(SdlHostTest, PictureIsScaledByWholeNumbersAndCentred) {
     EXPECT_EQ(pixel(110 + 2 * 3, 49), 0x000000u);
     EXPECT_EQ(pixel(110 + 2 * 8, 50 + 2 * 5), 0x000000u);  // the next cell is black
     std::filesystem::remove(path);
+}
+
+TEST_F(SdlHostTest, KeyScriptIsTypedBeforeTheKeyboard) {
+    host.reset();
+    HostOptions o;
+    o.kind = HostKind::Sdl;
+    o.keys = "a{Wait:30}{F1}";
+    o.has_keys = true;
+    host = create_host(o);
+    HostEvent e;
+    ASSERT_TRUE(host->next_event(e, 0));
+    EXPECT_EQ(e.bios_key, 0x1E61);
+    EXPECT_FALSE(host->next_event(e, 0));  // one scripted key per round of polls
+    EXPECT_FALSE(host->next_event(e, 0));  // the wait
+    ASSERT_TRUE(host->next_event(e, 500));
+    EXPECT_EQ(e.bios_key, 0x3B00);
+    key(SDL_SCANCODE_F2);
+    ASSERT_TRUE(host->next_event(e, 500));
+    EXPECT_EQ(e.bios_key, 0x3C00);
+    EXPECT_FALSE(host->next_event(e, 20));  // no end of input in a window
+
+    o.keys = "{Nope}";
+    host.reset();
+    EXPECT_THROW(create_host(o), KeyScriptError);
 }
