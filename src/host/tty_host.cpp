@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "host/bios_keys.h"
 #include "host/cp437.h"
@@ -42,11 +43,18 @@ void restore_terminal() {
 }
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+struct sigaction g_previous[std::size(kFatalSignals)];
 
-void restore_and_reraise(int sig) {
+// Puts the terminal back, then lets whatever handled the signal before
+// (the default, a sanitizer's report) have it.
+void restore_and_reraise(int sig, siginfo_t* info, void*) {
     restore_terminal();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+    // a fault happens again on return, with its own details; a sent signal
+    // is sent once more
+    bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE) && info && info->si_code > 0;
+    if (!fault) std::raise(sig);
 }
 
 void install_restore_handlers() {
@@ -54,15 +62,14 @@ void install_restore_handlers() {
     if (installed) return;
     installed = true;
     std::atexit(restore_terminal);
-    for (int sig : kFatalSignals) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // keep what the parent asked for (nohup)
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+        sigaction(kFatalSignals[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler == SIG_IGN) continue;  // keep what the parent asked for (nohup)
         struct sigaction sa {};
-        sa.sa_handler = restore_and_reraise;
+        sa.sa_sigaction = restore_and_reraise;
+        sa.sa_flags = SA_SIGINFO;
         sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        sigaction(sig, &sa, nullptr);
+        sigaction(kFatalSignals[i], &sa, nullptr);
     }
 }
 
@@ -98,10 +105,10 @@ public:
         if (options.has_keys) m_script.load(options.keys);  // a bad script fails before the screen changes
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw HostError("the terminal host needs a terminal");
         std::setlocale(LC_ALL, "");
+        install_restore_handlers();  // first, so that ncurses leaves SIGINT and SIGTERM to them
         m_screen = newterm(nullptr, stdout, stdin);
         if (!m_screen) throw HostError("cannot use the terminal (TERM unknown?)");
         set_term(m_screen);
-        install_restore_handlers();
         g_terminal_active = 1;
         raw();  // Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z reach the machine as keys
         noecho();

@@ -2,7 +2,8 @@
 //   LYN_HOST_DEMO=tty ./lyn_tests --gtest_also_run_disabled_tests --gtest_filter='*HostDemo*'
 // shows a test screen, writes each key's code in row 20; Esc ends, g switches
 // to a picture, b to bright backgrounds. LYN_HOST_DEMO_SECONDS ends it by
-// itself; LYN_HOST_DEMO_CAPTURE names a PNG of the window (sdl).
+// itself; LYN_HOST_DEMO_CAPTURE names a PNG of the window (sdl), LYN_HOST_DEMO_KEYS
+// a key script typed first, LYN_HOST_DEMO_SCREEN the text dump.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,6 +54,7 @@ TEST(HostDemo, DISABLED_ShowScreenAndKeys) {
     o.kind = std::string(which) == "sdl" ? HostKind::Sdl : std::string(which) == "tty" ? HostKind::Tty : HostKind::Auto;
     if (const char* cap = std::getenv("LYN_HOST_DEMO_CAPTURE")) o.window_capture_file = cap;
     if (const char* shot = std::getenv("LYN_HOST_DEMO_SCREEN")) o.screen_file = shot;
+    if (const char* keys = std::getenv("LYN_HOST_DEMO_KEYS")) o.keys = keys, o.has_keys = true;
     int seconds = std::getenv("LYN_HOST_DEMO_SECONDS") ? std::atoi(std::getenv("LYN_HOST_DEMO_SECONDS")) : 600;
     auto host = create_host(o);
     DemoDisplay d;
