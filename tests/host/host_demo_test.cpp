@@ -12,6 +12,8 @@
 
 #include "fake_display.h"
 #include "host/host_factory.h"
+#include "machine/machine.h"
+#include "machine/machine_stop.h"
 
 using namespace lyn::host;
 using lyn::machine::HostEvent;
@@ -80,4 +82,40 @@ TEST(HostDemo, DISABLED_ShowScreenAndKeys) {
     }
     host->set_keep_screen_on_exit(true);
     host->finish(d);
+}
+
+// The same through the machine: text written to B800h, keys through the
+// machine's event path, ended by Esc, closing the window or the end of input.
+TEST(HostDemo, DISABLED_MachineScreen) {
+    const char* which = std::getenv("LYN_HOST_DEMO");
+    if (!which) GTEST_SKIP() << "set LYN_HOST_DEMO=tty|sdl|headless|auto";
+    std::string kind = which;
+    HostOptions o;
+    o.kind = kind == "sdl" ? HostKind::Sdl : kind == "tty" ? HostKind::Tty : kind == "headless" ? HostKind::Headless : HostKind::Auto;
+    if (const char* keys = std::getenv("LYN_HOST_DEMO_KEYS")) o.keys = keys, o.has_keys = true;
+    if (const char* shot = std::getenv("LYN_HOST_DEMO_SCREEN")) o.screen_file = shot;
+    auto host = create_host(o);
+    lyn::machine::Machine m;
+    auto put = [&](int row, int col, std::string_view text, uint8_t attr) {
+        for (char c : text) m.memory().write16(0xB8000 + static_cast<uint32_t>((row * 80 + col++) * 2), static_cast<uint16_t>(static_cast<uint8_t>(c) | attr << 8));
+        m.video().touch();
+    };
+    for (int r = 0; r < 25; ++r) put(r, 0, std::string(80, ' '), 0x07);
+    put(0, 0, " Machine screen at B800h ", 0x1E);
+    m.set_host(host.get());
+    int col = 0;
+    bool done = false;
+    m.set_event_sink([&](const HostEvent& e) {
+        if (e.kind != HostEvent::Kind::Key) return;
+        if (e.bios_key == 0x011B) done = true;
+        char text[16];
+        std::snprintf(text, sizeof text, "%04X ", e.bios_key);
+        put(2 + col / 80, col % 80, text, 0x0A);
+        col += 5;
+    });
+    try {
+        while (!done) m.wait_for_event(-1);
+    } catch (const lyn::machine::MachineStop&) {
+    }
+    host->finish(m.video());
 }
