@@ -310,16 +310,19 @@ private:
 
     void push(const TtyKey& k) {
         if (!k.valid) return;
+        // Ins alone turns the insert state over as it goes down
+        if (k.bios_key == 0x52E0 && k.modifiers == 0) m_insert ^= shift_flag::kInsert;
         HostEvent e;
         e.kind = HostEvent::Kind::Key;
         e.bios_key = k.bios_key;
-        e.shift_flags = shift_flags_for(k.modifiers);
+        e.shift_flags = static_cast<uint8_t>(shift_flags_for(k.modifiers) | m_insert);
         e.ctrl_break = k.ctrl_break;
         m_queue.push_back(e);
-        if (e.shift_flags != 0) {
+        if (k.modifiers != 0) {
             // a terminal reports no key releases: let the modifiers go at once
             HostEvent up;
             up.kind = HostEvent::Kind::KeyUp;
+            up.shift_flags = m_insert;
             m_queue.push_back(up);
         }
     }
@@ -361,6 +364,7 @@ private:
     bool m_full_redraw = true;
     bool m_keep_screen = false;
     bool m_sounding = false;
+    uint8_t m_insert = 0;  // the insert state, the one toggle a terminal can follow
     clock_type::time_point m_last_bell{};
     std::deque<HostEvent> m_queue;
 };
