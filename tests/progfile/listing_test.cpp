@@ -27,7 +27,7 @@ TEST_F(Listing, WriteThenMergeGivesTheSameLines) {
            "PROCEDURE p", "IF 1", "DATA 5", "ENDIF"});
     ASSERT_TRUE(write_listing(*program, "OUT.LYN", 0, store->total_lines()));
     const std::string text = get("OUT.LST");
-    EXPECT_EQ(text.substr(0, 52), "count% = 1\r\nIF count% > 2\r\n  IF 3\r\n    PRINT count%\r\n");
+    EXPECT_EQ(text.substr(0, 53), "count% = 1\r\nIF count% > 2\r\n  IF 3\r\n    PRINT count%\r\n");
     const std::vector<std::string> before = listing();
     program->clear();
     EXPECT_EQ(merged(text), before);
