@@ -140,7 +140,7 @@ bool save(Program& p, std::string_view typed_name, bool run_only) {
     // stopping there would lose every procedure, so it is written as a block of 0 lines.
     for (int b = 0; b <= p.store.last_block(); ++b) {
         if (p.store.block_pointer(b).is_null()) {
-            if (b > 0) break;
+            if (b > 0 || p.store.last_block() == 0) break;
             w.tag('P', 'R');
             w.word(0);
             w.word(0);
