@@ -1,5 +1,6 @@
 // `lyn --tokens FILE`: every line of a listing through the tokenizer, one names table for
-// all, printed as the token words before any optimisation.
+// all, printed as the token words before any optimisation, or after the peephole pass with
+// --optimised.
 #include "startup/tokens_command.h"
 
 #include <fstream>
@@ -11,9 +12,10 @@
 
 namespace lyn::startup {
 
-void print_token_lines(std::string_view listing, std::FILE* out) {
+void print_token_lines(std::string_view listing, std::FILE* out, bool optimised) {
     tokenizer::NamesTable names;
     tokenizer::LineTokenizer tokenizer(names);
+    tokenizer.set_optimise(optimised);
     std::string row;
     while (!listing.empty()) {
         size_t end = listing.find('\n');
@@ -48,7 +50,7 @@ int tokens_command(const CommandLine& cl) {
         return 2;
     }
     std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    print_token_lines(listing, stdout);
+    print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise);
     return 0;
 }
 

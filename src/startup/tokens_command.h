@@ -10,7 +10,8 @@ namespace lyn::startup {
 int tokens_command(const CommandLine& cl);
 
 // Tokenizes a listing (CR LF or LF lines) with one names table and writes one line per
-// source line: "C<class> <words> 0" or "E<column>".
-void print_token_lines(std::string_view listing, std::FILE* out);
+// source line: "C<class> <words> 0" or "E<column>"; `optimised` shows the words after
+// the peephole pass.
+void print_token_lines(std::string_view listing, std::FILE* out, bool optimised = false);
 
 }  // namespace lyn::startup
