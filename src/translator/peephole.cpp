@@ -109,9 +109,10 @@ bool run_rules(Line& line, size_t pos) {
     return false;
 }
 
-// Tokens whose result is already -1 or 0, so that a following "<> 0" changes nothing.
+// Tokens whose result is already -1 or 0, so that a following "<> 0" changes nothing. A
+// boolean variable is pushed as -1 or 0 too.
 bool leaves_truth_value(uint16_t t) {
-    return (t >= 30 && t <= 35) || t == 49 || (t >= 104 && t <= 108) || (t >= 132 && t <= 143) ||
+    return t == tok::push_bool_var || (t >= 30 && t <= 35) || t == 49 || (t >= 104 && t <= 108) || (t >= 132 && t <= 143) ||
            (t >= 69 && t <= 74) || (t >= 239 && t <= 244);
 }
 

@@ -1,5 +1,7 @@
 // Peephole rules on numbers: after an integer-to-real conversion, after real and integer
 // constants, and after the constant and unary operations.
+#include <cstdint>
+
 #include "runtime/core/integer_arithmetic.h"
 #include "translator/peephole_line.h"
 
@@ -364,7 +366,8 @@ bool integer_constant_rules(Line& line, size_t pos) {
         return true;
     case tok::store_bool: return with_variable(n == 0 ? tok::zero_bool : tok::true_bool);
     case tok::int_to_real:
-        if (line.token(x + 1) == tok::real_neg) {
+        // The real negation of -2^31 is 2^31, which no 4-byte integer holds.
+        if (line.token(x + 1) == tok::real_neg && n != INT32_MIN) {
             line.replace(pos, 5, Seq{}.op(tok::push_int).long_value(integer::negate(n)).op(tok::int_to_real));
             return true;
         }
