@@ -49,7 +49,12 @@ void Machine::advance_ticks(uint32_t count) {
 
 void Machine::deliver(const HostEvent& event) {
     if (event.kind == HostEvent::Kind::Close) throw MachineStop{0};
-    if (event.kind == HostEvent::Kind::InputEnded) throw MachineStop{0};
+    // Keys already delivered are still to be read: the end of the host's
+    // input stops the session only when the program waits for more.
+    if (event.kind == HostEvent::Kind::InputEnded) {
+        m_input_ended = true;
+        return;
+    }
     if (m_event_sink) m_event_sink(event);
 }
 
@@ -59,12 +64,13 @@ void Machine::service() {
     for (uint32_t i = 0; i < ticks; ++i) m_bios.timer_tick();
     if (m_host) {
         HostEvent event;
-        while (m_host->next_event(event, 0)) deliver(event);
+        while (!m_input_ended && m_host->next_event(event, 0)) deliver(event);
     }
 }
 
 void Machine::wait_for_event(int timeout_ms) {
     service();
+    if (m_input_ended && timeout_ms < 0) throw MachineStop{0};
     if (!m_host) return;
     if (m_host) m_host->present(m_video);
     using clock = std::chrono::steady_clock;
@@ -77,8 +83,12 @@ void Machine::wait_for_event(int timeout_ms) {
             slice = static_cast<int>(std::min<long long>(left, slice));
         }
         HostEvent event;
-        if (m_host->next_event(event, slice)) {
+        if (m_input_ended) {
+            if (timeout_ms < 0) throw MachineStop{0};
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        } else if (m_host->next_event(event, slice)) {
             deliver(event);
+            if (m_input_ended) continue;  // nothing for the waiter: the input is over
             service();
             return;
         }

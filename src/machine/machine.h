@@ -60,6 +60,8 @@ public:
     using EventSink = void (*)(Machine&, const HostEvent&);
     void deliver(const HostEvent& event);
     void set_event_sink(std::function<void(const HostEvent&)> sink) { m_event_sink = std::move(sink); }
+    // The host has no more input (a key script is used up).
+    bool input_ended() const { return m_input_ended; }
 
 private:
     void tick_thread_main();
@@ -75,6 +77,7 @@ private:
     Video m_video;
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
+    bool m_input_ended = false;
 
     std::atomic<bool> m_attention{false};
     std::atomic<uint32_t> m_pending_ticks{0};

@@ -1,14 +1,126 @@
-// The process entry: dispatch on the mode.
+// The process entry: dispatch on the mode; the IDE builds the machine and its
+// host, runs the system's start-up, and finishes the host however the session ends.
 #include "startup/program_entry.h"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "host/host_factory.h"
+#include "host/key_script.h"
+#include "machine/machine.h"
+#include "machine/machine_stop.h"
+#include "startup/entry.h"
+#include "startup/screen_snapshot.h"
+
+#include "startup/tokens_command.h"
 
 namespace lyn::startup {
+
+namespace {
+
+host::HostKind host_kind(HostChoice choice) {
+    switch (choice) {
+    case HostChoice::Sdl: return host::HostKind::Sdl;
+    case HostChoice::Tty: return host::HostKind::Tty;
+    case HostChoice::Headless: return host::HostKind::Headless;
+    case HostChoice::Auto: break;
+    }
+    return host::HostKind::Auto;
+}
+
+// The executable as DOS sees it: inside drive C its own directory, else the root.
+std::string dos_program_path(const std::string& host_path, const std::string& drive_c) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path root = fs::weakly_canonical(drive_c.empty() ? fs::current_path(error) : fs::path(drive_c), error);
+    fs::path self = fs::weakly_canonical(fs::absolute(host_path, error), error).parent_path();
+    std::string dos = "C:\\";
+    if (!error) {
+        fs::path relative = self.lexically_relative(root);
+        if (!relative.empty() && *relative.begin() != "..") {
+            for (const auto& part : relative) {
+                if (part == ".") continue;
+                for (char c : part.string()) dos.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+                dos.push_back('\\');
+            }
+        }
+    }
+    return dos + "LYN.EXE";
+}
+
+machine::MachineConfig machine_config_for(const CommandLine& cl) {
+    machine::MachineConfig mc;
+    mc.drive_c = cl.drive_c;
+    mc.cpu = cl.cpu_8086 ? machine::CpuClass::i8088 : machine::CpuClass::i80286;
+    if (!cl.bios_date.empty()) mc.bios_date = cl.bios_date;
+    for (int n = 0; n < 4; ++n) {
+        if (!cl.lpt_files[n].empty()) mc.lpt_files[n] = cl.lpt_files[n];
+        if (!cl.com_files[n].empty()) mc.com_files[n] = cl.com_files[n];
+    }
+    mc.program_path = dos_program_path(cl.program_path, cl.drive_c);
+    // As DOS builds it: the blank after the program name starts the tail.
+    for (const auto& arg : cl.program_args) mc.command_tail += " " + arg;
+    return mc;
+}
+
+int run_ide(const CommandLine& cl) {
+    machine::Machine machine(machine_config_for(cl));
+    host::HostOptions options;
+    options.kind = host_kind(cl.host);
+    options.keys = cl.keys;
+    options.has_keys = cl.has_keys;
+    options.screen_file = cl.screen_file;
+    options.screenshot_file = cl.screenshot_file;
+    auto host = host::create_host(options);
+    machine.set_host(host.get());
+
+    std::optional<ScreenSnapshot> last_screen;
+    int status = 0;
+    try {
+        machine.start_ticks();
+        System system(machine);
+        system.config_file = cl.config_file;
+        system.args.push_back(machine.config().program_path);
+        system.args.insert(system.args.end(), cl.program_args.begin(), cl.program_args.end());
+        system.before_screen_restore = [&] { last_screen.emplace(machine.video()); };
+        run_entry(system, start_screen_editor);
+    } catch (const ProcessExit& e) {
+        status = e.status;
+    } catch (const machine::MachineStop& e) {
+        status = e.exit_status;
+    } catch (...) {
+        machine.stop_ticks();
+        host->finish(machine.video());
+        throw;
+    }
+    machine.stop_ticks();
+    // The dumps show what the user last saw, not the screen the exit cleared.
+    if (last_screen) host->finish(*last_screen);
+    else host->finish(machine.video());
+    return status;
+}
+
+}  // namespace
 
 int program_entry(const CommandLine& cl) {
     switch (cl.mode) {
     case Mode::Help: std::fputs(command_line_help(), stdout); return 0;
-    case Mode::Version: std::puts("LYN-BASIC 0.1.0"); return 0;
+    case Mode::Version: std::printf("%s %s\n", kSystemName, kVersionText); return 0;
+    case Mode::Ide:
+        // Both derive from runtime_error: a host that cannot start, a bad key
+        // script, a dump that cannot be written.
+        try {
+            return run_ide(cl);
+        } catch (const host::HostError& e) {
+            std::fprintf(stderr, "lyn: %s\n", e.what());
+            return 2;
+        } catch (const host::KeyScriptError& e) {
+            std::fprintf(stderr, "lyn: %s\n", e.what());
+            return 2;
+        }
+    case Mode::Tokens: return tokens_command(cl);
     default: break;
     }
     std::fprintf(stderr, "lyn: this mode is not built yet\n");

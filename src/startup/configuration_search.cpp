@@ -1,0 +1,54 @@
+// Finding and reading ZAVUDEVI.CFG: through DOS in the current directory or beside
+// the program, or a host file named on the command line.
+#include <cstring>
+#include <fstream>
+
+#include "machine/dos_stream.h"
+#include "machine/machine.h"
+#include "startup/configuration.h"
+
+namespace lyn::startup {
+
+namespace {
+
+uint8_t dos_major_version(machine::Machine& m) {
+    machine::Registers r;
+    r.ax = 0x3000;
+    m.interrupts().raise(0x21, r);
+    return r.al();
+}
+
+void read_host_file(Configuration& config, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    apply_configuration_stream(config, [&](uint8_t* buffer, size_t capacity) {
+        in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(capacity));
+        return static_cast<size_t>(in.gcount());
+    });
+}
+
+}  // namespace
+
+void read_configuration(Configuration& config, machine::Machine& m, std::string_view program_path,
+                        const std::string& host_file) {
+    if (!host_file.empty()) return read_host_file(config, host_file);
+
+    machine::DosStream file(m.dos());
+    using Mode = machine::DosStream::Mode;
+    bool found = file.open(kConfigurationFileName, Mode::Read) == 0;
+    if (!found) {
+        if (dos_major_version(m) >= 3) {
+            size_t cut = program_path.rfind('\\');
+            std::string beside(cut == std::string_view::npos ? std::string_view() : program_path.substr(0, cut + 1));
+            found = file.open(beside + kConfigurationFileName, Mode::Read) == 0;
+        } else {
+            found = file.open(kConfigurationFileName, Mode::Read) == 0;
+        }
+    }
+    if (!found) return;
+    char line[kLineBufferBytes];
+    // A line that cannot be read ends the file quietly.
+    while (file.read_line(line, sizeof line)) apply_configuration_line(config, std::string_view(line, std::strlen(line)));
+}
+
+}  // namespace lyn::startup

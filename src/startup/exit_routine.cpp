@@ -1,0 +1,23 @@
+// The exit routine: every way out of the system passes here, and it puts back
+// what the entry changed on the machine.
+#include "machine/machine.h"
+#include "startup/entry.h"
+
+namespace lyn::startup {
+
+void exit_routine(System& s, int code) {
+    if (s.before_screen_restore) s.before_screen_restore();
+    set_text_mode(s);
+    // The mouse handler and expanded memory would be given back here once they exist.
+    restore_break_handlers(s);
+    machine::Registers r;
+    r.ax = 0x5803;
+    r.bx = 0;
+    s.machine.interrupts().raise(0x21, r);
+    r.ax = 0x5801;
+    r.bx = 0;
+    s.machine.interrupts().raise(0x21, r);
+    throw ProcessExit{code & 0xFF};
+}
+
+}  // namespace lyn::startup
