@@ -90,6 +90,15 @@ protected:
         return translator::token_of_primitive(m.memory().read16(FarPtr{token_offset(at), segment(at.line)}));
     }
 
+    // The first token numbered t in a line (after translation), or {line, -1}.
+    At find(int line, uint16_t t) {
+        store.locate(static_cast<uint16_t>(line));
+        const uint16_t end = store.token_offset(store.current_block(), static_cast<uint16_t>(store.index_in_block() + 1));
+        for (int k = 0; token_offset({line, k}) < end; ++k)
+            if (token({line, k}) == t) return {line, k};
+        return {line, -1};
+    }
+
     // All token-area words of every block, for comparing two translations.
     std::vector<uint16_t> all_code() {
         std::vector<uint16_t> w;
