@@ -24,7 +24,7 @@ protected:
 
     ListingTest() { table.set_lower_names(true); }
 
-    void listing(std::initializer_list<const char*> lines) {
+    void listing(const std::vector<const char*>& lines) {
         program.clear();
         for (const char* l : lines) {
             store.locate(store.total_lines());
@@ -123,7 +123,7 @@ TEST_F(ListingTest, DataOfSeveralProceduresIsChainedInProgramOrder) {
 
 TEST_F(ListingTest, StructureErrorsAtTheirLines) {
     struct Case {
-        std::initializer_list<const char*> lines;
+        std::vector<const char*> lines;
         int code;
         int line;
     };
@@ -147,8 +147,8 @@ TEST_F(ListingTest, StructureErrorsAtTheirLines) {
     for (const Case& c : cases) {
         listing(c.lines);
         const auto r = translate();
-        EXPECT_EQ(r.code, c.code) << *c.lines.begin();
-        EXPECT_EQ(r.line, c.line) << *c.lines.begin();
+        EXPECT_EQ(r.code, c.code) << c.lines[0];
+        EXPECT_EQ(r.line, c.line) << c.lines[0];
         EXPECT_FALSE(store.translated);
     }
 }
