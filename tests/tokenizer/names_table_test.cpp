@@ -81,8 +81,7 @@ TEST(NamesTable, ExhaustedMemoryRaisesOutOfMemoryAndKeepsTheList) {
     machine::Machine m;
     NamesTable names(m);
     names.look_up_or_add(kind::kDouble, "kept");
-    while (m.dos().allocate(1).ok()) {
-    }
+    while (uint16_t largest = m.dos().largest_free_block()) ASSERT_TRUE(m.dos().allocate(largest).ok());
     int raised = 0;
     try {
         for (int i = 0; i < 100; ++i) names.look_up_or_add(kind::kDouble, "n" + std::to_string(i));
