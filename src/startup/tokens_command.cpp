@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "runtime/core/run_error.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 
@@ -49,7 +50,13 @@ int tokens_command(const CommandLine& cl) {
         return 2;
     }
     std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    print_token_lines(listing, stdout);
+    try {
+        print_token_lines(listing, stdout);
+    } catch (const runtime::RunError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "lyn: run-time error %d while tokenizing (names table full)\n", e.number);
+        return 1;
+    }
     return 0;
 }
 

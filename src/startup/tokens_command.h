@@ -10,7 +10,8 @@ namespace lyn::startup {
 int tokens_command(const CommandLine& cl);
 
 // Tokenizes a listing (CR LF or LF lines) with one names table and writes one line per
-// source line: "C<class> <words> 0" or "E<column>".
+// source line: "C<class> <words> 0" or "E<column>". A names table that cannot grow
+// passes its out-of-memory run-time error on to the caller.
 void print_token_lines(std::string_view listing, std::FILE* out);
 
 }  // namespace lyn::startup

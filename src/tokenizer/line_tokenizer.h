@@ -17,9 +17,8 @@
 // position first) and caught only in attempt() and by the caller of tokenize_line().
 //
 // ---- What the expression and names side provides -------------------------------------
-// These members are declared here and defined in the expression tokenizer's and the names
-// table's files (expression_placeholder.cpp stands in for them until those land; the
-// commit that defines them removes it):
+// These members are declared here and defined in the expression tokenizer's files
+// (expression_*.cpp) and the names table's (name_resolution.cpp):
 //
 //   void     numeric_expression();      // writes a numeric expression (leaves a double);
 //                                       // syntax error, with the farthest position updated

@@ -130,7 +130,9 @@ bool parse_if(LineTokenizer& t, uint16_t) {
     if (t.at_end()) return true;
     Cursors before_exit = t.save();
     if (t.match_word("EXIT")) {
-        // IF c THEN EXIT is shown as EXIT IF c: the condition's text moves 5 columns.
+        // IF c THEN EXIT is shown as EXIT IF c: the condition's text moves 5 columns,
+        // and its names' columns must still fit their byte.
+        if (condition_end + 5 > 0x100) t.syntax_error();
         while (LineTokenizer::is_blank(t.peek())) t.advance();
         std::string_view rest(t.input_at(t.input_pos()));
         t.advance(static_cast<int>(rest.size()));

@@ -284,3 +284,29 @@ TEST(StatementTokenizer, RefusedLinesReportTheFarthestColumn) {
     EXPECT_FALSE(tokenize(std::string("x=1\0y", 5)).ok);  // a zero byte in the line
     EXPECT_FALSE(tokenize(std::string(300, 'x')).ok);
 }
+
+TEST(StatementTokenizer, HostileLinesEndInATokenLineOrASyntaxError) {
+    std::string every_byte;
+    for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+    const std::string lines[] = {
+        std::string(240, '('),
+        std::string(240, '"'),
+        "x=" + std::string(238, '9'),
+        [] { std::string s; while (s.size() < 236) s += "IF "; return s; }(),
+        [] { std::string s = "a"; while (s.size() < 236) s += ",a"; return "EPOP " + s; }(),
+        [] { std::string s = "P "; while (s.size() < 236) s += "a;"; return s; }(),  // keywords grow the text
+        every_byte.substr(0, 240),
+        every_byte.substr(120),
+    };
+    NamesTable names;
+    LineTokenizer t(names);
+    for (const std::string& line : lines) {
+        try {
+            int end = t.tokenize_line(line);
+            EXPECT_LE(end, kMaxTokenWords);
+            EXPECT_EQ(t.tokens().back(), 0);
+        } catch (const SyntaxError&) {
+            EXPECT_LE(t.farthest_column(), static_cast<int>(line.size()));
+        }
+    }
+}

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <string>
 
+#include <unistd.h>
 
 namespace {
 
