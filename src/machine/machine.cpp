@@ -84,9 +84,11 @@ void Machine::wait_for_event(int timeout_ms) {
         }
         HostEvent event;
         if (m_input_ended) {
+            if (timeout_ms < 0) throw MachineStop{0};
             std::this_thread::sleep_for(std::chrono::milliseconds(slice));
         } else if (m_host->next_event(event, slice)) {
             deliver(event);
+            if (m_input_ended) continue;  // nothing for the waiter: the input is over
             service();
             return;
         }

@@ -61,14 +61,14 @@ void run_entry(System& s, const EditorEntry& editor) {
     if (s.names_directory.is_null()) s.names_directory = m.data().reserve(kNamesDirectoryBytes);
     m.memory().fill(s.names_directory.linear(), 0, kNamesDirectoryBytes);
 
-    s.string_arena = runtime::memory::allocate_block(m, kStringArenaParagraphs * 16);
-    if (s.string_arena.is_null()) {
+    if (!s.strings.initialise()) {
         // Nothing of the screen or the vectors is touched yet; only the strategy
         // changed above, and DOS would keep it for the programs that come after.
         dos_call(m, 0x5803, 0x0000);
         dos_call(m, 0x5801, 0x0000);
         throw ProcessExit{static_cast<uint8_t>(-8)};
     }
+    s.string_arena = {0, s.strings.arena(0).segment};
 
     auto run_stack = runtime::memory::allocate_block(m, kRunStackParagraphs * 16);
     if (!run_stack.is_null()) {

@@ -14,6 +14,8 @@
 #include "startup/entry.h"
 #include "startup/screen_snapshot.h"
 
+#include "startup/tokens_command.h"
+
 namespace lyn::startup {
 
 namespace {
@@ -118,6 +120,7 @@ int program_entry(const CommandLine& cl) {
             std::fprintf(stderr, "lyn: %s\n", e.what());
             return 2;
         }
+    case Mode::Tokens: return tokens_command(cl);
     default: break;
     }
     std::fprintf(stderr, "lyn: this mode is not built yet\n");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/far_ptr.h"
+#include "runtime/memory/string_store.h"
 #include "startup/configuration.h"
 
 namespace lyn::machine {
@@ -37,11 +38,12 @@ inline constexpr uint16_t kTextSaveInitialBytes = 16;
 inline constexpr uint16_t kNamesDirectoryBytes = 264;
 
 struct System {
-    explicit System(machine::Machine& m) : machine(m) {}
+    explicit System(machine::Machine& m) : machine(m), strings(m) {}
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
     machine::Machine& machine;
+    runtime::memory::StringStore strings;
 
     // ---- given by the process entry before start-up ----
     std::string config_file;         // host path (--config); empty: search through DOS
