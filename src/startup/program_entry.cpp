@@ -14,6 +14,8 @@
 #include "startup/entry.h"
 #include "startup/screen_snapshot.h"
 
+#include "startup/check_command.h"
+#include "startup/list_command.h"
 #include "startup/tokens_command.h"
 
 namespace lyn::startup {
@@ -108,6 +110,10 @@ int program_entry(const CommandLine& cl) {
     switch (cl.mode) {
     case Mode::Help: std::fputs(command_line_help(), stdout); return 0;
     case Mode::Version: std::printf("%s %s\n", kSystemName, kVersionText); return 0;
+    case Mode::Tokens: return tokens_command(cl);
+    case Mode::List: return list_command(cl);
+    case Mode::Convert: return convert_command(cl);
+    case Mode::Check: return check_command(cl);
     case Mode::Ide:
         // Both derive from runtime_error: a host that cannot start, a bad key
         // script, a dump that cannot be written.
@@ -120,7 +126,6 @@ int program_entry(const CommandLine& cl) {
             std::fprintf(stderr, "lyn: %s\n", e.what());
             return 2;
         }
-    case Mode::Tokens: return tokens_command(cl);
     default: break;
     }
     std::fprintf(stderr, "lyn: this mode is not built yet\n");
