@@ -136,8 +136,19 @@ bool save(Program& p, std::string_view typed_name, bool run_only) {
         std::array<uint8_t, kLetters> dt = p.names.default_kinds();
         w.bytes(dt.data(), dt.size());
     }
-    for (int b = 0; b <= p.store.last_block() && !p.store.block_pointer(b).is_null(); ++b)
+    // The main block has no memory yet when the first line stored was a procedure head;
+    // stopping there would lose every procedure, so it is written as a block of 0 lines.
+    for (int b = 0; b <= p.store.last_block(); ++b) {
+        if (p.store.block_pointer(b).is_null()) {
+            if (b > 0 || p.store.last_block() == 0) break;
+            w.tag('P', 'R');
+            w.word(0);
+            w.word(0);
+            w.word(0);
+            continue;
+        }
         write_block(w, p, b, run_only);
+    }
     w.tag('E', 'P');
     uint16_t closed = out.close();
     return w.error() == 0 && closed == 0;

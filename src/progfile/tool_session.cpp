@@ -61,6 +61,12 @@ bool ToolSession::copy_in(const std::string& host_path, const std::string& dos_n
     return fs::copy_file(host_path, fs::path(m_root) / dos_name, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
+bool ToolSession::put_file(const std::string& dos_name, const void* bytes, size_t count) {
+    std::ofstream out(fs::path(m_root) / dos_name, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    return static_cast<bool>(out);
+}
+
 bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_path) {
     std::error_code ec;
     fs::copy_file(fs::path(m_root) / dos_name, host_path, fs::copy_options::overwrite_existing, ec);

@@ -27,6 +27,8 @@ public:
 
     // Copies a host file onto C: under `dos_name`; false when it cannot be read.
     bool copy_in(const std::string& host_path, const std::string& dos_name);
+    // Writes bytes as a file of C: (fuzzing, benchmarks).
+    bool put_file(const std::string& dos_name, const void* bytes, size_t count);
     // Copies a file of C: to the host; false when that fails.
     bool copy_out(const std::string& dos_name, const std::string& host_path);
 
