@@ -1,0 +1,313 @@
+// Expression tokenizer: the fifteen binding levels of numeric expressions in
+// postfix order, numeric primaries, constants, index lists and addresses.
+//
+//   level  operators                      form
+//    1     ^^                             truth-wrapped  [a][49][b][49][88][2]
+//    2     ||                             truth-wrapped
+//    3     &&                             truth-wrapped
+//    4     XOR IMP EQV                    wrapped        [a][1][b][1][op][2]
+//    5     OR                             wrapped
+//    6     AND                            wrapped
+//    7     comparisons                    [a][b][op][2]
+//    8     |   (single)                   wrapped
+//    9     &   (single)                   wrapped
+//   10     << >>                          wrapped
+//   11     + -                            plain          [a][b][op]
+//   12     MOD DIV (plain), % \ (wrapped)
+//   13     * /                            plain
+//   14     ^   (single)                   plain
+//   15     numeric primary
+#include <bit>
+#include <cstring>
+
+#include "tokenizer/decimal_scanner.h"
+#include "tokenizer/expression_tokenizer.h"
+#include "tokenizer/function_keywords.h"
+
+namespace lyn::tokenizer {
+
+namespace {
+
+enum class Wrap : uint8_t { plain, integer, truth };
+
+struct Operator {
+    const char* spelling;  // a word (matched as a whole word) or symbols
+    const char* shown;     // text written in its place
+    uint16_t token;
+    Wrap wrap;
+    char not_followed_by;  // a single | & ^ must not be doubled
+};
+
+struct Level {
+    const Operator* ops;
+    int count;
+};
+
+// clang-format off
+//                          spelling  shown   token  wrap           not before
+constexpr Operator kLevel1[]  = {{"^^",   "^^",   88,  Wrap::truth,   0}};
+constexpr Operator kLevel2[]  = {{"||",   "||",   10,  Wrap::truth,   0}};
+constexpr Operator kLevel3[]  = {{"&&",   "&&",    9,  Wrap::truth,   0}};
+constexpr Operator kLevel4[]  = {{"XOR",  "XOR",  88,  Wrap::integer, 0},
+                                 {"IMP",  "IMP", 457,  Wrap::integer, 0},
+                                 {"EQV",  "EQV", 460,  Wrap::integer, 0}};
+constexpr Operator kLevel5[]  = {{"OR",   "OR",   10,  Wrap::integer, 0}};
+constexpr Operator kLevel6[]  = {{"AND",  "AND",   9,  Wrap::integer, 0}};
+// Tried in this order; the dotted forms show as their symbols.
+constexpr Operator kLevel7[]  = {{".LE.", "<=",   32,  Wrap::plain,   0},
+                                 {"<=",   "<=",   32,  Wrap::plain,   0},
+                                 {"=<",   "=<",   32,  Wrap::plain,   0},
+                                 {".GE.", ">=",   30,  Wrap::plain,   0},
+                                 {">=",   ">=",   30,  Wrap::plain,   0},
+                                 {"=>",   "=>",   30,  Wrap::plain,   0},
+                                 {".NE.", "<>",   35,  Wrap::plain,   0},
+                                 {"<>",   "<>",   35,  Wrap::plain,   0},
+                                 {"><",   "><",   35,  Wrap::plain,   0},
+                                 {"!=",   "!=",   35,  Wrap::plain,   0},
+                                 {".LT.", "<",    33,  Wrap::plain,   0},
+                                 {"<",    "<",    33,  Wrap::plain,   0},
+                                 {".GT.", ">",    31,  Wrap::plain,   0},
+                                 {">",    ">",    31,  Wrap::plain,   0},
+                                 {"==",   "==",  651,  Wrap::plain,   0},
+                                 {".EQ.", "=",    34,  Wrap::plain,   0},
+                                 {"=",    "=",    34,  Wrap::plain,   0}};
+constexpr Operator kLevel8[]  = {{"|",    "|",    10,  Wrap::integer, '|'}};
+constexpr Operator kLevel9[]  = {{"&",    "&",     9,  Wrap::integer, '&'}};
+constexpr Operator kLevel10[] = {{"<<",   "<<",   12,  Wrap::integer, 0},
+                                 {">>",   ">>",   13,  Wrap::integer, 0}};
+constexpr Operator kLevel11[] = {{"+",    "+",     7,  Wrap::plain,   0},
+                                 {"-",    "-",     8,  Wrap::plain,   0}};
+constexpr Operator kLevel12[] = {{"MOD",  "MOD",  82,  Wrap::plain,   0},
+                                 {"DIV",  "DIV",  86,  Wrap::plain,   0},
+                                 {"%",    "%",    83,  Wrap::integer, 0},
+                                 {"\\",   "\\",   68,  Wrap::integer, 0}};
+constexpr Operator kLevel13[] = {{"*",    "*",     5,  Wrap::plain,   0},
+                                 {"/",    "/",     6,  Wrap::plain,   0}};
+constexpr Operator kLevel14[] = {{"^",    "^",    47,  Wrap::plain,   '^'}};
+// clang-format on
+
+template <size_t N>
+constexpr Level level_of(const Operator (&ops)[N]) {
+    return {ops, static_cast<int>(N)};
+}
+
+constexpr Level kLevels[] = {level_of(kLevel1),  level_of(kLevel2),  level_of(kLevel3),  level_of(kLevel4),
+                             level_of(kLevel5),  level_of(kLevel6),  level_of(kLevel7),  level_of(kLevel8),
+                             level_of(kLevel9),  level_of(kLevel10), level_of(kLevel11), level_of(kLevel12),
+                             level_of(kLevel13), level_of(kLevel14)};
+constexpr int kPrimaryLevel = 14;  // index of level 15
+
+bool is_letter(char c) { return LineTokenizer::is_letter(static_cast<unsigned char>(c)); }
+
+// Takes the first operator of the level that stands at the input.
+const Operator* match_operator(LineTokenizer& t, const Level& level) {
+    t.skip_blanks();
+    for (int i = 0; i < level.count; ++i) {
+        const Operator& op = level.ops[i];
+        if (is_letter(op.spelling[0])) {
+            if (t.match_word(op.spelling)) return &op;
+            continue;
+        }
+        size_t n = std::strlen(op.spelling);
+        if (op.not_followed_by && t.peek(static_cast<int>(n)) == static_cast<unsigned char>(op.not_followed_by))
+            continue;
+        if (expr::match_symbol(t, op.spelling, op.shown)) return &op;
+    }
+    return nullptr;
+}
+
+void operand_wrap(LineTokenizer& t, Wrap wrap) {
+    if (wrap == Wrap::integer) t.emit(1);
+    else if (wrap == Wrap::truth) t.emit(49);
+}
+
+void level(LineTokenizer& t, int index) {
+    if (index == kPrimaryLevel) {
+        if (!expr::numeric_primary(t)) t.syntax_error();
+        return;
+    }
+    level(t, index + 1);
+    while (const Operator* op = match_operator(t, kLevels[index])) {
+        operand_wrap(t, op->wrap);
+        level(t, index + 1);
+        operand_wrap(t, op->wrap);
+        t.emit(op->token);
+        // A comparison's truth value and a wrapped result become doubles again.
+        if (op->wrap != Wrap::plain || index == 6) t.emit(2);
+    }
+}
+
+void emit_double(LineTokenizer& t, double v) {
+    auto bits = std::bit_cast<uint64_t>(v);
+    t.emit({3, static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
+            static_cast<uint16_t>(bits >> 48)});
+}
+
+void decimal_number(LineTokenizer& t) {
+    const char* at = t.input_at(t.input_pos());
+    DecimalScan scan = scan_decimal(at, std::strlen(at));
+    // Refused: out of the double range, or an exponent past 1,000.
+    if (!scan.ok()) {
+        t.advance(scan.consumed);
+        t.syntax_error();
+    }
+    t.put_text(std::string_view(at, scan.consumed));
+    t.advance(scan.consumed);
+    emit_double(t, scan.value);
+}
+
+// clang-format off
+constexpr uint16_t kPushScalar[5]  = {158, 89, 164, 160, 162};  // double, 32-bit, boolean, 16-bit, byte
+constexpr uint16_t kPushElement[5] = {356, 360, 364, 368, 372};  // one index
+constexpr uint16_t kPushElements[5] = {385, 389, 393, 397, 401}; // several indices, then the count
+// clang-format on
+
+bool numeric_variable(LineTokenizer& t) {
+    for (int k = 0; k < 5; ++k) {
+        if (uint16_t v = t.recognise_name(k)) {
+            t.emit({kPushScalar[k], v, 0});
+            if (k) t.emit(2);
+            return true;
+        }
+    }
+    for (int k = 0; k < 5; ++k) {
+        if (uint16_t a = t.recognise_name(6 + k)) {
+            int count = t.index_list();
+            if (count == 1) t.emit({kPushElement[k], a});
+            else t.emit({kPushElements[k], a, static_cast<uint16_t>(count)});
+            if (k) t.emit(2);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool record_element(LineTokenizer& t) {
+    Cursors start = t.save();
+    uint16_t rec = t.recognise_name(17);
+    if (!rec) return false;
+    if (uint16_t e = t.recognise_name(14)) {
+        t.emit({634, rec, e, 2});
+        return true;
+    }
+    if (uint16_t e = t.recognise_name(15)) {
+        t.emit({635, rec, e});
+        return true;
+    }
+    t.restore(start);
+    return false;
+}
+
+struct StringComparison {
+    const char* spelling;
+    const char* shown;
+    uint16_t token;
+};
+
+// clang-format off
+constexpr StringComparison kStringComparisons[] = {
+    {"><", "><", 451}, {"!=", "!=", 451}, {".NE.", "<>", 451}, {"<>", "<>", 451},
+    {"=<", "=<", 455}, {".LE.", "<=", 455}, {"<=", "<=", 455},
+    {"=>", "=>", 453}, {".GE.", ">=", 453}, {">=", ">=", 453},
+    {".EQ.", "=", 450}, {"=", "=", 450},
+    {".GT.", ">", 452}, {">", ">", 452},
+    {".LT.", "<", 454}, {"<", "<", 454}};
+// clang-format on
+
+bool string_comparison(LineTokenizer& t) {
+    if (!expr::string_expression_if_any(t)) return false;
+    for (const StringComparison& c : kStringComparisons) {
+        if (!expr::match_symbol(t, c.spelling, c.shown)) continue;
+        t.string_expression();
+        t.emit({c.token, 2});
+        return true;
+    }
+    t.syntax_error();
+}
+
+}  // namespace
+
+namespace expr {
+
+bool match_symbol(LineTokenizer& t, const char* spelling, const char* shown) {
+    t.skip_blanks();
+    size_t n = std::strlen(spelling);
+    for (size_t i = 0; i < n; ++i)
+        if (LineTokenizer::fold(t.peek(static_cast<int>(i))) != static_cast<unsigned char>(spelling[i])) return false;
+    t.advance(static_cast<int>(n));
+    t.put_text(shown);
+    return true;
+}
+
+void radix_constant(LineTokenizer& t, int base) {
+    // A digit is read only while the value is below the bound, so at most
+    // 32 bits of digits enter.
+    const uint32_t bound = base == 16 ? 0x10000000u : base == 8 ? 0x40000000u : 0x80000000u;
+    uint32_t value = 0;
+    int digits = 0;
+    for (;;) {
+        unsigned char c = LineTokenizer::fold(t.peek());
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+        if (d >= base || value >= bound) break;
+        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+        t.put_text(static_cast<char>(t.peek()));
+        t.advance();
+        ++digits;
+    }
+    if (digits == 0) t.syntax_error();
+    t.emit_int32(static_cast<int32_t>(value));
+    t.emit(2);
+}
+
+bool numeric_primary(LineTokenizer& t) {
+    t.skip_blanks();
+    unsigned char c = t.peek();
+    if (LineTokenizer::is_digit(c) || c == '.') {
+        decimal_number(t);
+        return true;
+    }
+    switch (function_primary(t)) {
+        case FunctionMatch::taken: return true;
+        case FunctionMatch::string_side: return string_comparison(t);
+        case FunctionMatch::no_function: break;
+    }
+    if (numeric_variable(t)) return true;
+    if (record_element(t)) return true;
+    return string_comparison(t);
+}
+
+}  // namespace expr
+
+void LineTokenizer::numeric_expression() {
+    Cursors start = save();
+    try {
+        level(*this, 0);
+    } catch (const SyntaxError&) {
+        note_farthest();
+        restore(start);
+        throw;
+    }
+}
+
+int LineTokenizer::index_list() {
+    int count = 0;
+    do {
+        if (++count > 6) syntax_error();
+        integer_expression();
+    } while (match_char(','));
+    expect_char(')');
+    return count;
+}
+
+void LineTokenizer::address() {
+    int open = 0;
+    while (match_char('(')) ++open;
+    integer_expression();
+    if (match_char(':')) {
+        integer_expression();
+        emit(155);
+    }
+    while (open-- > 0) expect_char(')');
+}
+
+}  // namespace lyn::tokenizer
