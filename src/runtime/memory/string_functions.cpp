@@ -52,8 +52,8 @@ using CaseTable = std::array<uint8_t, 256>;
 
 constexpr CaseTable make_case_table(bool to_upper, bool code_page) {
     CaseTable table{};
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
-    for (int c = 'a'; c <= 'z'; ++c) {
+    for (size_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
+    for (size_t c = 'a'; c <= 'z'; ++c) {
         if (to_upper) table[c] = static_cast<uint8_t>(c - 32);
         else table[c - 32] = static_cast<uint8_t>(c);
     }
