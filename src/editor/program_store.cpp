@@ -316,6 +316,9 @@ void ProgramStore::store_line(const StoredLine& line) {
     if (append) {
         if (line.procedure_head) {
             if (!block_pointer(kMaxBlocks - 1).is_null()) runtime::raise_error(kProcFuncTooBig);
+            // The table ends at the first descriptor without memory: block 0 gets its
+            // (empty) block before a procedure follows it.
+            reserve_room(0);
             insert_descriptor_after_current(new_empty_block(kEmptyBlockBytes), kEmptyBlockBytes);
         }
         reserve_room(uint32_t{packed_len} + token_len + 6);

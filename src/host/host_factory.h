@@ -24,6 +24,8 @@ struct HostOptions {
     // Mouse events in emulated screen pixels (SDL host); off until the mouse
     // driver takes them.
     bool mouse_events = false;
+    // Debugging the window host: the window as drawn, written as PNG at finish.
+    std::string window_capture_file;
 };
 
 // A host could not be set up, or a dump could not be written.
@@ -37,7 +39,9 @@ public:
 // Events: Key carries a BIOS key code and the shift flags while it went down
 // (ctrl_break set for Ctrl-Break, with key code 0). KeyUp carries no key: the
 // shift flags alone changed (a shift key pressed or let go, or the modifiers
-// of the last key released). InputEnded (headless) comes only when the
+// of the last key released). The insert state (bit 7) turns over on Ins in
+// every host; the lock states (bits 4-6) only the window host can see, the
+// others report them as off. InputEnded (headless) comes only when the
 // machine waits (timeout_ms != 0) after the last key, so that a run is not
 // cut off while the keys it was given are still being worked on.
 class Host : public machine::HostPort {

@@ -33,18 +33,20 @@ public:
     explicit ScriptBuilder(std::vector<ScriptStep>& steps) : m_steps(steps) {}
 
     void key(uint16_t code, uint8_t flags, bool ctrl_break = false) {
+        // Ins alone turns the insert state over as it goes down
+        if (code == 0x52E0 && flags == 0 && m_held == 0) m_toggles ^= shift_flag::kInsert;
         ScriptStep step;
         step.event.kind = HostEvent::Kind::Key;
         step.event.bios_key = code;
-        step.event.shift_flags = static_cast<uint8_t>(flags | m_held);
+        step.event.shift_flags = static_cast<uint8_t>(flags | m_held | m_toggles);
         step.event.ctrl_break = ctrl_break;
         m_steps.push_back(step);
-        if (step.event.shift_flags != m_held) shift_state(m_held);
+        if ((flags | m_held) != m_held) shift_state(m_held);
     }
     void shift_state(uint8_t flags) {
         ScriptStep step;
         step.event.kind = HostEvent::Kind::KeyUp;
-        step.event.shift_flags = flags;
+        step.event.shift_flags = static_cast<uint8_t>(flags | m_toggles);
         m_steps.push_back(step);
     }
     void hold(uint8_t flags) {
@@ -65,6 +67,7 @@ public:
 private:
     std::vector<ScriptStep>& m_steps;
     uint8_t m_held = 0;
+    uint8_t m_toggles = 0;  // the insert state
 };
 
 // A list of shift keys for {Hold:...}: "Ctrl-Alt-LShift".

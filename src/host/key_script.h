@@ -71,4 +71,33 @@ private:
     std::chrono::steady_clock::time_point m_wait_until;
 };
 
+// A key script typed into a window or a terminal before the user's own keys:
+// one key per round of polls (the machine drains events with polls), waits
+// passing while the host goes on drawing.
+class ScriptedKeys {
+public:
+    void load(std::string_view script) {
+        m_player = KeyScriptPlayer(parse_key_script(script));
+        m_active = true;
+    }
+    bool active() const { return m_active; }
+    // Call first in next_event: true when this poll ends the round.
+    bool round_over(int timeout_ms) {
+        bool over = m_gave && timeout_ms == 0;
+        m_gave = false;
+        return over;
+    }
+    bool next(machine::HostEvent& event) {
+        if (!m_active) return false;
+        if (m_player.next(event, 0)) return m_gave = true;
+        if (m_player.used_up()) m_active = false;
+        return false;
+    }
+
+private:
+    KeyScriptPlayer m_player;
+    bool m_active = false;
+    bool m_gave = false;
+};
+
 }  // namespace lyn::host

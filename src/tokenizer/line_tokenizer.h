@@ -183,6 +183,9 @@ public:
     // ---- line state the forms read and set ----
     uint16_t statement_start() const { return m_statement_start; }
     void set_statement_start(uint16_t pos) { m_statement_start = pos; }
+    uint16_t statement_text() const { return m_statement_text; }  // text position of the keyword
+    void set_statement_text(uint16_t pos) { m_statement_text = pos; }
+    void truncate_text(int pos) { m_text_pos = static_cast<uint16_t>(pos); }
     bool single_line() const { return m_single_line; }
     void request_single_line() { m_single_line_requested = true; }
     void set_structure_class(int c) { m_structure_class = static_cast<uint8_t>(c); }
@@ -214,6 +217,7 @@ private:
     uint16_t m_input_len = 0;
 
     uint16_t m_statement_start = 0;
+    uint16_t m_statement_text = 0;
     uint16_t m_farthest = 0;
     uint8_t m_structure_class = 1;
     uint8_t m_column_adjustment = 0;

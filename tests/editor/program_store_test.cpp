@@ -134,6 +134,13 @@ TEST_F(ProgramStoreTest, ProcedureHeadsSplitAndJoinBlocks) {
     EXPECT_EQ(all_texts(), (std::vector<std::string>{"main1", "plain", "RETURN"}));
 }
 
+TEST_F(ProgramStoreTest, ProcedureAsFirstLineKeepsAnEmptyMainBlock) {
+    append({"PROCEDURE p", {2}, 2, true});
+    EXPECT_EQ(block_counts(), (std::vector<uint16_t>{0, 1}));
+    EXPECT_FALSE(store.block_pointer(0).is_null());
+    EXPECT_EQ(all_texts(), (std::vector<std::string>{"PROCEDURE p"}));
+}
+
 TEST_F(ProgramStoreTest, HeadOnFirstLineOfMainBlockDoesNotSplit) {
     append({"x", {1}});
     put(0, {"PROCEDURE p", {2}, 2, true});

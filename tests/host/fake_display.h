@@ -7,7 +7,7 @@
 
 #include "machine/host_port.h"
 
-namespace lyn::host::testing {
+namespace lyn::host::test_support {
 
 inline constexpr uint32_t kTestPalette[16] = {
     0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
@@ -50,4 +50,4 @@ private:
     uint64_t m_generation = 1;
 };
 
-}  // namespace lyn::host::testing
+}  // namespace lyn::host::test_support

@@ -121,3 +121,17 @@ TEST(HeadlessHost, EchoGoesToStdoutOnlyWhenAsked) {
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "shown \xe2\x94\x82\n");
 }
+
+TEST(HostFactory, AutoWithoutDisplayOrTerminalIsHeadless) {
+    EXPECT_EQ(resolve_host_kind(HostKind::Tty), HostKind::Tty);
+    EXPECT_EQ(resolve_host_kind(HostKind::Sdl), HostKind::Sdl);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) GTEST_SKIP() << "run from a terminal";
+    EXPECT_EQ(resolve_host_kind(HostKind::Auto), HostKind::Headless);
+    HostOptions o;
+    EXPECT_STREQ(create_host(o)->name(), "headless");
+    // asked for a terminal where there is none: a clear error
+    o.kind = HostKind::Tty;
+    EXPECT_THROW(create_host(o), HostError);
+}

@@ -111,6 +111,14 @@ TEST(KeyScript, ModifiersAreLetGoAfterTheKeyAndHeldKeysStay) {
     EXPECT_TRUE(events[5].event.ctrl_break);
     EXPECT_FALSE(events[0].event.ctrl_break);
 
+    // Ins turns the insert state over; later keys carry it
+    auto ins = keys_of("{Ins}a{Ins}{Shift-Ins}");
+    ASSERT_EQ(ins.size(), 4u);
+    EXPECT_EQ(ins[0].second, 0x80);
+    EXPECT_EQ(ins[1].second, 0x80);
+    EXPECT_EQ(ins[2].second, 0x00);
+    EXPECT_EQ(ins[3].second, 0x02);
+
     // keys typed while shift keys are held carry them
     auto held = keys_of("{Hold:Ctrl}a{Release}");
     ASSERT_EQ(held.size(), 1u);

@@ -13,7 +13,7 @@
 #include "host/screen_dump.h"
 
 using namespace lyn::host;
-using lyn::host::testing::FakeDisplay;
+using lyn::host::test_support::FakeDisplay;
 
 namespace {
 

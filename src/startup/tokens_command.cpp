@@ -1,0 +1,56 @@
+// `lyn --tokens FILE`: every line of a listing through the tokenizer, one names table for
+// all, printed as the token words before any optimisation.
+#include "startup/tokens_command.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tokenizer/line_tokenizer.h"
+#include "tokenizer/names_table.h"
+
+namespace lyn::startup {
+
+void print_token_lines(std::string_view listing, std::FILE* out) {
+    tokenizer::NamesTable names;
+    names.set_lower_names(true);  // LN is on unless the configuration says otherwise
+    tokenizer::LineTokenizer tokenizer(names);
+    std::string row;
+    while (!listing.empty()) {
+        size_t end = listing.find('\n');
+        std::string_view line = listing.substr(0, end);
+        listing = end == std::string_view::npos ? std::string_view{} : listing.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        row.clear();
+        try {
+            tokenizer.tokenize_line(line);
+            row += 'C';
+            row += std::to_string(tokenizer.structure_class());
+            for (uint16_t w : tokenizer.tokens()) {
+                row += ' ';
+                row += std::to_string(w);
+            }
+        } catch (const tokenizer::SyntaxError&) {
+            row = "E" + std::to_string(tokenizer.farthest_column());
+        }
+        row += '\n';
+        std::fputs(row.c_str(), out);
+    }
+}
+
+int tokens_command(const CommandLine& cl) {
+    if (cl.mode_args.empty()) {
+        std::fprintf(stderr, "lyn: --tokens needs a listing file\n");
+        return 2;
+    }
+    std::ifstream in(cl.mode_args[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "lyn: cannot read %s\n", cl.mode_args[0].c_str());
+        return 2;
+    }
+    std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    print_token_lines(listing, stdout);
+    return 0;
+}
+
+}  // namespace lyn::startup

@@ -1,0 +1,225 @@
+// Array statements: DIM, ERASE, CLR, ARRAYFILL, SWAP, QSORT and SSORT, INSERT, DELETE,
+// STORE, RECALL, POLYLINE and POLYFILL.
+#include "tokenizer/statement_forms.h"
+
+namespace lyn::tokenizer {
+
+namespace {
+
+// clang-format off
+//                                    double 32-bit bool 16-bit byte string
+constexpr uint16_t kDim1[6]        = {358,   362,   366, 370,   374, 430};
+constexpr uint16_t kDimN[6]        = {384,   388,   392, 396,   400, 434};
+constexpr uint16_t kErase[6]       = {359,   363,   367, 371,   375, 431};
+constexpr uint16_t kClearScalar[6] = {167,   166,   170, 168,   169, 0};
+constexpr uint16_t kSwap[6]        = {222,   223,   226, 224,   225, 436};
+// clang-format on
+
+constexpr unsigned kIntegerArrays = 0x1A;  // 32-bit, 16-bit, byte
+
+bool assignment_sign(LineTokenizer& t) {
+    t.skip_blanks();
+    if (t.peek() == ':' && t.peek(1) == '=') {
+        t.advance(2);
+        t.put_text(":=");
+        return true;
+    }
+    return t.match_char('=');
+}
+
+// The zero of a kind, for CLR of elements.
+void zero_of_kind(LineTokenizer& t, int kind) {
+    if (kind == kDouble) t.emit({475, 0});
+    else if (kind == kString) t.emit({404, 0});
+    else t.emit(601);
+}
+
+// "a(" already taken: (n) then ")".
+void single_index(LineTokenizer& t) {
+    t.integer_expression();
+    t.expect_char(')');
+}
+
+}  // namespace
+
+bool parse_dim(LineTokenizer& t, uint16_t) {
+    do {
+        if (uint16_t type = t.recognise_name(13)) {
+            uint16_t rec = t.recognise_name(17);
+            if (!rec) t.syntax_error();
+            t.emit({637, type, rec});
+            continue;
+        }
+        NameRef a = array_name(t);
+        if (a.kind < 0) t.syntax_error();
+        int count = t.index_list();
+        if (count == 1) t.emit({kDim1[a.kind], a.name});
+        else t.emit({kDimN[a.kind], a.name, static_cast<uint16_t>(count)});
+    } while (t.comma());
+    return true;
+}
+
+bool parse_erase(LineTokenizer& t, uint16_t) {
+    do {
+        if (uint16_t rec = t.recognise_name(17)) {
+            t.emit({1030, rec});
+            continue;
+        }
+        NameRef a = array_name(t);
+        if (a.kind < 0 || !t.match_char(')')) t.syntax_error();
+        t.emit({kErase[a.kind], a.name});
+    } while (t.comma());
+    return true;
+}
+
+bool parse_clr(LineTokenizer& t, uint16_t) {
+    do {
+        NameRef v = scalar_name(t);
+        if (v.kind == kString) {
+            t.emit({404, 0, 424, v.name, 0});
+            continue;
+        }
+        if (v.kind >= 0) {
+            t.emit({kClearScalar[v.kind], v.name, 0});
+            continue;
+        }
+        if (uint16_t rec = t.recognise_name(17)) {
+            if (uint16_t e = t.recognise_name(15)) t.emit({475, 0, 639, rec, e});
+            else if (uint16_t s = t.recognise_name(16)) t.emit({404, 0, 623, rec, s});
+            else if (uint16_t i = t.recognise_name(14)) t.emit({601, 638, rec, i});
+            else t.syntax_error();
+            continue;
+        }
+        NameRef a = array_name(t);
+        if (a.kind < 0) t.syntax_error();
+        int count = t.index_list();
+        zero_of_kind(t, a.kind);
+        if (count == 1) t.emit({kElementStore1[a.kind], a.name});
+        else t.emit({kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
+    } while (t.comma());
+    return true;
+}
+
+bool parse_arrayfill(LineTokenizer& t, uint16_t) {
+    NameRef a = expect_whole_array(t, 0x1F);
+    if (!t.comma() && !assignment_sign(t)) t.syntax_error();
+    t.numeric_expression();
+    if (a.kind == kBool) t.emit(49);
+    else if (a.kind != kDouble) t.emit(1);
+    t.emit(532);
+    return true;
+}
+
+bool parse_swap(LineTokenizer& t, uint16_t) {
+    NameRef a;
+    if (whole_array(t, a)) {
+        t.expect_comma();
+        expect_whole_array(t, 1u << a.kind);
+        t.emit(1020);
+        return true;
+    }
+    NameRef v = scalar_name(t);
+    if (v.kind < 0) return false;
+    t.expect_comma();
+    NameRef w = scalar_name(t, 1u << v.kind);
+    if (w.kind < 0) t.syntax_error();
+    t.emit({kSwap[v.kind], v.name, 0, w.name, 0});
+    return true;
+}
+
+// QSORT / SSORT a(+) or a(-) [WITH t()] [OFFSET n] [, count [, m%()]].
+bool parse_sort(LineTokenizer& t, uint16_t token) {
+    NameRef a = array_name(t);
+    if (a.kind < 0) return false;
+    uint16_t name = a.name;
+    bool descending = false;
+    if (!t.match_char('+')) descending = t.match_char('-');
+    t.expect_char(')');
+    t.emit({kArrayRef[a.kind], name});
+    if (descending) t.emit(602);
+    else t.emit(601);
+    if (a.kind == kString) {
+        if (t.match_word("WITH")) {
+            NameRef with;
+            if (!whole_array(t, with, 0x3F) || !((1u << with.kind) & kIntegerArrays)) t.syntax_error();
+        } else {
+            t.emit(601);
+        }
+        if (t.match_word("OFFSET")) t.integer_expression();
+        else t.emit(601);
+    } else {
+        t.emit({601, 601});
+    }
+    if (t.comma()) {
+        t.integer_expression();
+        if (t.comma()) expect_whole_array(t, 1u << kLong);
+        else t.emit(601);
+    } else {
+        t.emit({605, 601});
+    }
+    t.emit(token);
+    return true;
+}
+
+bool parse_insert(LineTokenizer& t, uint16_t) {
+    NameRef a = array_name(t);
+    if (a.kind < 0) return false;
+    t.emit({kArrayRef[a.kind], a.name});
+    single_index(t);
+    if (!assignment_sign(t)) t.syntax_error();
+    value_of_kind(t, a.kind);
+    t.emit(994);
+    return true;
+}
+
+bool parse_delete(LineTokenizer& t, uint16_t) {
+    NameRef a = array_name(t);
+    if (a.kind < 0) return false;
+    t.emit({kArrayRef[a.kind], a.name});
+    single_index(t);
+    t.emit(995);
+    return true;
+}
+
+bool parse_store(LineTokenizer& t, uint16_t) {
+    channel_number(t);
+    t.emit(556);
+    t.expect_comma();
+    expect_whole_array(t, 1u << kString);
+    if (t.comma()) t.integer_expression();
+    else t.emit(605);
+    t.emit(929);
+    return true;
+}
+
+bool parse_recall(LineTokenizer& t, uint16_t) {
+    channel_number(t);
+    t.emit(556);
+    t.expect_comma();
+    expect_whole_array(t, 1u << kString);
+    t.expect_comma();
+    t.integer_expression();
+    t.emit(930);
+    t.expect_comma();
+    store_target(t);
+    return true;
+}
+
+bool parse_polyline(LineTokenizer& t, uint16_t token) {
+    t.integer_expression();
+    t.expect_comma();
+    expect_whole_array(t, kIntegerArrays);
+    t.expect_comma();
+    expect_whole_array(t, kIntegerArrays);
+    if (t.match_word("OFFSET")) {
+        t.integer_expression();
+        t.expect_comma();
+        t.integer_expression();
+    } else {
+        t.emit({601, 601});
+    }
+    t.emit(token);
+    return true;
+}
+
+}  // namespace lyn::tokenizer
