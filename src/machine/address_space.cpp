@@ -10,6 +10,7 @@ bool touches_window(uint32_t start, uint32_t count) {
 }  // namespace
 
 void AddressSpace::read_block(uint32_t linear, void* out, uint32_t count) {
+    if (count == 0) return;
     auto* dst = static_cast<uint8_t*>(out);
     if (!m_window && linear + count <= kSize) {
         std::memcpy(dst, m_bytes.data() + linear, count);
@@ -19,6 +20,7 @@ void AddressSpace::read_block(uint32_t linear, void* out, uint32_t count) {
 }
 
 void AddressSpace::write_block(uint32_t linear, const void* in, uint32_t count) {
+    if (count == 0) return;
     const auto* src = static_cast<const uint8_t*>(in);
     if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
         std::memcpy(m_bytes.data() + linear, src, count);
@@ -28,6 +30,7 @@ void AddressSpace::write_block(uint32_t linear, const void* in, uint32_t count) 
 }
 
 void AddressSpace::fill(uint32_t linear, uint8_t value, uint32_t count) {
+    if (count == 0) return;
     if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
         std::memset(m_bytes.data() + linear, value, count);
         return;
@@ -36,6 +39,7 @@ void AddressSpace::fill(uint32_t linear, uint8_t value, uint32_t count) {
 }
 
 void AddressSpace::move(uint32_t to, uint32_t from, uint32_t count) {
+    if (count == 0) return;
     bool plain = !(m_window && (touches_window(to, count) || touches_window(from, count)));
     if (plain && to + count <= kRomStart && from + count <= kSize) {
         std::memmove(m_bytes.data() + to, m_bytes.data() + from, count);

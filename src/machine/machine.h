@@ -14,6 +14,7 @@
 #include "machine/interrupt_table.h"
 #include "machine/machine_clock.h"
 #include "machine/machine_config.h"
+#include "machine/mouse_driver.h"
 #include "machine/port_bus.h"
 #include "machine/video.h"
 
@@ -32,6 +33,7 @@ public:
     Dos& dos() { return m_dos; }
     Bios& bios() { return m_bios; }
     Video& video() { return m_video; }
+    MouseDriver& mouse() { return m_mouse; }
     DataSegment& data() { return m_data; }
     const MachineConfig& config() const { return m_config; }
     MachineClock& clock() { return m_clock; }
@@ -60,6 +62,8 @@ public:
     using EventSink = void (*)(Machine&, const HostEvent&);
     void deliver(const HostEvent& event);
     void set_event_sink(std::function<void(const HostEvent&)> sink) { m_event_sink = std::move(sink); }
+    // A device that joins later wraps the sink it finds.
+    const std::function<void(const HostEvent&)>& event_sink() const { return m_event_sink; }
     // The host has no more input (a key script is used up).
     bool input_ended() const { return m_input_ended; }
 
@@ -75,6 +79,7 @@ private:
     Dos m_dos;
     Bios m_bios;
     Video m_video;
+    MouseDriver m_mouse;
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
     bool m_input_ended = false;

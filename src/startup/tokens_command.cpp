@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "runtime/core/run_error.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 
@@ -14,6 +15,7 @@ namespace lyn::startup {
 
 void print_token_lines(std::string_view listing, std::FILE* out, bool optimised) {
     tokenizer::NamesTable names;
+    names.set_lower_names(true);  // LN is on unless the configuration says otherwise
     tokenizer::LineTokenizer tokenizer(names);
     tokenizer.set_optimise(optimised);
     std::string row;
@@ -50,7 +52,13 @@ int tokens_command(const CommandLine& cl) {
         return 2;
     }
     std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise);
+    try {
+        print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise);
+    } catch (const runtime::RunError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "lyn: run-time error %d while tokenizing (names table full)\n", e.number);
+        return 1;
+    }
     return 0;
 }
 

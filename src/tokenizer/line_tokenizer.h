@@ -17,9 +17,8 @@
 // position first) and caught only in attempt() and by the caller of tokenize_line().
 //
 // ---- What the expression and names side provides -------------------------------------
-// These members are declared here and defined in the expression tokenizer's and the names
-// table's files (expression_placeholder.cpp stands in for them until those land; the
-// commit that defines them removes it):
+// These members are declared here and defined in the expression tokenizer's files
+// (expression_*.cpp) and the names table's (name_resolution.cpp):
 //
 //   void     numeric_expression();      // writes a numeric expression (leaves a double);
 //                                       // syntax error, with the farthest position updated
@@ -100,8 +99,9 @@ public:
     NamesTable& names() { return m_names; }
 
     // Whether accepted lines go through the peephole optimiser. Tokenizers start with the
-    // process-wide default, which start-up sets once (--no-optimise turns it off); one
-    // tokenizer may differ (`lyn --tokens` shows the lines before the pass).
+    // process-wide default: off in the library, so that tests see the lines as tokenized;
+    // start-up turns it on once unless --no-optimise is given. One tokenizer may differ
+    // (`lyn --tokens` shows the lines before the pass unless --optimised is given).
     static void set_optimise_default(bool on) { s_optimise_default = on; }
     static bool optimise_default() { return s_optimise_default; }
     void set_optimise(bool on) { m_optimise = on; }
@@ -210,7 +210,7 @@ public:
     static bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 private:
-    static inline bool s_optimise_default = true;
+    static inline bool s_optimise_default = false;
 
     NamesTable& m_names;
 

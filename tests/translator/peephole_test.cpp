@@ -425,8 +425,9 @@ TEST_F(Peephole, StatementsAroundExpressions) {
         {"FOR x# = 1 TO 2 + 3", "push_real_high(16368) push_real_high(16404) for_real(0,0,0)"},
         {"DATA 1, 2, \"x\"", "data(0,0,\"1, 2, \\\"x\\\"\")"},
         // Case lists are read item by item by the SELECT walk: only constant encodings change.
-        {"CASE 1 TO 5, a% TO a%",
-         "case_head(0) push_1 push_5 case_to case_next_item push_long(0,0) push_long(0,0) case_to case_list_end(0)"},
+        {"CASE 1 TO 5, a%, a%",
+         "case_head(0) push_1 case_to push_5 case_next_item push_long(0,0) case_next_item push_long(0,0) "
+         "case_list_end(0)"},
         // Nothing matches.
         {"x# = MAX(a%, y#)", "push_long(0,0) int_to_real push_real_var(0,0) real_max store_real(8,0)"},
         {"VOID x#", "push_real_var(0,0) drop"},
@@ -488,6 +489,9 @@ TEST_F(Peephole, HandMadeLines) {
         {{push_string, 3, 0x4241, 0x0043, string_selector, drop}, "push_string(\"ABC\") string_selector drop"},
         {{push_string_var, 0, 0, push_string, 1, 0x41, str_concat, push_string, 1, 0x42, str_concat, drop},
          "push_string_var(0,0) push_string(\"AB\") str_concat drop"},
+        // Two pushes of one variable inside a case list stay two items.
+        {{case_head, 0, push_long, 0, 0, push_long, 0, 0, case_to, case_list_end, 0}, "case_head(0) push_long(0,0) push_long(0,0) case_to case_list_end(0)"},
+        {{push_long, 0, 0, push_long, 0, 0, int_mul, drop}, "push_long(0,0) dup_int int_mul drop"},
         // The consumer search stops at a token marked EF.
         {cat({{push_real}, real(3), {push_long, 0, 0, int_to_real, mshrink, real_add, drop}}),
          "push_real_high(16392) push_long(0,0) int_to_real mshrink real_add drop"},
@@ -505,18 +509,19 @@ TEST_F(Peephole, LinesThatDoNotStepCleanlyAreLeftAlone) {
     EXPECT_EQ(stray, (Words{push_int, 4, 0, 0, int_to_real, real_to_int, 0}));
 }
 
-TEST_F(Peephole, TheSwitchLeavesLinesAsTokenized) {
-    EXPECT_TRUE(tokenizer::LineTokenizer::optimise_default());
+TEST_F(Peephole, TheSwitchDecidesForEveryNewTokenizer) {
     EXPECT_EQ(dump(raw("a% = a% + 1")), "push_long(0,0) int_to_real push_real(1) real_add real_to_int store_long(0,0)");
-
-    // A tokenizer made while the default is off (--no-optimise) keeps every line as it is.
-    tokenizer::LineTokenizer::set_optimise_default(false);
-    tokenizer::NamesTable names;
-    tokenizer::LineTokenizer off{names};
-    tokenizer::LineTokenizer::set_optimise_default(true);
-    EXPECT_FALSE(off.optimise());
-    off.tokenize_line("a% = 0");
-    EXPECT_EQ(dump({off.tokens().begin(), off.tokens().end()}), "push_real(0) real_to_int store_long(0,0)");
+    const bool saved = tokenizer::LineTokenizer::optimise_default();
+    for (bool on : {true, false}) {
+        // Start-up sets the default once: on, or off with --no-optimise.
+        tokenizer::LineTokenizer::set_optimise_default(on);
+        tokenizer::NamesTable names;
+        tokenizer::LineTokenizer t{names};
+        EXPECT_EQ(t.optimise(), on);
+        t.tokenize_line("a% = 0");
+        EXPECT_EQ(dump({t.tokens().begin(), t.tokens().end()}), on ? "zero_long(0,0)" : "push_real(0) real_to_int store_long(0,0)");
+    }
+    tokenizer::LineTokenizer::set_optimise_default(saved);
 }
 
 TEST(TokensCommand, OptimisedShowsTheLinesAfterThePass) {
