@@ -13,6 +13,7 @@ namespace lyn::startup {
 
 void print_token_lines(std::string_view listing, std::FILE* out) {
     tokenizer::NamesTable names;
+    names.set_lower_names(true);  // LN is on unless the configuration says otherwise
     tokenizer::LineTokenizer tokenizer(names);
     std::string row;
     while (!listing.empty()) {

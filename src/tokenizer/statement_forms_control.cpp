@@ -131,7 +131,7 @@ bool parse_if(LineTokenizer& t, uint16_t) {
     Cursors before_exit = t.save();
     if (t.match_word("EXIT")) {
         // IF c THEN EXIT is shown as EXIT IF c: the condition's text moves 5 columns.
-        t.skip_blanks();
+        while (LineTokenizer::is_blank(t.peek())) t.advance();
         std::string_view rest(t.input_at(t.input_pos()));
         t.advance(static_cast<int>(rest.size()));
         t.truncate_text(condition_end);
@@ -238,21 +238,22 @@ bool parse_case(LineTokenizer& t, uint16_t) {
     }
     t.emit({904, 0});
     bool first = true;
+    // The item markers stand between what they join, as the SELECT walk reads them: 906
+    // between items, 905 between the ends of a range; a range open at one end has its
+    // 905 next to 906 or 907.
     do {
         if (!first) t.emit(906);
         first = false;
-        if (t.match_word("TO")) {  // open lower end
-            t.emit_int32(INT32_MIN);
-            case_value(t);
+        if (t.match_word("TO")) {
             t.emit(905);
+            case_value(t);
             continue;
         }
         case_value(t);
         if (t.match_word("TO")) {
-            t.skip_blanks();
-            if (t.at_input_end() || t.peek() == ',') t.emit_int32(INT32_MAX);  // open upper end
-            else case_value(t);
             t.emit(905);
+            t.skip_blanks();
+            if (!t.at_input_end() && t.peek() != ',' && t.peek() != ';') case_value(t);
         }
     } while (t.comma());
     t.emit({907, 0});

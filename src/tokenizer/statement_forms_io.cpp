@@ -264,7 +264,7 @@ bool parse_write(LineTokenizer& t, uint16_t) {
         if (!first) {
             t.skip_blanks();
             trailing_semicolon = t.peek() == ';';
-            if (!t.comma()) t.syntax_error();
+            if (!t.match_char(';') && !t.match_char(',')) t.syntax_error();
             if (t.at_end()) break;
             t.emit({16, 44, 407});
         }
@@ -449,7 +449,7 @@ bool parse_get(LineTokenizer& t, uint16_t) {
                 t.emit(840);
             }
             for (int i = 0; i < 4; ++i) {
-                if (i) t.expect_comma();
+                if (i || c == 'F') t.expect_comma();
                 store_target(t);
             }
             return true;

@@ -349,17 +349,24 @@ constexpr std::span<const StatementKeyword> kLists[28] = {
 };
 
 KeywordMatch match_in(std::span<const StatementKeyword> list, const char* input) {
+    KeywordMatch abbreviation{};
     for (const StatementKeyword& kw : list) {
         size_t k = 0;
         while (k < kw.word.size() &&
                LineTokenizer::fold(static_cast<unsigned char>(input[k])) ==
                    static_cast<unsigned char>(kw.word[k]))
             ++k;
-        if (k == kw.word.size()) return {&kw, static_cast<int>(k)};
         auto next = static_cast<unsigned char>(input[k]);
-        if (k > 0 && (next == 0 || LineTokenizer::is_blank(next))) return {&kw, static_cast<int>(k)};
+        bool word_ends = next == 0 || LineTokenizer::is_blank(next);
+        if (k == kw.word.size()) {
+            // A word typed in full wins over an earlier keyword it abbreviates ("_ES" is
+            // not "_ESI").
+            if (!abbreviation.keyword || word_ends) return {&kw, static_cast<int>(k)};
+            continue;
+        }
+        if (k > 0 && word_ends && !abbreviation.keyword) abbreviation = {&kw, static_cast<int>(k)};
     }
-    return {};
+    return abbreviation;
 }
 
 }  // namespace
