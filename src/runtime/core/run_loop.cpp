@@ -54,6 +54,8 @@ struct HandlerFinished {};
 // clang-format on
 
 [[noreturn]] void bad_word(Run&) { raise_error(error::kAddressWrong); }
+// A token whose family is not part of this build.
+[[noreturn]] void not_built(Run&) { raise_error(error::kFunctionNumberWrong); }
 [[noreturn]] void handler_done(Run&) { throw HandlerFinished{}; }
 
 // One pass of the loop from r.ip until the run ends (returns) or a primitive raises.
@@ -379,11 +381,12 @@ bool take_error(Run& r, int number) {
 }  // namespace
 
 bool PrimitiveTable::has(uint16_t token) const {
-    return m_entries[token] != nullptr && m_entries[token] != &bad_word;
+    return m_entries[token] != &not_built && m_entries[token] != &bad_word;
 }
 
 PrimitiveTable::PrimitiveTable() {
-    m_entries.fill(&bad_word);
+    m_entries.fill(&not_built);
+    m_entries[kBadWordToken] = &bad_word;
     m_entries[kHandlerDoneToken] = &handler_done;
 }
 

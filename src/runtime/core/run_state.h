@@ -335,6 +335,7 @@ void register_control_primitives(PrimitiveTable& t);
 void register_numeric_primitives(PrimitiveTable& t);
 void register_variable_primitives(PrimitiveTable& t);
 void register_output_primitives(PrimitiveTable& t);
+void register_for_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

@@ -12,6 +12,7 @@ const PrimitiveTable& primitive_table() {
         register_control_primitives(t);
         register_numeric_primitives(t);
         register_variable_primitives(t);
+        register_for_primitives(t);
         register_output_primitives(t);
         return t;
     }();
