@@ -84,6 +84,8 @@ int run_command(const CommandLine& cl) {
     const std::string& file = cl.mode_args[0];
     machine::MachineConfig config;
     for (size_t k = 1; k < cl.mode_args.size(); ++k) config.command_tail += " " + cl.mode_args[k];
+    for (int n = 0; n < 4; ++n)
+        if (!cl.lpt_files[n].empty()) config.lpt_files[n] = cl.lpt_files[n];
     progfile::ToolSession session{config};
     progfile::Program& program = session.program();
     // Keys from --keys, else the lines of stdin; the screen's text to stdout.

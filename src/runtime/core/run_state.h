@@ -153,7 +153,8 @@ const PrimitiveTable& primitive_table();
 
 // What the run needs from its surroundings; null hooks do nothing.
 struct RunHooks {
-    // Text written to the screen channel (after it went to BIOS teletype).
+    // What the screen channels show, for the batch echo: code page 437, a new
+    // line as one LF, no carriage returns.
     std::function<void(std::string_view)> echo_text;
     // Break with no handler: true means stop (the alert's OK).
     std::function<bool()> ask_stop;
