@@ -1,5 +1,6 @@
 // Whole programs through `lyn --run`: each NAME.lst beside NAME.out (stdout), and
-// optionally NAME.status (exit status, else 0) and NAME.err (stderr).
+// optionally NAME.status (exit status, else 0), NAME.err (stderr), NAME.keys
+// (a key script for --keys-file) and NAME.in (stdin, else empty).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,7 +30,12 @@ struct Result {
 
 Result run_program(const fs::path& listing) {
     fs::path err_file = fs::temp_directory_path() / ("lyn_prog_" + listing.stem().string() + ".err");
-    std::string command = std::string(LYN_BINARY) + " --run '" + listing.string() + "' 2>'" + err_file.string() + "'";
+    fs::path keys = fs::path(listing).replace_extension(".keys");
+    fs::path in = fs::path(listing).replace_extension(".in");
+    std::string command = std::string(LYN_BINARY);
+    if (fs::exists(keys)) command += " '--keys-file=" + keys.string() + "'";
+    command += " --run '" + listing.string() + "' 2>'" + err_file.string() + "'";
+    command += " <'" + (fs::exists(in) ? in.string() : std::string("/dev/null")) + "'";
     Result r{};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {-1, "", "popen failed"};
