@@ -17,6 +17,7 @@
 #include "runtime/core/error_messages.h"
 #include "runtime/core/run_error.h"
 #include "runtime/core/run_state.h"
+#include "runtime/memory/array_store.h"
 #include "runtime/memory/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 #include "translator/translator.h"
@@ -96,6 +97,7 @@ int run_command(const CommandLine& cl) {
     host_options.echo_stdout = true;
     std::unique_ptr<host::Host> host = host::create_host(host_options);
     program.machine.set_host(host.get());
+    // The machine's string store: string variables start as its empty string.
     runtime::memory::StringStore strings(program.machine);
     if (!strings.initialise()) {
         std::fprintf(stderr, "%s: Out of memory\n", file.c_str());
@@ -109,6 +111,7 @@ int run_command(const CommandLine& cl) {
             report(file, failed_line, "Syntax Error");
             return 2;
         }
+        runtime::memory::ArrayStore arrays(program.machine, strings);
         translator::NameCounts counts{};
         for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
         translator::Translator translator(program.machine, program.store);
@@ -125,8 +128,9 @@ int run_command(const CommandLine& cl) {
         }
         runtime::Run run(program.machine, program.store, stack.segment, kRunStackBytes, kRunStackInitialSp);
         run.hooks.echo_text = [&host](std::string_view cp437) { echo_utf8(*host, cp437); };
-        run.strings = &strings;
         run.tables.data_head_cell = translator.data_chain_head();
+        run.strings = &strings;
+        run.arrays = &arrays;
         run.bind_storage();
         machine::FarPtr start = program.store.block_pointer(0) + program.store.token_offset(0, 0);
         runtime::start_run(run, start);

@@ -41,6 +41,10 @@ class Machine;
 namespace lyn::editor {
 class ProgramStore;
 }
+namespace lyn::runtime::memory {
+class StringStore;
+class ArrayStore;
+}  // namespace lyn::runtime::memory
 
 namespace lyn::runtime {
 
@@ -137,6 +141,7 @@ public:
     void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
     void (*close_files)(Run&) = nullptr;                                // END, a head reached
     void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
+    void (*error_taken)(Run&) = nullptr;  // a TRY or handler took an error: free the lost temporaries
 
     // Operations of the dispatcher token (700), by the number pushed before it.
     static constexpr uint32_t kOperations = 32;
@@ -250,9 +255,13 @@ struct Run {
     FarPtr data_statement;  // link field of the current DATA statement, null at the head
     uint16_t data_offset = 0;
 
+    // ---- strings and arrays: the machine's stores, wired in by whoever builds the run ----
+    memory::StringStore* strings = nullptr;
+    memory::ArrayStore* arrays = nullptr;
+    uint8_t option_base = 0;  // OPTION BASE: 0 or 1
+
     RandomGenerators random;
     uint16_t print_column = 0;  // screen column counter of PRINT
-    memory::StringStore* strings = nullptr;  // the string store, set by whoever starts the run
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
@@ -343,6 +352,10 @@ void print_text(Run& r, std::string_view cp437);
 // The number text of STR$.
 std::string number_text(double x);
 
+// READ: the characters of the next DATA item (a quoted one without its quotes
+// when the target is a string); raises 46 at the end of the DATA.
+std::string_view read_data_item(Run& r, bool string_target);
+
 // The number syntax of VAL; false when no number starts.
 bool parse_number(const uint8_t* chars, uint16_t length, double& value);
 
@@ -354,6 +367,9 @@ void register_variable_primitives(PrimitiveTable& t);
 void register_output_primitives(PrimitiveTable& t);
 void register_text_io_primitives(PrimitiveTable& t);
 void register_for_primitives(PrimitiveTable& t);
+void register_string_primitives(PrimitiveTable& t);
+void register_array_primitives(PrimitiveTable& t);
+void register_memory_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.
