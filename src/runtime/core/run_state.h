@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ class Machine;
 }
 namespace lyn::editor {
 class ProgramStore;
+}
+namespace lyn::runtime::memory {
+class StringStore;
 }
 
 namespace lyn::runtime {
@@ -123,6 +127,13 @@ public:
     Primitive get(uint16_t token) const { return m_entries[token]; }
     bool has(uint16_t token) const;
 
+    // Operations of the dispatcher token: [4][number][0][dispatch] calls operation `number`.
+    static constexpr int kOperations = 256;
+    void set_operation(int number, Primitive p) { m_operations[static_cast<size_t>(number)] = p; }
+    Primitive operation(int32_t number) const {
+        return static_cast<uint32_t>(number) < kOperations ? m_operations[static_cast<size_t>(number)] : nullptr;
+    }
+
     // What other families do for the core when frames unwind and runs end.
     void (*release_string)(Run&, FarPtr owner) = nullptr;               // a string local's slot
     void (*hand_back_string)(Run&, FarPtr local, FarPtr caller) = nullptr;  // string VAR parameter
@@ -132,6 +143,7 @@ public:
 
 private:
     std::array<Primitive, kDispatchSize> m_entries;
+    std::array<Primitive, kOperations> m_operations{};
 };
 
 // The table with every family registered (built once).
@@ -236,6 +248,9 @@ struct Run {
     uint16_t data_offset = 0;
 
     RandomGenerators random;
+    memory::StringStore* strings = nullptr;  // set by whoever builds the run; null: no strings
+    // The open files of the run (runtime/io/file_channels.h), made when first needed.
+    std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
@@ -336,6 +351,7 @@ void register_numeric_primitives(PrimitiveTable& t);
 void register_variable_primitives(PrimitiveTable& t);
 void register_output_primitives(PrimitiveTable& t);
 void register_for_primitives(PrimitiveTable& t);
+void register_file_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

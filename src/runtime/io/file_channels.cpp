@@ -1,0 +1,254 @@
+// The channel table: open, close, byte I/O through files and devices, positions.
+#include "runtime/io/file_channels.h"
+
+#include "machine/machine.h"
+#include "runtime/core/run_state.h"
+#include "runtime/memory/dos_blocks.h"
+
+namespace lyn::runtime::io {
+
+namespace {
+
+constexpr uint16_t kDtaBytes = 48;
+constexpr uint8_t kCtrlZ = 26;
+
+[[noreturn]] void raise_dos(uint16_t code) { raise_error(-static_cast<int>(code)); }
+// A stream's failure is raised once: its sticky error is cleared first.
+void check(machine::DosStream& s, uint16_t e) {
+    if (!e) return;
+    s.clear_error();
+    raise_dos(e);
+}
+
+bool is_screen(int16_t code) {
+    return code == channel_code::kCon || code == channel_code::kVid || code == channel_code::kMon;
+}
+int lpt_port(int16_t code) { return channel_code::kLpt1 - code; }  // 0..3
+int com_port(int16_t code) { return channel_code::kCom1 - code; }  // 0..3
+bool is_lpt(int16_t code) { return lpt_port(code) >= 0 && lpt_port(code) < 4; }
+bool is_com(int16_t code) { return com_port(code) >= 0 && com_port(code) < 4; }
+
+void bios_call(Run& r, uint8_t vector, uint16_t ax, uint16_t dx) {
+    machine::Registers regs;
+    regs.ax = ax;
+    regs.dx = dx;
+    r.machine.interrupts().raise(vector, regs);
+}
+
+void device_write(Run& r, int16_t code, const uint8_t* bytes, size_t count) {
+    if (is_screen(code)) {
+        print_text(r, std::string_view(reinterpret_cast<const char*>(bytes), count));
+        return;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        if (is_lpt(code)) bios_call(r, 0x17, bytes[k], static_cast<uint16_t>(lpt_port(code)));
+        else if (is_com(code)) bios_call(r, 0x14, static_cast<uint16_t>(0x0100 | bytes[k]), static_cast<uint16_t>(com_port(code)));
+    }
+}
+
+int device_read(Run& r, int16_t code) {
+    machine::Registers regs;
+    if (is_com(code)) {
+        regs.ax = 0x0200;
+        regs.dx = static_cast<uint16_t>(com_port(code));
+        r.machine.interrupts().raise(0x14, regs);
+        return regs.ax & 0xFF;
+    }
+    if (is_lpt(code)) return '\n';  // a printer has nothing to read
+    regs.ax = 0x0000;
+    r.machine.interrupts().raise(0x16, regs);
+    return regs.ax & 0xFF;
+}
+
+}  // namespace
+
+FileChannels::FileChannels(Run& run) : m_run(run), m_dos(run.machine.dos()) {
+    m_dta = memory::allocate_block(run.machine, kDtaBytes);
+}
+
+FileChannels::~FileChannels() {
+    // Streams close themselves; a failure at this point has nobody to tell.
+    if (!m_dta.is_null()) memory::release_block(m_run.machine, m_dta);
+}
+
+Channel& FileChannels::channel(int32_t n) {
+    if (!valid(n)) raise_error(error::kWrongFile);
+    return m_channels[static_cast<size_t>(n)];
+}
+
+machine::DosStream& FileChannels::file(int32_t n) {
+    Channel& c = channel(n);
+    if (c.code != channel_code::kFile) raise_error(error::kNotOpened);
+    return *c.stream;
+}
+
+RandomSlot& FileChannels::random(int32_t n) {
+    if (!is_file(n) || m_channels[static_cast<size_t>(n)].random == 0) raise_error(error::kRandomIo);
+    return m_slots[m_channels[static_cast<size_t>(n)].random - 1u];
+}
+
+void FileChannels::put_file(int32_t n, std::unique_ptr<machine::DosStream> stream) {
+    Channel& c = channel(n);
+    c.code = channel_code::kFile;
+    c.column = 0;
+    c.random = 0;
+    c.stream = std::move(stream);
+    current_output = static_cast<int16_t>(n);
+    current_channel = static_cast<int16_t>(n);
+}
+
+void FileChannels::put_device(int32_t n, int16_t code) {
+    Channel& c = channel(n);
+    c.code = code;
+    c.column = 0;
+    c.random = 0;
+    current_output = code;
+    current_channel = static_cast<int16_t>(n);
+}
+
+void FileChannels::make_random(int32_t n, uint16_t record_length) {
+    Channel& c = channel(n);
+    for (int k = 0; k < kRandomSlots; ++k) {
+        if (m_slots_in_use & (1u << k)) continue;
+        m_slots_in_use = static_cast<uint16_t>(m_slots_in_use | (1u << k));
+        m_slots[static_cast<size_t>(k)] = RandomSlot{};
+        m_slots[static_cast<size_t>(k)].record_length = record_length;
+        c.random = static_cast<uint8_t>(k + 1);
+        return;
+    }
+    raise_error(error::kRandomIo);
+}
+
+void FileChannels::close(int32_t n) {
+    if (!valid(n)) return;
+    Channel& c = m_channels[static_cast<size_t>(n)];
+    if (c.random) m_slots_in_use = static_cast<uint16_t>(m_slots_in_use & ~(1u << (c.random - 1)));
+    c.random = 0;
+    bool was_file = c.code == channel_code::kFile;
+    c.code = channel_code::kClosed;
+    if (current_channel == n) {
+        current_channel = -1;
+        current_output = -1;
+    }
+    if (!was_file) return;
+    std::unique_ptr<machine::DosStream> stream = std::move(c.stream);
+    if (uint16_t e = stream->close()) raise_dos(e);
+}
+
+void FileChannels::close_all() {
+    int first_error = 0;
+    for (int n = 0; n < kChannels; ++n) {
+        try {
+            close(n);
+        } catch (const RunError& e) {
+            if (!first_error) first_error = e.number;
+        }
+    }
+    m_slots_in_use = 0;
+    current_output = -1;
+    current_channel = -1;
+    if (first_error) raise_error(first_error);
+}
+
+bool FileChannels::share_installed() {
+    if (m_share < 0) {
+        machine::Registers regs;
+        regs.ax = 0x1000;
+        m_run.machine.interrupts().raise(0x2F, regs);
+        m_share = (regs.ax & 0xFF) == 0xFF ? 1 : 0;
+    }
+    return m_share == 1;
+}
+
+FileChannels& file_channels(Run& r) {
+    if (!r.files) r.files = std::make_shared<FileChannels>(r);
+    return *static_cast<FileChannels*>(r.files.get());
+}
+
+void close_all_files(Run& r) {
+    if (r.files) file_channels(r).close_all();
+}
+
+void reset_files(Run& r) {
+    if (!r.files) return;
+    FileChannels& f = file_channels(r);
+    f.record_base = 0;
+    f.close_all();
+}
+
+void channel_write(Run& r, int32_t n, const uint8_t* bytes, size_t count) {
+    FileChannels& f = file_channels(r);
+    Channel& c = f.channel(n);
+    if (c.code == channel_code::kClosed) raise_error(error::kNotOpened);
+    if (c.code != channel_code::kFile) return device_write(r, c.code, bytes, count);
+    check(*c.stream, c.stream->write(bytes, count));
+}
+
+int channel_read_char(Run& r, int32_t n, bool end_gives_minus_one) {
+    FileChannels& f = file_channels(r);
+    Channel& c = f.channel(n);
+    if (c.code == channel_code::kClosed) raise_error(error::kNotOpened);
+    if (c.code != channel_code::kFile) return device_read(r, c.code);
+    int ch = c.stream->get_char();
+    if (ch >= 0) return ch;
+    check(*c.stream, c.stream->error());
+    if (end_gives_minus_one) return -1;
+    raise_error(error::kEndOfFile);
+}
+
+void output_text(Run& r, std::string_view text) {
+    int16_t out = r.files ? file_channels(r).current_output : -1;
+    if (out >= 0) {
+        channel_write(r, out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        return;
+    }
+    if (out == -1) print_text(r, text);
+    else device_write(r, out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+int32_t file_loc(Run& r, int32_t n) {
+    FileChannels& f = file_channels(r);
+    if (!f.is_file(n)) return 0;
+    return static_cast<int32_t>(f.file(n).tell());
+}
+
+int32_t file_lof(Run& r, int32_t n) {
+    FileChannels& f = file_channels(r);
+    if (!f.is_file(n)) return 0;
+    machine::DosStream& s = f.file(n);
+    // Pending output counts; the flush also puts the handle at the stream's position.
+    uint32_t here = s.tell();
+    check(s, s.flush());
+    uint32_t end = 0, back = 0;
+    machine::DosResult res = f.dos().seek(s.handle(), 0, 2, end);
+    f.dos().seek(s.handle(), static_cast<int32_t>(here), 0, back);
+    if (!res.ok()) raise_dos(res.error);
+    return static_cast<int32_t>(end);
+}
+
+int32_t file_eof(Run& r, int32_t n) {
+    if (!FileChannels::valid(n)) return -2;
+    FileChannels& f = file_channels(r);
+    if (!f.is_file(n)) return 0;
+    machine::DosStream& s = f.file(n);
+    int c = s.get_char();
+    if (c < 0) {
+        s.clear_error();
+        return -1;
+    }
+    s.unget_char(c);
+    // A Ctrl+Z as the file's last byte marks its end.
+    if (c == kCtrlZ && static_cast<uint32_t>(file_lof(r, n)) == s.tell() + 1) return -1;
+    return 0;
+}
+
+void file_seek(Run& r, int32_t n, int32_t position, bool relative) {
+    FileChannels& f = file_channels(r);
+    Channel& c = f.channel(n);
+    if (c.code == channel_code::kClosed) raise_error(error::kNotOpened);
+    if (c.code != channel_code::kFile) return;
+    uint8_t whence = relative ? 1 : position < 0 ? 2 : 0;
+    check(*c.stream, c.stream->seek(position, whence));
+}
+
+}  // namespace lyn::runtime::io
