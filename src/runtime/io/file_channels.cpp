@@ -28,33 +28,22 @@ int com_port(int16_t code) { return channel_code::kCom1 - code; }  // 0..3
 bool is_lpt(int16_t code) { return lpt_port(code) >= 0 && lpt_port(code) < 4; }
 bool is_com(int16_t code) { return com_port(code) >= 0 && com_port(code) < 4; }
 
-void bios_call(Run& r, uint8_t vector, uint16_t ax, uint16_t dx) {
-    machine::Registers regs;
-    regs.ax = ax;
-    regs.dx = dx;
-    r.machine.interrupts().raise(vector, regs);
-}
-
-void device_write(Run& r, int16_t code, const uint8_t* bytes, size_t count) {
-    if (is_screen(code)) {
+// Printers and serial ports are DOS devices: their bytes go through a handle of "LPTn" or "COMn".
+void device_write(Run& r, Channel& c, const uint8_t* bytes, size_t count) {
+    if (is_screen(c.code)) {
         print_text(r, std::string_view(reinterpret_cast<const char*>(bytes), count));
         return;
     }
-    for (size_t k = 0; k < count; ++k) {
-        if (is_lpt(code)) bios_call(r, 0x17, bytes[k], static_cast<uint16_t>(lpt_port(code)));
-        else if (is_com(code)) bios_call(r, 0x14, static_cast<uint16_t>(0x0100 | bytes[k]), static_cast<uint16_t>(com_port(code)));
-    }
+    if (c.stream) check(*c.stream, c.stream->write(bytes, count));
 }
 
-int device_read(Run& r, int16_t code) {
-    machine::Registers regs;
-    if (is_com(code)) {
-        regs.ax = 0x0200;
-        regs.dx = static_cast<uint16_t>(com_port(code));
-        r.machine.interrupts().raise(0x14, regs);
-        return regs.ax & 0xFF;
+int device_read(Run& r, Channel& c) {
+    if (is_lpt(c.code)) return '\n';  // a printer has nothing to read
+    if (is_com(c.code)) {
+        int ch = c.stream ? c.stream->get_char() : -1;
+        return ch < 0 ? '\n' : ch;
     }
-    if (is_lpt(code)) return '\n';  // a printer has nothing to read
+    machine::Registers regs;
     regs.ax = 0x0000;
     r.machine.interrupts().raise(0x16, regs);
     return regs.ax & 0xFF;
@@ -72,18 +61,18 @@ FileChannels::~FileChannels() {
 }
 
 Channel& FileChannels::channel(int32_t n) {
-    if (!valid(n)) raise_error(error::kWrongFile);
+    if (!valid(n)) raise_error(file_error::kWrongFile);
     return m_channels[static_cast<size_t>(n)];
 }
 
 machine::DosStream& FileChannels::file(int32_t n) {
     Channel& c = channel(n);
-    if (c.code != channel_code::kFile) raise_error(error::kNotOpened);
+    if (c.code != channel_code::kFile) raise_error(file_error::kNotOpened);
     return *c.stream;
 }
 
 RandomSlot& FileChannels::random(int32_t n) {
-    if (!is_file(n) || m_channels[static_cast<size_t>(n)].random == 0) raise_error(error::kRandomIo);
+    if (!is_file(n) || m_channels[static_cast<size_t>(n)].random == 0) raise_error(file_error::kRandomIo);
     return m_slots[m_channels[static_cast<size_t>(n)].random - 1u];
 }
 
@@ -93,16 +82,21 @@ void FileChannels::put_file(int32_t n, std::unique_ptr<machine::DosStream> strea
     c.column = 0;
     c.random = 0;
     c.stream = std::move(stream);
-    current_output = static_cast<int16_t>(n);
     current_channel = static_cast<int16_t>(n);
 }
 
 void FileChannels::put_device(int32_t n, int16_t code) {
     Channel& c = channel(n);
+    if (is_lpt(code) || is_com(code)) {
+        std::string name = (is_lpt(code) ? "LPT" : "COM") + std::to_string((is_lpt(code) ? lpt_port(code) : com_port(code)) + 1);
+        auto stream = std::make_unique<machine::DosStream>(m_dos, 0);
+        auto mode = is_lpt(code) ? machine::DosStream::Mode::Write : machine::DosStream::Mode::ReadWrite;
+        if (uint16_t e = stream->open(name, mode)) raise_dos(e);
+        c.stream = std::move(stream);
+    }
     c.code = code;
     c.column = 0;
     c.random = 0;
-    current_output = code;
     current_channel = static_cast<int16_t>(n);
 }
 
@@ -116,7 +110,7 @@ void FileChannels::make_random(int32_t n, uint16_t record_length) {
         c.random = static_cast<uint8_t>(k + 1);
         return;
     }
-    raise_error(error::kRandomIo);
+    raise_error(file_error::kRandomIo);
 }
 
 void FileChannels::close(int32_t n) {
@@ -124,13 +118,9 @@ void FileChannels::close(int32_t n) {
     Channel& c = m_channels[static_cast<size_t>(n)];
     if (c.random) m_slots_in_use = static_cast<uint16_t>(m_slots_in_use & ~(1u << (c.random - 1)));
     c.random = 0;
-    bool was_file = c.code == channel_code::kFile;
     c.code = channel_code::kClosed;
-    if (current_channel == n) {
-        current_channel = -1;
-        current_output = -1;
-    }
-    if (!was_file) return;
+    if (current_channel == n) current_channel = -1;
+    if (!c.stream) return;
     std::unique_ptr<machine::DosStream> stream = std::move(c.stream);
     if (uint16_t e = stream->close()) raise_dos(e);
 }
@@ -145,7 +135,6 @@ void FileChannels::close_all() {
         }
     }
     m_slots_in_use = 0;
-    current_output = -1;
     current_channel = -1;
     if (first_error) raise_error(first_error);
 }
@@ -179,31 +168,30 @@ void reset_files(Run& r) {
 void channel_write(Run& r, int32_t n, const uint8_t* bytes, size_t count) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
-    if (c.code == channel_code::kClosed) raise_error(error::kNotOpened);
-    if (c.code != channel_code::kFile) return device_write(r, c.code, bytes, count);
+    if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
+    if (c.code != channel_code::kFile) return device_write(r, c, bytes, count);
     check(*c.stream, c.stream->write(bytes, count));
 }
 
 int channel_read_char(Run& r, int32_t n, bool end_gives_minus_one) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
-    if (c.code == channel_code::kClosed) raise_error(error::kNotOpened);
-    if (c.code != channel_code::kFile) return device_read(r, c.code);
+    if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
+    if (c.code != channel_code::kFile) return device_read(r, c);
     int ch = c.stream->get_char();
     if (ch >= 0) return ch;
     check(*c.stream, c.stream->error());
     if (end_gives_minus_one) return -1;
-    raise_error(error::kEndOfFile);
+    raise_error(file_error::kEndOfFile);
 }
 
 void output_text(Run& r, std::string_view text) {
-    int16_t out = r.files ? file_channels(r).current_output : -1;
+    int16_t out = r.files ? file_channels(r).current_channel : -1;
     if (out >= 0) {
         channel_write(r, out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
         return;
     }
-    if (out == -1) print_text(r, text);
-    else device_write(r, out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    print_text(r, text);
 }
 
 int32_t file_loc(Run& r, int32_t n) {
@@ -245,7 +233,7 @@ int32_t file_eof(Run& r, int32_t n) {
 void file_seek(Run& r, int32_t n, int32_t position, bool relative) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
-    if (c.code == channel_code::kClosed) raise_error(error::kNotOpened);
+    if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
     if (c.code != channel_code::kFile) return;
     uint8_t whence = relative ? 1 : position < 0 ? 2 : 0;
     check(*c.stream, c.stream->seek(position, whence));

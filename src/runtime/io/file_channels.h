@@ -46,7 +46,7 @@ inline constexpr int16_t kCom1 = -7;   // "COM1:" .. "COM4:" are -7 .. -10
 inline constexpr int16_t kMon = -11;   // "MON:", the 80 x 25 text page
 }  // namespace channel_code
 
-namespace error {
+namespace file_error {
 inline constexpr int kWrongFile = 21;
 inline constexpr int kAlreadyOpen = 22;
 inline constexpr int kOpenMode = 23;
@@ -56,7 +56,7 @@ inline constexpr int kBsaveBload = 88;
 inline constexpr int kRandomIo = 90;
 inline constexpr int kAccessCode = -12;
 inline constexpr int kShareMissing = -99;
-}  // namespace error
+}  // namespace file_error
 
 // One field of a random record: bound to a string variable's descriptor, or to memory.
 struct FieldEntry {
@@ -113,10 +113,9 @@ public:
 
     // Record numbers start at this base (OPTION with a second digit).
     int record_base = 0;
-    // The channel number of the last channel selection: -1 screen, -2 printer, 0..99.
+    // The channel of the last selection (PRINT #, SEEK, OPEN ...): -1 screen, -2 printer,
+    // 0..99 an open channel. Text output goes to channel(current_channel).code.
     int16_t current_channel = -1;
-    // Where text output goes: -1 the screen, a device code, or 0..99 a file channel.
-    int16_t current_output = -1;
     int16_t field_channel = -1;   // the channel of the FIELD statement being run
     int16_t record_channel = -1;  // the channel of GET #, PUT #, RECORD #
 

@@ -48,15 +48,12 @@ void prim_select_channel(Run& r) {
     int32_t n = pop_int(r);
     fio::FileChannels& f = fio::file_channels(r);
     fio::Channel& c = f.channel(n);
-    if (c.code == fio::channel_code::kClosed) raise_error(fio::error::kNotOpened);
+    if (c.code == fio::channel_code::kClosed) raise_error(fio::file_error::kNotOpened);
     f.current_channel = static_cast<int16_t>(n);
-    f.current_output = c.code == fio::channel_code::kFile ? static_cast<int16_t>(n) : c.code;
 }
 void prim_select_screen(Run& r) {
     if (!r.files) return;
-    fio::FileChannels& f = fio::file_channels(r);
-    f.current_channel = -1;
-    f.current_output = -1;
+    fio::file_channels(r).current_channel = -1;
 }
 
 // ---- positions ----
