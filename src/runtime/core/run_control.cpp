@@ -418,13 +418,6 @@ void prim_rand(Run& r) { set_top_int(r, r.random.rand(top_int(r))); }
 
 void prim_nothing(Run&) {}
 
-// The less common operations, each registered by its family under its number.
-void prim_dispatch(Run& r) {
-    Primitive p = r.table->operation(pop_int(r));
-    if (!p) raise_error(error::kFunctionNumberWrong);
-    p(r);
-}
-
 }  // namespace
 
 void register_control_primitives(PrimitiveTable& t) {
@@ -454,7 +447,6 @@ void register_control_primitives(PrimitiveTable& t) {
     t.set(tok::tron_procedure, prim_tron_procedure);
     t.set(tok::troff, prim_troff);
     t.set(tok::clear, prim_clear);
-    t.set(tok::dispatch, prim_dispatch);
     t.set(tok::stacksize, prim_stacksize);
     t.set(tok::randomize, prim_randomize);
     t.set(tok::real_rnd, prim_rnd);

@@ -41,11 +41,15 @@ class Machine;
 namespace lyn::editor {
 class ProgramStore;
 }
-namespace lyn::runtime::memory {
-class StringStore;
-}
 
 namespace lyn::runtime {
+
+namespace memory {
+class StringStore;
+}
+namespace io {
+struct TextIo;
+}
 
 using machine::FarPtr;
 
@@ -127,19 +131,17 @@ public:
     Primitive get(uint16_t token) const { return m_entries[token]; }
     bool has(uint16_t token) const;
 
-    // Operations of the dispatcher token: [4][number][0][dispatch] calls operation `number`.
-    static constexpr int kOperations = 256;
-    void set_operation(int number, Primitive p) { m_operations[static_cast<size_t>(number)] = p; }
-    Primitive operation(int32_t number) const {
-        return static_cast<uint32_t>(number) < kOperations ? m_operations[static_cast<size_t>(number)] : nullptr;
-    }
-
     // What other families do for the core when frames unwind and runs end.
     void (*release_string)(Run&, FarPtr owner) = nullptr;               // a string local's slot
     void (*hand_back_string)(Run&, FarPtr local, FarPtr caller) = nullptr;  // string VAR parameter
     void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
     void (*close_files)(Run&) = nullptr;                                // END, a head reached
     void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
+
+    // Operations of the dispatcher token (700), by the number pushed before it.
+    static constexpr uint32_t kOperations = 32;
+    void set_operation(uint32_t number, Primitive p) { m_operations[number] = p; }
+    Primitive operation(uint32_t number) const { return number < kOperations ? m_operations[number] : nullptr; }
 
 private:
     std::array<Primitive, kDispatchSize> m_entries;
@@ -151,7 +153,8 @@ const PrimitiveTable& primitive_table();
 
 // What the run needs from its surroundings; null hooks do nothing.
 struct RunHooks {
-    // Text written to the screen channel (after it went to BIOS teletype).
+    // What the screen channels show, for the batch echo: code page 437, a new
+    // line as one LF, no carriage returns.
     std::function<void(std::string_view)> echo_text;
     // Break with no handler: true means stop (the alert's OK).
     std::function<bool()> ask_stop;
@@ -248,10 +251,11 @@ struct Run {
     uint16_t data_offset = 0;
 
     RandomGenerators random;
-    memory::StringStore* strings = nullptr;  // set by whoever builds the run; null: no strings
     // The open files of the run (runtime/io/file_channels.h), made when first needed.
     std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
+    memory::StringStore* strings = nullptr;  // the string store, set by whoever starts the run
+    std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
     FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
@@ -350,6 +354,7 @@ void register_control_primitives(PrimitiveTable& t);
 void register_numeric_primitives(PrimitiveTable& t);
 void register_variable_primitives(PrimitiveTable& t);
 void register_output_primitives(PrimitiveTable& t);
+void register_text_io_primitives(PrimitiveTable& t);
 void register_for_primitives(PrimitiveTable& t);
 void register_file_primitives(PrimitiveTable& t);
 

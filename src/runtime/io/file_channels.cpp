@@ -3,6 +3,7 @@
 
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
+#include "runtime/io/channels.h"
 #include "runtime/memory/dos_blocks.h"
 
 namespace lyn::runtime::io {
@@ -20,34 +21,25 @@ void check(machine::DosStream& s, uint16_t e) {
     raise_dos(e);
 }
 
-bool is_screen(int16_t code) {
-    return code == channel_code::kCon || code == channel_code::kVid || code == channel_code::kMon;
-}
-int lpt_port(int16_t code) { return channel_code::kLpt1 - code; }  // 0..3
-int com_port(int16_t code) { return channel_code::kCom1 - code; }  // 0..3
-bool is_lpt(int16_t code) { return lpt_port(code) >= 0 && lpt_port(code) < 4; }
-bool is_com(int16_t code) { return com_port(code) >= 0 && com_port(code) < 4; }
-
-// Printers and serial ports are DOS devices: their bytes go through a handle of "LPTn" or "COMn".
-void device_write(Run& r, Channel& c, const uint8_t* bytes, size_t count) {
-    if (is_screen(c.code)) {
-        print_text(r, std::string_view(reinterpret_cast<const char*>(bytes), count));
-        return;
+// A device channel goes through the text I/O layer's own output with that channel
+// selected for the one transfer (printers and serial ports are its DOS devices).
+class DeviceSelected {
+public:
+    DeviceSelected(Run& r, int32_t n, int16_t code) : m_io(text_io(r)), m_output(m_io.output), m_channel(m_io.channel) {
+        m_io.output = code;
+        m_io.channel = static_cast<int16_t>(n);
     }
-    if (c.stream) check(*c.stream, c.stream->write(bytes, count));
-}
-
-int device_read(Run& r, Channel& c) {
-    if (is_lpt(c.code)) return '\n';  // a printer has nothing to read
-    if (is_com(c.code)) {
-        int ch = c.stream ? c.stream->get_char() : -1;
-        return ch < 0 ? '\n' : ch;
+    ~DeviceSelected() {
+        m_io.output = m_output;
+        m_io.channel = m_channel;
     }
-    machine::Registers regs;
-    regs.ax = 0x0000;
-    r.machine.interrupts().raise(0x16, regs);
-    return regs.ax & 0xFF;
-}
+    DeviceSelected(const DeviceSelected&) = delete;
+    DeviceSelected& operator=(const DeviceSelected&) = delete;
+
+private:
+    TextIo& m_io;
+    int16_t m_output, m_channel;
+};
 
 }  // namespace
 
@@ -82,22 +74,13 @@ void FileChannels::put_file(int32_t n, std::unique_ptr<machine::DosStream> strea
     c.column = 0;
     c.random = 0;
     c.stream = std::move(stream);
-    current_channel = static_cast<int16_t>(n);
 }
 
 void FileChannels::put_device(int32_t n, int16_t code) {
     Channel& c = channel(n);
-    if (is_lpt(code) || is_com(code)) {
-        std::string name = (is_lpt(code) ? "LPT" : "COM") + std::to_string((is_lpt(code) ? lpt_port(code) : com_port(code)) + 1);
-        auto stream = std::make_unique<machine::DosStream>(m_dos, 0);
-        auto mode = is_lpt(code) ? machine::DosStream::Mode::Write : machine::DosStream::Mode::ReadWrite;
-        if (uint16_t e = stream->open(name, mode)) raise_dos(e);
-        c.stream = std::move(stream);
-    }
     c.code = code;
     c.column = 0;
     c.random = 0;
-    current_channel = static_cast<int16_t>(n);
 }
 
 void FileChannels::make_random(int32_t n, uint16_t record_length) {
@@ -119,7 +102,6 @@ void FileChannels::close(int32_t n) {
     if (c.random) m_slots_in_use = static_cast<uint16_t>(m_slots_in_use & ~(1u << (c.random - 1)));
     c.random = 0;
     c.code = channel_code::kClosed;
-    if (current_channel == n) current_channel = -1;
     if (!c.stream) return;
     std::unique_ptr<machine::DosStream> stream = std::move(c.stream);
     if (uint16_t e = stream->close()) raise_dos(e);
@@ -135,7 +117,6 @@ void FileChannels::close_all() {
         }
     }
     m_slots_in_use = 0;
-    current_channel = -1;
     if (first_error) raise_error(first_error);
 }
 
@@ -169,7 +150,10 @@ void channel_write(Run& r, int32_t n, const uint8_t* bytes, size_t count) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
     if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
-    if (c.code != channel_code::kFile) return device_write(r, c, bytes, count);
+    if (c.code != channel_code::kFile) {
+        DeviceSelected device(r, n, c.code);
+        return write_chars(r, bytes, count);
+    }
     check(*c.stream, c.stream->write(bytes, count));
 }
 
@@ -177,21 +161,15 @@ int channel_read_char(Run& r, int32_t n, bool end_gives_minus_one) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
     if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
-    if (c.code != channel_code::kFile) return device_read(r, c);
+    if (c.code != channel_code::kFile) {
+        DeviceSelected device(r, n, c.code);
+        return read_channel_char(r, end_gives_minus_one);
+    }
     int ch = c.stream->get_char();
     if (ch >= 0) return ch;
     check(*c.stream, c.stream->error());
     if (end_gives_minus_one) return -1;
     raise_error(file_error::kEndOfFile);
-}
-
-void output_text(Run& r, std::string_view text) {
-    int16_t out = r.files ? file_channels(r).current_channel : -1;
-    if (out >= 0) {
-        channel_write(r, out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        return;
-    }
-    print_text(r, text);
 }
 
 int32_t file_loc(Run& r, int32_t n) {
@@ -237,6 +215,32 @@ void file_seek(Run& r, int32_t n, int32_t position, bool relative) {
     if (c.code != channel_code::kFile) return;
     uint8_t whence = relative ? 1 : position < 0 ? 2 : 0;
     check(*c.stream, c.stream->seek(position, whence));
+}
+
+}  // namespace lyn::runtime::io
+
+namespace lyn::runtime::io {
+
+namespace {
+
+// The text I/O layer's view: a file channel's output code is its number.
+int16_t hook_output_code(Run& r, int n) {
+    FileChannels& f = file_channels(r);
+    if (!FileChannels::valid(n)) return code::kNotOpen;
+    int16_t c = f.channel(n).code;
+    if (c == channel_code::kClosed) return code::kNotOpen;
+    return c == channel_code::kFile ? static_cast<int16_t>(n) : c;
+}
+void hook_write(Run& r, int16_t n, const uint8_t* chars, size_t count) { channel_write(r, n, chars, count); }
+int hook_read_char(Run& r, int16_t n, bool end_as_minus_one) { return channel_read_char(r, n, end_as_minus_one); }
+
+}  // namespace
+
+void connect_file_channels() {
+    FileChannelHooks& hooks = file_channel_hooks();
+    hooks.output_code = hook_output_code;
+    hooks.write = hook_write;
+    hooks.read_char = hook_read_char;
 }
 
 }  // namespace lyn::runtime::io

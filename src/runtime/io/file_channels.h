@@ -7,8 +7,9 @@
 //               column    column counter of text output (kept by the text I/O family)
 //               random    0, or 1..16: the slot with record length and field list
 //
-// Text output and input (PRINT #, INPUT #, LINE INPUT #, INPUT$) reach files
-// and devices only through channel_write and channel_read_char below.
+// Text output and input (PRINT #, INPUT #, LINE INPUT #, INPUT$, channels.h)
+// reach the files of this table through its file hooks: a file channel's
+// output code is its number; devices keep their negative codes.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -113,9 +114,6 @@ public:
 
     // Record numbers start at this base (OPTION with a second digit).
     int record_base = 0;
-    // The channel of the last selection (PRINT #, SEEK, OPEN ...): -1 screen, -2 printer,
-    // 0..99 an open channel. Text output goes to channel(current_channel).code.
-    int16_t current_channel = -1;
     int16_t field_channel = -1;   // the channel of the FIELD statement being run
     int16_t record_channel = -1;  // the channel of GET #, PUT #, RECORD #
 
@@ -144,8 +142,8 @@ void channel_write(Run& r, int32_t n, const uint8_t* bytes, size_t count);
 // The next character from channel n; at the end of a file 62 "End of file", or
 // -1 when end_gives_minus_one.
 int channel_read_char(Run& r, int32_t n, bool end_gives_minus_one = false);
-// Text for the current output: a file channel, or the screen through print_text.
-void output_text(Run& r, std::string_view text);
+// Fills the text I/O layer's file hooks (channels.h) with this table.
+void connect_file_channels();
 
 // ==== Positions (functions give 0 for devices and closed channels) ====
 int32_t file_loc(Run& r, int32_t n);

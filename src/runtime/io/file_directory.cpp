@@ -5,6 +5,7 @@
 
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
+#include "runtime/io/channels.h"
 #include "runtime/io/file_channels.h"
 
 namespace lyn::runtime::io {
@@ -110,7 +111,7 @@ void file_list(Run& r, std::string_view pattern, bool long_form) {
         for (DosResult res = f.dos().find_first(mask, attributes); res.ok(); res = f.dos().find_next())
             entries.push_back(f.dos().found_entry());
     }
-    for (const machine::DosFindEntry& e : entries) output_text(r, long_form ? long_line(e) : e.name + "\r\n");
+    for (const machine::DosFindEntry& e : entries) write_text(r, long_form ? long_line(e) : e.name + "\r\n");
 }
 
 void file_touch(Run& r, int32_t n) {

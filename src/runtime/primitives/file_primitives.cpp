@@ -5,6 +5,7 @@
 
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
+#include "runtime/io/channels.h"
 #include "runtime/io/file_channels.h"
 #include "runtime/memory/string_store.h"
 
@@ -28,7 +29,8 @@ std::string pop_name(Run& r, size_t limit = fio::kNameLimit) {
     return fio::dos_name(chars, taken, limit);
 }
 
-int32_t current_channel(Run& r) { return fio::file_channels(r).current_channel; }
+// SEEK, RELSEEK, BGET and BPUT work on the channel that [n][select channel] chose.
+int32_t current_channel(Run& r) { return fio::text_io(r).channel; }
 
 // ---- OPEN, CLOSE, channel selection ----
 
@@ -40,21 +42,11 @@ void prim_open(Run& r) {
     // The long form packs its mode byte above the low byte, where no letter reaches.
     if (mode >= 0x100) fio::open_long(r, mode >> 8, n, name, length);
     else fio::open_short(r, mode, n, name, length);
+    // The opened channel is the current output (FILES ... TO writes there next).
+    fio::select_channel(r, n);
 }
 void prim_close_channel(Run& r) { fio::file_channels(r).close(pop_int(r)); }
 void prim_close_all(Run& r) { fio::file_channels(r).close_all(); }
-
-void prim_select_channel(Run& r) {
-    int32_t n = pop_int(r);
-    fio::FileChannels& f = fio::file_channels(r);
-    fio::Channel& c = f.channel(n);
-    if (c.code == fio::channel_code::kClosed) raise_error(fio::file_error::kNotOpened);
-    f.current_channel = static_cast<int16_t>(n);
-}
-void prim_select_screen(Run& r) {
-    if (!r.files) return;
-    fio::file_channels(r).current_channel = -1;
-}
 
 // ---- positions ----
 
@@ -186,11 +178,10 @@ void op_unlock(Run& r) {
 
 void register_file_primitives(PrimitiveTable& t) {
     t.close_files = io::close_all_files;
+    io::connect_file_channels();
     t.set(tok::open, prim_open);
     t.set(tok::close_channel, prim_close_channel);
     t.set(tok::close_all, prim_close_all);
-    t.set(tok::select_channel, prim_select_channel);
-    t.set(tok::select_screen, prim_select_screen);
     t.set(tok::seek, prim_seek);
     t.set(tok::relseek, prim_relseek);
     t.set(tok::file_loc, prim_loc);

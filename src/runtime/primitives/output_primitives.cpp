@@ -26,13 +26,21 @@ std::string number_text(double x) {
             std::string whole = digits.substr(0, std::min<size_t>(digits.size(), static_cast<size_t>(exponent)));
             whole.append(static_cast<size_t>(exponent) - whole.size(), '0');
             out += whole;
-            if (digits.size() > static_cast<size_t>(exponent)) out += "." + digits.substr(static_cast<size_t>(exponent));
+            if (digits.size() > static_cast<size_t>(exponent)) {
+                out.push_back('.');
+                out.append(digits, static_cast<size_t>(exponent));
+            }
         } else {
-            out += "0." + std::string(static_cast<size_t>(-exponent), '0') + digits;
+            out.append("0.");
+            out.append(static_cast<size_t>(-exponent), '0');
+            out.append(digits);
         }
         return out;
     }
-    out += digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : "0");
+    out.push_back(digits[0]);
+    out.push_back('.');
+    if (digits.size() > 1) out.append(digits, 1);
+    else out.push_back('0');
     char tail[16];
     int shown = exponent - 1;
     std::snprintf(tail, sizeof tail, "E%c%03d", shown < 0 ? '-' : '+', shown < 0 ? -shown : shown);

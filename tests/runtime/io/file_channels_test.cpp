@@ -8,11 +8,11 @@ using namespace lyn::runtime::io;
 
 namespace {
 
-using ChannelsTest = io_testing::FileTest;
+using FileChannelsTest = io_testing::FileTest;
 
 constexpr int kRandomLong = 1, kBinaryLong = 2, kInputLong = 3, kOutputLong = 4, kAppendLong = 5;
 
-TEST_F(ChannelsTest, WrittenTextReadsBackThenTheEndRaises62) {
+TEST_F(FileChannelsTest, WrittenTextReadsBackThenTheEndRaises62) {
     open_short(*run, 'O', 1, "DATA.TXT", 128);
     write(1, "hello\r\nworld");
     files().close(1);
@@ -25,7 +25,7 @@ TEST_F(ChannelsTest, WrittenTextReadsBackThenTheEndRaises62) {
     EXPECT_EQ(error_of([&] { channel_read_char(*run, 7); }), file_error::kEndOfFile);
 }
 
-TEST_F(ChannelsTest, AppendWritesAtTheEndAndCreatesAbsentFiles) {
+TEST_F(FileChannelsTest, AppendWritesAtTheEndAndCreatesAbsentFiles) {
     put("LOG.TXT", "abc");
     open_short(*run, 'A', 0, "LOG.TXT", 128);
     write(0, "def");
@@ -46,7 +46,7 @@ TEST_F(ChannelsTest, AppendWritesAtTheEndAndCreatesAbsentFiles) {
     EXPECT_EQ(get("L3.TXT"), "123456");
 }
 
-TEST_F(ChannelsTest, MisuseRaisesTheFileErrorsAndLeavesTheChannelClosed) {
+TEST_F(FileChannelsTest, MisuseRaisesTheFileErrorsAndLeavesTheChannelClosed) {
     put("THERE.TXT", "x");
     open_short(*run, 'I', 5, "THERE.TXT", 128);
     struct Case {
@@ -81,7 +81,7 @@ TEST_F(ChannelsTest, MisuseRaisesTheFileErrorsAndLeavesTheChannelClosed) {
     EXPECT_EQ(error_of([&] { files().close(150); files().close(6); files().close(-3); }), 0);
 }
 
-TEST_F(ChannelsTest, SeekLocAndLofMoveAndReport) {
+TEST_F(FileChannelsTest, SeekLocAndLofMoveAndReport) {
     put("P.DAT", "0123456789ABCDEFGHIJ");
     open_short(*run, 'U', 1, "P.DAT", 128);
     file_seek(*run, 1, -10, false);  // ten bytes before the end
@@ -111,7 +111,7 @@ TEST_F(ChannelsTest, SeekLocAndLofMoveAndReport) {
     EXPECT_EQ(file_eof(*run, 100), -2);
 }
 
-TEST_F(ChannelsTest, EofSeesAFinalCtrlZOneCharacterEarly) {
+TEST_F(FileChannelsTest, EofSeesAFinalCtrlZOneCharacterEarly) {
     put("Z.TXT", std::string("ab\x1A", 3));
     put("MID.TXT", std::string("a\x1A" "b", 3));
     put("EMPTY.TXT", "");
@@ -129,7 +129,7 @@ TEST_F(ChannelsTest, EofSeesAFinalCtrlZOneCharacterEarly) {
     EXPECT_EQ(read(2, 2), "\x1A" "b");
 }
 
-TEST_F(ChannelsTest, DeviceNamesOpenDevicesInsteadOfFiles) {
+TEST_F(FileChannelsTest, DeviceNamesOpenDevicesInsteadOfFiles) {
     struct Case {
         const char* name;
         int16_t code;
@@ -151,7 +151,7 @@ TEST_F(ChannelsTest, DeviceNamesOpenDevicesInsteadOfFiles) {
     EXPECT_EQ(error_of([&] { open_short(*run, 'o', 1, "VID:", 128); }), file_error::kAlreadyOpen);
 }
 
-TEST_F(ChannelsTest, LongFormBuffersByLenAndReadsWhatItWrote) {
+TEST_F(FileChannelsTest, LongFormBuffersByLenAndReadsWhatItWrote) {
     open_long(*run, kOutputLong, 1, "OUT.TXT", 0);  // LEN 0: no buffering
     write(1, "now");
     EXPECT_EQ(get("OUT.TXT"), "now");
@@ -169,7 +169,7 @@ TEST_F(ChannelsTest, LongFormBuffersByLenAndReadsWhatItWrote) {
     EXPECT_EQ(get("BIN.DAT"), "b");
 }
 
-TEST_F(ChannelsTest, SharingModesDecideWhetherASecondOpenSucceeds) {
+TEST_F(FileChannelsTest, SharingModesDecideWhetherASecondOpenSucceeds) {
     put("S.DAT", "s");
     constexpr int kShared = 32, kLockWrite = 96;
     open_long(*run, kBinaryLong | kShared, 1, "S.DAT", 1024);
@@ -183,7 +183,7 @@ TEST_F(ChannelsTest, SharingModesDecideWhetherASecondOpenSucceeds) {
     EXPECT_EQ(error_of([&] { open_long(*run, kOutputLong | kShared, 3, "S.DAT", 1024); }), file_error::kAccessCode);
 }
 
-TEST_F(ChannelsTest, SixteenRandomFilesAtMostAndAFailedOpenLeavesNothingOpen) {
+TEST_F(FileChannelsTest, SixteenRandomFilesAtMostAndAFailedOpenLeavesNothingOpen) {
     ASSERT_TRUE(dos().set_handle_count(40).ok());  // 20 handles would run out first
     for (int n = 0; n < kRandomSlots; ++n) open_short(*run, 'R', n, "R" + std::to_string(n) + ".DAT", 10);
     EXPECT_EQ(error_of([&] { open_long(*run, kRandomLong, 20, "MORE.DAT", 10); }), file_error::kRandomIo);

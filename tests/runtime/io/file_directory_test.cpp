@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "machine/machine.h"
+#include "runtime/io/channels.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -80,7 +81,7 @@ TEST_F(DirectoryTest, DirListsNamesAndFilesListsSizesTimesAndDirectories) {
     put("B.BAS", "");
     file_mkdir(*run, "SUB");
     file_list(*run, "*.TXT", false);
-    EXPECT_EQ(screen, "A.TXT\r\n");
+    EXPECT_EQ(screen, "A.TXT\n");
 
     screen.clear();
     file_list(*run, "C:", true);  // lists C:*.*
@@ -93,6 +94,7 @@ TEST_F(DirectoryTest, DirListsNamesAndFilesListsSizesTimesAndDirectories) {
 TEST_F(DirectoryTest, ListingsGoToTheCurrentChannel) {
     put("A.TXT", "1");
     open_short(*run, 'O', 87, "LIST.TXT", 0);
+    select_channel(*run, 87);
     file_list(*run, "*.TXT", false);
     files().close(87);
     EXPECT_EQ(get("LIST.TXT"), "A.TXT\r\nLIST.TXT\r\n");  // the listing's own file is there too
