@@ -261,6 +261,8 @@ struct Run {
     uint8_t option_base = 0;  // OPTION BASE: 0 or 1
 
     RandomGenerators random;
+    // The open files of the run (runtime/io/file_channels.h), made when first needed.
+    std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     const PrimitiveTable* table = nullptr;
@@ -370,6 +372,7 @@ void register_for_primitives(PrimitiveTable& t);
 void register_string_primitives(PrimitiveTable& t);
 void register_array_primitives(PrimitiveTable& t);
 void register_memory_primitives(PrimitiveTable& t);
+void register_file_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

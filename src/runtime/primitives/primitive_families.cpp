@@ -19,6 +19,7 @@ const PrimitiveTable& primitive_table() {
         register_memory_primitives(t);
         // After the string family: it replaces the printing forms of string functions.
         register_text_io_primitives(t);
+        register_file_primitives(t);
         return t;
     }();
     return table;
