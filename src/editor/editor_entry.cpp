@@ -22,7 +22,7 @@ namespace lyn::editor {
 
 namespace {
 
-constexpr int kIdleTimeoutMs = 1000;  // the clock moves once a second
+constexpr int kIdleTimeoutMs = 200;  // the clock stays current to the second
 constexpr size_t kHeaderProbeBytes = 200;
 
 }  // namespace
@@ -163,6 +163,7 @@ void ScreenEditor::take_command_line() {
         m_system.current_program_name = m_system.config.default_program_name;
         status_file_name();
         m_store.changed = false;
+        redraw_window();
     }
 }
 
@@ -277,6 +278,18 @@ void ScreenEditor::perform(Action action) {
 uint16_t ScreenEditor::wait_event(bool accept_mouse) {
     auto& ints = m_machine.interrupts();
     const bool enhanced = m_system.enhanced_keyboard != 0;
+    // The pointer shows while the editor waits, and is gone however the wait ends.
+    struct Pointer {
+        machine::Machine& m;
+        bool on;
+        void call(uint16_t function) {
+            machine::Registers r;
+            r.ax = function;
+            if (on) m.interrupts().raise(0x33, r);
+        }
+        Pointer(machine::Machine& machine, bool mouse) : m(machine), on(mouse) { call(0x0001); }
+        ~Pointer() { call(0x0002); }
+    } pointer(m_machine, m_mouse && accept_mouse);
     for (;;) {
         m_machine.service();
         draw_clock();
