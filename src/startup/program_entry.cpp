@@ -16,6 +16,7 @@
 #include "startup/screen_snapshot.h"
 
 #include "startup/check_command.h"
+#include "startup/run_command.h"
 #include "startup/list_command.h"
 #include "startup/tokens_command.h"
 
@@ -115,6 +116,7 @@ int program_entry(const CommandLine& cl) {
     case Mode::List: return list_command(cl);
     case Mode::Convert: return convert_command(cl);
     case Mode::Check: return check_command(cl);
+    case Mode::Run: return run_command(cl);
     case Mode::Ide:
         // Both derive from runtime_error: a host that cannot start, a bad key
         // script, a dump that cannot be written.

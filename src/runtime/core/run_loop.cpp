@@ -1,0 +1,448 @@
+// The run loop: one fetch and one transfer per token word, the hot primitives
+// inline, every other one through the primitive table; the raise's restart point.
+//
+// VM_CASE/VM_NEXT build one body two ways: a switch (debug and sanitizer builds)
+// and computed goto with a label per token (release builds).
+#include <algorithm>
+
+#include "editor/program_store.h"
+#include "machine/machine.h"
+#include "runtime/core/integer_arithmetic.h"
+#include "runtime/core/real_arithmetic.h"
+#include "runtime/core/run_state.h"
+
+#if defined(NDEBUG) && !defined(LYN_SWITCH_DISPATCH)
+#define LYN_THREADED_DISPATCH 1
+#endif
+
+namespace lyn::runtime {
+
+namespace {
+
+using namespace lyn::tokens;
+
+// A handler ran for an error and returned: the run ends with that error.
+struct HandlerFinished {};
+
+// The primitives the loop carries inline; each has a VM_CASE below.
+// clang-format off
+#define LYN_INLINE_PRIMITIVES(X) \
+    X(end_of_line) X(line_start) X(real_to_int) X(int_to_real) \
+    X(push_real) X(push_int) X(push_word) X(push_real_high) \
+    X(push_0) X(push_1) X(push_2) X(push_3) X(push_4) X(push_5) X(push_6) X(push_7) X(push_8) \
+    X(push_minus_1) X(push_minus_2) X(push_minus_3) X(push_minus_4) \
+    X(real_add) X(real_sub) X(real_mul) X(real_div) \
+    X(real_ge) X(real_gt) X(real_le) X(real_lt) X(real_eq) X(real_ne) X(real_eq_exact) \
+    X(int_add) X(int_sub) X(int_mul) X(int_and) X(int_or) X(int_xor) \
+    X(int_add_const) X(int_sub_const) X(int_mul_const) X(int_add_word) X(int_sub_word) X(int_mul_word) \
+    X(int_and_const) X(int_or_const) X(int_mul2) X(int_succ) X(int_pred) \
+    X(int_eq) X(int_ne) X(int_gt) X(int_ge) X(int_lt) X(int_le) \
+    X(int_eq_const) X(int_ne_const) X(int_gt_const) X(int_ge_const) X(int_lt_const) X(int_le_const) \
+    X(int_eq_zero) X(int_ne_zero) X(int_gt_zero) X(int_ge_zero) X(int_lt_zero) X(int_le_zero) \
+    X(push_long) X(local_push_long) X(store_long) X(local_store_long) \
+    X(push_real_var) X(local_push_real_var) X(store_real) X(local_store_real) \
+    X(push_word_var) X(local_push_word_var) X(store_word) X(local_store_word) \
+    X(push_byte_var) X(local_push_byte_var) X(store_byte) X(local_store_byte) \
+    X(inc_long) X(local_inc_long) X(dec_long) X(local_dec_long) \
+    X(add_to_long) X(local_add_to_long) X(sub_from_long) X(local_sub_from_long) \
+    X(store_long_const) X(local_store_long_const) \
+    X(while_head) X(do_head) X(repeat_head) X(endif) X(endselect) \
+    X(if_test) X(while_test) X(until_test) X(else_if_test) X(exit_if) \
+    X(else_jump) X(else_of_else_if) X(wend_jump) X(loop_jump) X(case_head) X(default_case) X(deffn_skip) \
+    X(for_long) X(local_for_long) X(next_long) X(local_next_long) X(next_long_step) X(local_next_long_step) \
+    X(drop) X(dup_int) X(dup_real)
+// clang-format on
+
+[[noreturn]] void bad_word(Run&) { raise_error(error::kAddressWrong); }
+// A token whose family is not part of this build.
+[[noreturn]] void not_built(Run&) { raise_error(error::kFunctionNumberWrong); }
+[[noreturn]] void handler_done(Run&) { throw HandlerFinished{}; }
+
+// One pass of the loop from r.ip until the run ends (returns) or a primitive raises.
+void dispatch_loop(Run& r) {
+    const uint8_t* ip = r.ip;
+    uint8_t* sp = r.sp;
+    unsigned t = 0;
+
+#define SYNC() (r.ip = ip, r.sp = sp)
+#define RELOAD() (ip = r.ip, sp = r.sp)
+#define FETCH() (t = dispatch_index(load16(ip)), ip += 2)
+#define OPW(n) load16(ip + 2 * (n))
+#define OPL(n) load32(ip + 2 * (n))
+#define TOPI() load32(sp)
+#define SETI(v) store32(sp, (v))
+#define PUSHI(v) (sp += 8, store32(sp, (v)))
+#define PUSHR(v) (sp += 8, store_real(sp, (v)))
+#define POPI() (sp -= 8, load32(sp + 8))
+#define POPR() (sp -= 8, load_real(sp + 8))
+#define GLOBAL(kind) (r.globals[kind] + OPW(0))
+#define LOCAL() (r.frames + static_cast<uint16_t>(r.fp + OPW(1)))
+#define JUMP(n) (ip = r.code_base + OPW(n))
+#define BINARY_INT(expr)            \
+    {                               \
+        int32_t b = POPI();         \
+        int32_t a = TOPI();         \
+        SETI(expr);                 \
+    }
+#define BINARY_REAL(fn)                   \
+    {                                     \
+        double b = POPR();                \
+        double a = load_real(sp);         \
+        store_real(sp, fn(a, b));         \
+    }
+#define COMPARE_REAL(cond)                      \
+    {                                           \
+        double b = POPR();                      \
+        int c = real::compare(load_real(sp), b); \
+        SETI(integer::truth(cond));             \
+    }
+
+#ifdef LYN_THREADED_DISPATCH
+    void* labels[kDispatchSize];
+    std::fill(std::begin(labels), std::end(labels), &&L_generic);
+#define X(name) labels[tok::name] = &&L_##name;
+    LYN_INLINE_PRIMITIVES(X)
+#undef X
+#define VM_CASE(name) L_##name:
+#define VM_NEXT()            \
+    do {                     \
+        FETCH();             \
+        goto* labels[t];     \
+    } while (0)
+    VM_NEXT();
+    {
+#else
+#define VM_CASE(name) case tok::name:
+#define VM_NEXT() continue
+    for (;;) {
+        FETCH();
+        switch (t) {
+#endif
+
+        VM_CASE(end_of_line) {
+            SYNC();
+            return;
+        }
+        VM_CASE(line_start) {
+            r.line = ip;
+            r.line_segment = r.code_segment;
+            if ((r.flags | static_cast<uint8_t>(r.machine.attention())) != 0) {
+                SYNC();
+                line_start_slow(r);
+                RELOAD();
+            }
+            VM_NEXT();
+        }
+        VM_CASE(real_to_int) {
+            SETI(real::to_int32(load_real(sp)));
+            VM_NEXT();
+        }
+        VM_CASE(int_to_real) {
+            store_real(sp, static_cast<double>(TOPI()));
+            VM_NEXT();
+        }
+        VM_CASE(push_real) {
+            sp += 8;
+            std::memcpy(sp, ip, 8);
+            ip += 8;
+            VM_NEXT();
+        }
+        VM_CASE(push_int) {
+            PUSHI(OPL(0));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(push_word) {
+            PUSHI(OPW(0));
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(push_real_high) {
+            PUSHR(real::from_bits(uint64_t{OPW(0)} << 48));
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(push_0) { PUSHI(0); VM_NEXT(); }
+        VM_CASE(push_1) { PUSHI(1); VM_NEXT(); }
+        VM_CASE(push_2) { PUSHI(2); VM_NEXT(); }
+        VM_CASE(push_3) { PUSHI(3); VM_NEXT(); }
+        VM_CASE(push_4) { PUSHI(4); VM_NEXT(); }
+        VM_CASE(push_5) { PUSHI(5); VM_NEXT(); }
+        VM_CASE(push_6) { PUSHI(6); VM_NEXT(); }
+        VM_CASE(push_7) { PUSHI(7); VM_NEXT(); }
+        VM_CASE(push_8) { PUSHI(8); VM_NEXT(); }
+        VM_CASE(push_minus_1) { PUSHI(-1); VM_NEXT(); }
+        VM_CASE(push_minus_2) { PUSHI(-2); VM_NEXT(); }
+        VM_CASE(push_minus_3) { PUSHI(-3); VM_NEXT(); }
+        VM_CASE(push_minus_4) { PUSHI(-4); VM_NEXT(); }
+
+        // ---- reals ----
+        VM_CASE(real_add) { BINARY_REAL(real::add); VM_NEXT(); }
+        VM_CASE(real_sub) { BINARY_REAL(real::subtract); VM_NEXT(); }
+        VM_CASE(real_mul) { BINARY_REAL(real::multiply); VM_NEXT(); }
+        VM_CASE(real_div) { BINARY_REAL(real::divide); VM_NEXT(); }
+        VM_CASE(real_ge) { COMPARE_REAL(c >= 0); VM_NEXT(); }
+        VM_CASE(real_gt) { COMPARE_REAL(c > 0); VM_NEXT(); }
+        VM_CASE(real_le) { COMPARE_REAL(c <= 0); VM_NEXT(); }
+        VM_CASE(real_lt) { COMPARE_REAL(c < 0); VM_NEXT(); }
+        VM_CASE(real_eq) { COMPARE_REAL(c == 0); VM_NEXT(); }
+        VM_CASE(real_eq_exact) { COMPARE_REAL(c == 0); VM_NEXT(); }
+        VM_CASE(real_ne) { COMPARE_REAL(c != 0); VM_NEXT(); }
+
+        // ---- integers ----
+        VM_CASE(int_add) { BINARY_INT(integer::add(a, b)); VM_NEXT(); }
+        VM_CASE(int_sub) { BINARY_INT(integer::subtract(a, b)); VM_NEXT(); }
+        VM_CASE(int_mul) { BINARY_INT(integer::multiply(a, b)); VM_NEXT(); }
+        VM_CASE(int_and) { BINARY_INT(a & b); VM_NEXT(); }
+        VM_CASE(int_or) { BINARY_INT(a | b); VM_NEXT(); }
+        VM_CASE(int_xor) { BINARY_INT(a ^ b); VM_NEXT(); }
+        VM_CASE(int_add_const) { SETI(integer::add(TOPI(), OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_sub_const) { SETI(integer::subtract(TOPI(), OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_mul_const) { SETI(integer::multiply(TOPI(), OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_add_word) { SETI(integer::add(TOPI(), OPW(0))); ip += 2; VM_NEXT(); }
+        VM_CASE(int_sub_word) { SETI(integer::subtract(TOPI(), OPW(0))); ip += 2; VM_NEXT(); }
+        VM_CASE(int_mul_word) { SETI(integer::multiply(TOPI(), OPW(0))); ip += 2; VM_NEXT(); }
+        VM_CASE(int_and_const) { SETI(TOPI() & OPL(0)); ip += 4; VM_NEXT(); }
+        VM_CASE(int_or_const) { SETI(TOPI() | OPL(0)); ip += 4; VM_NEXT(); }
+        VM_CASE(int_mul2) { SETI(integer::multiply(TOPI(), 2)); VM_NEXT(); }
+        VM_CASE(int_succ) { SETI(integer::add(TOPI(), 1)); VM_NEXT(); }
+        VM_CASE(int_pred) { SETI(integer::subtract(TOPI(), 1)); VM_NEXT(); }
+        VM_CASE(int_eq) { BINARY_INT(integer::truth(a == b)); VM_NEXT(); }
+        VM_CASE(int_ne) { BINARY_INT(integer::truth(a != b)); VM_NEXT(); }
+        VM_CASE(int_gt) { BINARY_INT(integer::truth(a > b)); VM_NEXT(); }
+        VM_CASE(int_ge) { BINARY_INT(integer::truth(a >= b)); VM_NEXT(); }
+        VM_CASE(int_lt) { BINARY_INT(integer::truth(a < b)); VM_NEXT(); }
+        VM_CASE(int_le) { BINARY_INT(integer::truth(a <= b)); VM_NEXT(); }
+        VM_CASE(int_eq_const) { SETI(integer::truth(TOPI() == OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_ne_const) { SETI(integer::truth(TOPI() != OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_gt_const) { SETI(integer::truth(TOPI() > OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_ge_const) { SETI(integer::truth(TOPI() >= OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_lt_const) { SETI(integer::truth(TOPI() < OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_le_const) { SETI(integer::truth(TOPI() <= OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_eq_zero) { SETI(integer::truth(TOPI() == 0)); VM_NEXT(); }
+        VM_CASE(int_ne_zero) { SETI(integer::truth(TOPI() != 0)); VM_NEXT(); }
+        VM_CASE(int_gt_zero) { SETI(integer::truth(TOPI() > 0)); VM_NEXT(); }
+        VM_CASE(int_ge_zero) { SETI(integer::truth(TOPI() >= 0)); VM_NEXT(); }
+        VM_CASE(int_lt_zero) { SETI(integer::truth(TOPI() < 0)); VM_NEXT(); }
+        VM_CASE(int_le_zero) { SETI(integer::truth(TOPI() <= 0)); VM_NEXT(); }
+
+        // ---- variables ----
+        VM_CASE(push_long) { PUSHI(load32(GLOBAL(1))); ip += 4; VM_NEXT(); }
+        VM_CASE(local_push_long) { PUSHI(load32(LOCAL())); ip += 4; VM_NEXT(); }
+        VM_CASE(store_long) { store32(GLOBAL(1), POPI()); ip += 4; VM_NEXT(); }
+        VM_CASE(local_store_long) { store32(LOCAL(), POPI()); ip += 4; VM_NEXT(); }
+        VM_CASE(push_real_var) { sp += 8; std::memcpy(sp, GLOBAL(0), 8); ip += 4; VM_NEXT(); }
+        VM_CASE(local_push_real_var) { sp += 8; std::memcpy(sp, LOCAL(), 8); ip += 4; VM_NEXT(); }
+        VM_CASE(store_real) { std::memcpy(GLOBAL(0), sp, 8); sp -= 8; ip += 4; VM_NEXT(); }
+        VM_CASE(local_store_real) { std::memcpy(LOCAL(), sp, 8); sp -= 8; ip += 4; VM_NEXT(); }
+        VM_CASE(push_word_var) { PUSHI(load16s(GLOBAL(3))); ip += 4; VM_NEXT(); }
+        VM_CASE(local_push_word_var) { PUSHI(load16s(LOCAL())); ip += 4; VM_NEXT(); }
+        VM_CASE(store_word) { store16(GLOBAL(3), static_cast<uint16_t>(POPI())); ip += 4; VM_NEXT(); }
+        VM_CASE(local_store_word) { store16(LOCAL(), static_cast<uint16_t>(POPI())); ip += 4; VM_NEXT(); }
+        VM_CASE(push_byte_var) { PUSHI(*GLOBAL(4)); ip += 4; VM_NEXT(); }
+        VM_CASE(local_push_byte_var) { PUSHI(*LOCAL()); ip += 4; VM_NEXT(); }
+        VM_CASE(store_byte) { *GLOBAL(4) = static_cast<uint8_t>(POPI()); ip += 4; VM_NEXT(); }
+        VM_CASE(local_store_byte) { *LOCAL() = static_cast<uint8_t>(POPI()); ip += 4; VM_NEXT(); }
+        VM_CASE(inc_long) { uint8_t* v = GLOBAL(1); store32(v, integer::add(load32(v), 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(local_inc_long) { uint8_t* v = LOCAL(); store32(v, integer::add(load32(v), 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(dec_long) { uint8_t* v = GLOBAL(1); store32(v, integer::subtract(load32(v), 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(local_dec_long) { uint8_t* v = LOCAL(); store32(v, integer::subtract(load32(v), 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(add_to_long) { uint8_t* v = GLOBAL(1); store32(v, integer::add(load32(v), POPI())); ip += 4; VM_NEXT(); }
+        VM_CASE(local_add_to_long) { uint8_t* v = LOCAL(); store32(v, integer::add(load32(v), POPI())); ip += 4; VM_NEXT(); }
+        VM_CASE(sub_from_long) { uint8_t* v = GLOBAL(1); store32(v, integer::subtract(load32(v), POPI())); ip += 4; VM_NEXT(); }
+        VM_CASE(local_sub_from_long) { uint8_t* v = LOCAL(); store32(v, integer::subtract(load32(v), POPI())); ip += 4; VM_NEXT(); }
+        VM_CASE(store_long_const) { store32(r.globals[1] + OPW(2), OPL(0)); ip += 8; VM_NEXT(); }
+        VM_CASE(local_store_long_const) { store32(r.frames + static_cast<uint16_t>(r.fp + OPW(3)), OPL(0)); ip += 8; VM_NEXT(); }
+
+        // ---- structures ----
+        VM_CASE(while_head) VM_CASE(do_head) VM_CASE(repeat_head) VM_CASE(endif) VM_CASE(endselect) { VM_NEXT(); }
+        VM_CASE(if_test) VM_CASE(while_test) VM_CASE(until_test) VM_CASE(else_if_test) {
+            if (POPI() == 0) JUMP(0);
+            else ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(exit_if) {
+            if (POPI() != 0) JUMP(0);
+            else ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(else_jump) VM_CASE(else_of_else_if) VM_CASE(wend_jump) VM_CASE(loop_jump)
+        VM_CASE(case_head) VM_CASE(default_case) VM_CASE(deffn_skip) {
+            JUMP(0);
+            VM_NEXT();
+        }
+        VM_CASE(for_long) VM_CASE(local_for_long) {
+            int32_t limit = POPI();
+            int32_t start = POPI();
+            uint8_t* v = t == tok::for_long ? GLOBAL(1) : LOCAL();
+            store32(v, start);
+            if (start > limit) {
+                JUMP(2);
+                VM_NEXT();
+            }
+            check_for_room(r, 6);
+            uint8_t* f = r.frames + r.fp;
+            store32(f, limit);
+            store16(f + 4, static_cast<uint16_t>(-4));
+            r.fp = static_cast<uint16_t>(r.fp + 6);
+            ip += 6;
+            VM_NEXT();
+        }
+        VM_CASE(next_long) VM_CASE(local_next_long) {
+            uint8_t* v = t == tok::next_long ? GLOBAL(1) : LOCAL();
+            int32_t now = load32(v);
+            int32_t limit = load32(r.frames + r.fp - 6);
+            if (now < limit) {
+                store32(v, now + 1);
+                JUMP(2);
+            } else {
+                store32(v, integer::add(now, 1));
+                r.fp = static_cast<uint16_t>(r.fp - 6);
+                ip += 6;
+            }
+            VM_NEXT();
+        }
+        VM_CASE(next_long_step) VM_CASE(local_next_long_step) {
+            uint8_t* v = t == tok::next_long_step ? GLOBAL(1) : LOCAL();
+            const uint8_t* f = r.frames + r.fp - 10;
+            int64_t limit = load32(f);
+            int64_t step = load32(f + 4);
+            int64_t now = int64_t{load32(v)} + step;
+            store32(v, integer::wrap(now));
+            bool more = step >= 0 ? now <= limit : now >= limit;
+            // A step past the 32-bit range ends the loop.
+            if (more && now == integer::wrap(now)) {
+                JUMP(2);
+            } else {
+                r.fp = static_cast<uint16_t>(r.fp - 10);
+                ip += 6;
+            }
+            VM_NEXT();
+        }
+        VM_CASE(drop) { sp -= 8; VM_NEXT(); }
+        VM_CASE(dup_int) VM_CASE(dup_real) { std::memcpy(sp + 8, sp, 8); sp += 8; VM_NEXT(); }
+
+#ifdef LYN_THREADED_DISPATCH
+    L_generic:
+#else
+        default:
+#endif
+        {
+            SYNC();
+            r.table->get(static_cast<uint16_t>(t))(r);
+            RELOAD();
+            VM_NEXT();
+        }
+#ifndef LYN_THREADED_DISPATCH
+        }
+#endif
+    }
+#undef VM_CASE
+#undef VM_NEXT
+#undef SYNC
+#undef RELOAD
+#undef FETCH
+#undef OPW
+#undef OPL
+#undef TOPI
+#undef SETI
+#undef PUSHI
+#undef PUSHR
+#undef POPI
+#undef POPR
+#undef GLOBAL
+#undef LOCAL
+#undef JUMP
+#undef BINARY_INT
+#undef BINARY_REAL
+#undef COMPARE_REAL
+}
+
+// The raise: true when a TRY or a handler takes the error and the run goes on.
+bool take_error(Run& r, int number) {
+    if (number == error::kStopped) r.break_position = r.line_position();
+    r.err = static_cast<int16_t>(static_cast<int8_t>(number));
+    if (number == error::kStopped) return false;
+    r.error_position = r.line_position();
+    if (r.current_try >= 0 && unwind_to_try(r)) return true;
+    FarPtr handler = r.events[Run::kErrorEvent];
+    if (!handler.is_null()) {
+        r.fatal = 1;
+        r.machine_sp = r.initial_sp;
+        r.sp = r.sp_base;
+        r.events[Run::kErrorEvent] = {};
+        r.pending_error = number;
+        call_body(r, handler, 0, r.handler_done_stub);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PrimitiveTable::has(uint16_t token) const {
+    return m_entries[token] != &not_built && m_entries[token] != &bad_word;
+}
+
+PrimitiveTable::PrimitiveTable() {
+    m_entries.fill(&not_built);
+    m_entries[kBadWordToken] = &bad_word;
+    m_entries[kHandlerDoneToken] = &handler_done;
+}
+
+void start_run(Run& r, FarPtr start) {
+    r.current_try = -1;
+    r.break_position = {};
+    r.jump_to(start);
+    r.record_line();
+    r.machine_sp = r.initial_sp;
+    r.fp = 0;
+    r.sp = r.sp_base;
+    r.data_statement = {};
+    r.data_offset = 0;
+    r.random.seed(r.machine.memory().read32(0x46C));
+    r.flags = 0;
+    if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
+}
+
+RunOutcome execute(Run& r) {
+    RunOutcome out;
+    for (;;) {
+        try {
+            dispatch_loop(r);
+            unwind_all(r);
+            out.end = RunEnd::Ended;
+            return out;
+        } catch (const RunError& e) {
+            int number = e.number;
+            bool taken = false;
+            try {
+                taken = take_error(r, number);
+            } catch (const RunError& again) {
+                // The handler's own call failed (its parameters, the stack): that error ends the run.
+                number = again.number;
+                r.err = static_cast<int16_t>(number);
+            }
+            if (taken) continue;
+            unwind_all(r);
+            out.end = RunEnd::Error;
+            out.error = r.err;
+            out.error_position = r.error_position;
+            if (number == error::kStopped) out.error_position = r.break_position;
+            return out;
+        } catch (const HandlerFinished&) {
+            unwind_all(r);
+            out.end = RunEnd::Error;
+            out.error = r.err = static_cast<int16_t>(static_cast<int8_t>(r.pending_error));
+            out.error_position = r.error_position;
+            return out;
+        } catch (const QuitRequest& q) {
+            unwind_all(r);
+            out.end = RunEnd::Quit;
+            out.quit_status = q.status;
+            return out;
+        }
+    }
+}
+
+}  // namespace lyn::runtime

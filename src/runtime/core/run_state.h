@@ -1,0 +1,348 @@
+// The execution state of a run and the conventions every primitive follows.
+//
+// A primitive is entered with the code pointer on its first operand word. It
+// reads its operands and steps past them, takes arguments from the value stack
+// and pushes its results there, and either returns (the loop fetches the next
+// token word) or jumps by loading the code pointer from an operand.
+//
+//   code block (segment = code_segment)        value stack (data segment)
+//   +---------+---------+-----+-------+        +--------+  <- sp (top entry)
+//   | token w | operand | ... | token |        | 8 bytes|
+//   +---------+---------+-----+-------+        +--------+
+//             ^ ip                             |  ...   |
+//                                              +--------+  <- sp_base (empty)
+//
+//   run stack: | frame stack -> fp ...           ... machine_sp <- machine stack |
+//
+// Every frame slot ends in a slot-type word; fp points just above the type word
+// of the topmost slot. Locals are addressed as frames + fp + frame offset.
+//
+// Failures go through raise_error (run_error.h); the run loop is the restart
+// point. Families of primitives (strings, text I/O, files, graphics) add their
+// functions to the PrimitiveTable in their own files (primitive_families.cpp).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "machine/far_ptr.h"
+#include "runtime/core/random_generators.h"
+#include "runtime/core/run_error.h"
+#include "tokenizer/token_catalogue.h"
+#include "translator/primitive_table.h"
+
+namespace lyn::machine {
+class Machine;
+}
+namespace lyn::editor {
+class ProgramStore;
+}
+
+namespace lyn::runtime {
+
+using machine::FarPtr;
+
+// Run-loop primitives that have no token number: their words live only in the
+// run-time's own stubs, never in a program.
+inline constexpr uint16_t kHandlerDoneToken = tokens::token_count;  // end of an ON ERROR handler
+// Any word that is no primitive address (a damaged or POKEd program) runs this one.
+inline constexpr uint16_t kBadWordToken = tokens::token_count + 1;
+inline constexpr int kDispatchSize = tokens::token_count + 2;
+
+// The dispatch index of a token word.
+inline unsigned dispatch_index(uint16_t word) {
+    unsigned d = static_cast<uint16_t>(word - translator::kFirstEntry);
+    return (d & 3) || d >= unsigned{tokens::token_count} * 4 + 4 ? kBadWordToken : d >> 2;
+}
+
+// ==== Memory access (unaligned, host order = the machine's little-endian order) ====
+
+inline uint16_t load16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
+inline int16_t load16s(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }
+inline int32_t load32(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }
+inline double load_real(const uint8_t* p) { double v; std::memcpy(&v, p, 8); return v; }
+inline void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void store32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+inline void store_real(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+
+// ==== Frame slot types ====
+namespace slot {
+inline constexpr int16_t kCall = 0;
+inline constexpr int16_t kFiller = 2;
+inline constexpr int16_t kShort = 4;      // 2-byte value (!, &, |)
+inline constexpr int16_t kLong = 6;       // 4-byte value (%)
+inline constexpr int16_t kReal = 8;       // 8-byte value (#)
+inline constexpr int16_t kString = 10;    // string descriptor: released when unwound
+inline constexpr int16_t kVarLong = 12;
+inline constexpr int16_t kVarReal = 14;
+inline constexpr int16_t kVarWord = 16;
+inline constexpr int16_t kVarByte = 18;
+inline constexpr int16_t kVarString = 20;
+inline constexpr int16_t kArray = 22;
+inline constexpr int16_t kTry = -20;
+inline constexpr int16_t kTryTarget = -22;
+inline constexpr uint16_t kCallBytes = 6;
+inline constexpr uint16_t kTryBytes = 14;
+inline constexpr uint16_t kArrayBytes = 26;
+}  // namespace slot
+
+// Errors of the run loop itself.
+namespace error {
+inline constexpr int kProcedureUndefined = 40;
+inline constexpr int kParameterMismatch = 41;
+inline constexpr int kTooManyParameters = 42;
+inline constexpr int kMissingParameter = 43;
+inline constexpr int kOutOfData = 46;
+inline constexpr int kDataNotNumeric = 47;
+inline constexpr int kNotInProcOrFor = 56;
+inline constexpr int kOldFeature = 79;
+inline constexpr int kGotoError = 89;
+inline constexpr int kStackOverflow = 99;
+inline constexpr int kEndfuncExecuted = 124;
+inline constexpr int kStopped = -128;
+inline constexpr int kFunctionNumberWrong = -1;  // a token with no primitive in this build
+}  // namespace error
+
+// Margins between the frame stack and the machine stack.
+inline constexpr uint16_t kCallMargin = 2000;
+inline constexpr uint16_t kForMargin = 8192;
+// A call needs this many free value-stack entries: one line's deepest expression.
+inline constexpr int kValueStackLineEntries = 400;
+
+struct Run;
+using Primitive = void (*)(Run&);
+
+// Token number -> primitive, for every token the run loop does not carry inline.
+class PrimitiveTable {
+public:
+    PrimitiveTable();
+    void set(uint16_t token, Primitive p) { m_entries[token] = p; }
+    Primitive get(uint16_t token) const { return m_entries[token]; }
+    bool has(uint16_t token) const;
+
+    // What other families do for the core when frames unwind and runs end.
+    void (*release_string)(Run&, FarPtr owner) = nullptr;               // a string local's slot
+    void (*hand_back_string)(Run&, FarPtr local, FarPtr caller) = nullptr;  // string VAR parameter
+    void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
+    void (*close_files)(Run&) = nullptr;                                // END, a head reached
+    void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
+
+private:
+    std::array<Primitive, kDispatchSize> m_entries;
+};
+
+// The table with every family registered (built once).
+const PrimitiveTable& primitive_table();
+
+// What the run needs from its surroundings; null hooks do nothing.
+struct RunHooks {
+    // Text written to the screen channel (after it went to BIOS teletype).
+    std::function<void(std::string_view)> echo_text;
+    // Break with no handler: true means stop (the alert's OK).
+    std::function<bool()> ask_stop;
+    // Tracing: list the line whose token area holds `line` on a channel (< 0 screen).
+    std::function<void(FarPtr line, int channel)> trace_line;
+    // Set by the break handlers; the run takes and clears it at a line start.
+    bool* break_requested = nullptr;
+};
+
+// Where the translator left the program's tables.
+struct ProgramTables {
+    FarPtr data_head_cell;  // far pointer cell: the first DATA link, or null
+};
+
+enum class RunEnd : uint8_t { Ended, Error, Quit };
+
+struct RunOutcome {
+    RunEnd end = RunEnd::Ended;
+    int error = 0;          // ERR of an error end
+    FarPtr error_position;  // line position of the failing line
+    int quit_status = 0;    // QUIT n
+};
+
+// Thrown by QUIT/SYSTEM; the run loop ends the run with it.
+struct QuitRequest {
+    int status;
+};
+
+// ==== The execution state ====
+struct Run {
+    // The run stack: a DOS block of `stack_bytes` whose machine stack starts at `stack_initial_sp`.
+    Run(machine::Machine& m, editor::ProgramStore& store, uint16_t stack_segment, uint16_t stack_bytes,
+        uint16_t stack_initial_sp);
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    void set_run_stack(uint16_t segment, uint16_t bytes, uint16_t initial_sp);
+    // Takes the host addresses of the scalar storage areas (after each translation).
+    void bind_storage();
+
+    machine::Machine& machine;
+    editor::ProgramStore& store;
+    uint8_t* memory;  // host address of linear 0
+    RunHooks hooks;
+    ProgramTables tables;
+
+    // ---- code ----
+    const uint8_t* ip = nullptr;
+    const uint8_t* code_base = nullptr;  // host address of code_segment:0
+    uint16_t code_segment = 0;
+    const uint8_t* line = nullptr;       // operand address of the last line-start token
+    uint16_t line_segment = 0;
+
+    // ---- value stack ----
+    uint8_t* sp = nullptr;
+    uint8_t* sp_base = nullptr;
+    uint8_t* sp_call_limit = nullptr;  // a call beyond this raises Stack Overflow
+    FarPtr value_stack;                // the entries in the data segment
+
+    // ---- frame stack in the run stack ----
+    uint8_t* frames = nullptr;  // host address of the run stack
+    uint16_t run_stack_segment = 0;
+    uint16_t run_stack_bytes = 0;
+    uint16_t machine_sp = 0;    // the machine stack's pointer while the loop runs
+    uint16_t initial_sp = 0;
+    uint16_t fp = 0;
+    int32_t current_try = -1;   // run-stack offset of the innermost TRY frame
+
+    // ---- globals: storage areas of the scalar kinds 0 to 5 ----
+    std::array<uint8_t*, 6> globals{};
+    std::array<FarPtr, 6> global_areas{};
+
+    // ---- run flags: the slow line-start path runs while any is set ----
+    static constexpr uint8_t kFlagBreak = 0x80;
+    static constexpr uint8_t kFlagTrace = 0x40;
+    uint8_t flags = 0;
+    int16_t trace_target = 0;  // < 0 screen, n + 1 channel n, 0 none
+    FarPtr trace_procedure;
+    FarPtr trace_position;     // line of the last trace call (TRACE$)
+    int32_t trace_call_fp = -1;  // frame pointer below a trace procedure's call frame
+
+    // ---- errors ----
+    int16_t err = 0;
+    int16_t fatal = 0;
+    FarPtr error_position;
+    FarPtr break_position;
+    // 0 menu message, 1 menu key, 2 menu choice, 3 menu button, 4 break, 5 error.
+    std::array<FarPtr, 6> events{};
+    static constexpr int kBreakEvent = 4;
+    static constexpr int kErrorEvent = 5;
+    int pending_error = 0;  // the error an ON ERROR handler runs for
+
+    // ---- DATA ----
+    FarPtr data_statement;  // link field of the current DATA statement, null at the head
+    uint16_t data_offset = 0;
+
+    RandomGenerators random;
+    uint16_t print_column = 0;  // screen column counter of PRINT
+    const PrimitiveTable* table = nullptr;
+    FarPtr handler_done_stub;  // one word: the handler-done primitive
+    FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
+
+    // ---- conversions between host pointers and far pointers ----
+    FarPtr code_position(const uint8_t* p) const {
+        return {static_cast<uint16_t>(p - code_base), code_segment};
+    }
+    uint8_t* host(FarPtr p) const { return memory + p.linear(); }
+    void enter_segment(uint16_t segment) {
+        code_segment = segment;
+        code_base = memory + (uint32_t{segment} << 4);
+    }
+    void jump_to(FarPtr p) {
+        enter_segment(p.segment);
+        ip = code_base + p.offset;
+    }
+    void record_line() { line = ip; line_segment = code_segment; }
+    FarPtr line_position() const {
+        return {static_cast<uint16_t>(line - (memory + (uint32_t{line_segment} << 4))), line_segment};
+    }
+    void set_flag(uint8_t f) { flags |= f; }
+    void clear_flag(uint8_t f) { flags = static_cast<uint8_t>(flags & ~f); }
+};
+
+// ==== Operand reading ====
+inline uint16_t operand(Run& r) { uint16_t v = load16(r.ip); r.ip += 2; return v; }
+inline int32_t operand32(Run& r) { int32_t v = load32(r.ip); r.ip += 4; return v; }
+inline double operand_real(Run& r) { double v = load_real(r.ip); r.ip += 8; return v; }
+inline void jump(Run& r, uint16_t offset) { r.ip = r.code_base + offset; }
+
+// ==== Value stack ====
+inline void push_int(Run& r, int32_t v) { r.sp += 8; store32(r.sp, v); }
+inline void push_real(Run& r, double v) { r.sp += 8; store_real(r.sp, v); }
+inline void push_far(Run& r, FarPtr p) { push_int(r, static_cast<int32_t>(p.as_u32())); }
+inline int32_t pop_int(Run& r) { int32_t v = load32(r.sp); r.sp -= 8; return v; }
+inline double pop_real(Run& r) { double v = load_real(r.sp); r.sp -= 8; return v; }
+inline FarPtr pop_far(Run& r) { return FarPtr::from_u32(static_cast<uint32_t>(pop_int(r))); }
+inline int32_t top_int(Run& r) { return load32(r.sp); }
+inline double top_real(Run& r) { return load_real(r.sp); }
+inline void set_top_int(Run& r, int32_t v) { store32(r.sp, v); }
+inline void set_top_real(Run& r, double v) { store_real(r.sp, v); }
+
+// ==== Variables: operands {reference, frame offset} ====
+inline uint8_t* global_at(Run& r, int kind, uint16_t ref) { return r.globals[static_cast<size_t>(kind)] + ref; }
+inline uint8_t* local_at(Run& r, uint16_t frame_offset) {
+    return r.frames + static_cast<uint16_t>(r.fp + frame_offset);
+}
+// Reads the two operand words of a variable and returns its address.
+inline uint8_t* global_operand(Run& r, int kind) {
+    uint8_t* p = global_at(r, kind, load16(r.ip));
+    r.ip += 4;
+    return p;
+}
+inline uint8_t* local_operand(Run& r) {
+    uint8_t* p = local_at(r, load16(r.ip + 2));
+    r.ip += 4;
+    return p;
+}
+// The far address of a variable (reference tokens, VAR parameters).
+inline FarPtr global_far(Run& r, int kind, uint16_t ref) { return r.global_areas[static_cast<size_t>(kind)] + ref; }
+inline FarPtr local_far(Run& r, uint16_t frame_offset) {
+    return {static_cast<uint16_t>(r.fp + frame_offset), r.run_stack_segment};
+}
+
+// A boolean byte reads as -1 when any bit is set.
+inline int32_t bool_value(uint8_t b) { return b ? -1 : 0; }
+
+// ==== Frames (frames.cpp) ====
+// Pushes a call frame returning to `ret`, reserves the callee's local area and
+// continues at `body` (the word after a PROCEDURE/FUNCTION head's operands).
+void call_body(Run& r, FarPtr body, int arguments, FarPtr ret);
+// Unwinds slots down to a call frame and resumes the caller (RETURN).
+void return_from_call(Run& r);
+// The procedure table entry for operand value `number4` (the number x 4); raises 40 when empty.
+FarPtr procedure_body(Run& r, uint16_t number4);
+FarPtr function_body(Run& r, uint16_t number4, bool string_function);
+// Checks room for a FOR frame of `bytes` and pushes it (the type word last).
+void check_for_room(Run& r, uint16_t bytes);
+// TRY unwinding for the raise: true when a TRY frame took the error.
+bool unwind_to_try(Run& r);
+// Unwinds every slot (the end of a run): strings of locals are released.
+void unwind_all(Run& r);
+
+// ==== Text output (replaceable by the text I/O family) ====
+void print_text(Run& r, std::string_view cp437);
+// The number text of STR$.
+std::string number_text(double x);
+
+// The number syntax of VAL; false when no number starts.
+bool parse_number(const uint8_t* chars, uint16_t length, double& value);
+
+// ==== Families: each fills its tokens in the table (primitive_families.cpp calls them) ====
+void register_frame_primitives(PrimitiveTable& t);
+void register_control_primitives(PrimitiveTable& t);
+void register_numeric_primitives(PrimitiveTable& t);
+void register_variable_primitives(PrimitiveTable& t);
+void register_output_primitives(PrimitiveTable& t);
+void register_for_primitives(PrimitiveTable& t);
+
+// ==== Run control (run_loop.cpp) ====
+// Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.
+void start_run(Run& r, FarPtr start);
+// Runs until the program ends; errors not taken by TRY or a handler end it.
+RunOutcome execute(Run& r);
+// The line-start slow path: break, trace, host service.
+void line_start_slow(Run& r);
+
+}  // namespace lyn::runtime

@@ -1,0 +1,184 @@
+// Numeric primitives outside the run loop's inline set: the rest of the integer
+// and real operators, conversions, comparisons with constants and the functions.
+#include <cmath>
+
+#include "runtime/core/integer_arithmetic.h"
+#include "runtime/core/math_functions.h"
+#include "runtime/core/real_arithmetic.h"
+#include "runtime/core/run_state.h"
+#include "machine/machine.h"
+
+namespace lyn::runtime {
+
+namespace {
+
+using namespace lyn::tokens;
+namespace I = integer;
+
+// Operations on the top entry (unary) or the top two (a deeper, b on top).
+#define UNARY_REAL(token, expr) t.set(tok::token, [](Run& r) { double x = top_real(r); set_top_real(r, (expr)); })
+#define UNARY_INT(token, expr) t.set(tok::token, [](Run& r) { int32_t x = top_int(r); set_top_int(r, (expr)); })
+#define REAL_TO_INT(token, expr) t.set(tok::token, [](Run& r) { double x = top_real(r); set_top_int(r, (expr)); })
+#define BINARY_REAL(token, expr) t.set(tok::token, [](Run& r) { double b = pop_real(r); double a = top_real(r); set_top_real(r, (expr)); })
+#define BINARY_INT(token, expr) t.set(tok::token, [](Run& r) { int32_t b = pop_int(r); int32_t a = top_int(r); set_top_int(r, (expr)); })
+#define REAL_CONST(token, expr) t.set(tok::token, [](Run& r) { double c = operand_real(r); double x = top_real(r); set_top_real(r, (expr)); })
+#define REAL_CONST_TEST(token, cond) t.set(tok::token, [](Run& r) { double c = operand_real(r); int k = real::compare(top_real(r), c); set_top_int(r, I::truth(cond)); })
+#define INT_CONST(token, expr) t.set(tok::token, [](Run& r) { int32_t n = operand32(r); int32_t x = top_int(r); set_top_int(r, (expr)); })
+#define INT_WORD(token, expr) t.set(tok::token, [](Run& r) { int32_t n = operand(r); int32_t x = top_int(r); set_top_int(r, (expr)); })
+
+// The comparisons against 0 look only at the high word.
+inline bool real_zero(double x) { return real::is_zero(x); }
+inline bool real_negative(double x) { return !real::is_zero(x) && std::signbit(x); }
+
+double real_mod(double a, double b) {
+    double q = real::trunc(real::divide(a, b));
+    return real::subtract(a, real::multiply(q, b));
+}
+
+double round_digits(double x, int32_t digits) {
+    if (digits < -300 || digits > 300) return x;
+    double scale = std::pow(10.0, digits);
+    return real::divide(real::round(real::multiply(x, scale)), scale);
+}
+
+int32_t timer_ms(Run& r) {
+    uint32_t ticks = r.machine.memory().read32(0x46C);
+    return static_cast<int32_t>((uint64_t{ticks} * 0x36ECCCull) >> 16);
+}
+
+}  // namespace
+
+void register_numeric_primitives(PrimitiveTable& t) {
+    // ---- reals ----
+    BINARY_REAL(real_pow, real::power(a, b));
+    t.set(tok::real_pow_int, [](Run& r) { int32_t b = pop_int(r); set_top_real(r, real::power_integer(top_real(r), b)); });
+    UNARY_REAL(real_square, real::square(x));
+    BINARY_REAL(real_mod, real_mod(a, b));
+    BINARY_REAL(real_int_div, real::trunc(real::divide(a, b)));
+    BINARY_REAL(real_min, real::compare(a, b) <= 0 ? a : b);
+    BINARY_REAL(real_max, real::compare(a, b) >= 0 ? a : b);
+    UNARY_REAL(real_neg, real::negate(x));
+    UNARY_REAL(real_abs, real_negative(x) ? real::negate(x) : x);
+    UNARY_REAL(real_sgn, real_zero(x) ? 0.0 : real_negative(x) ? -1.0 : 1.0);
+    UNARY_REAL(real_inc, real::add(x, 1.0));
+    UNARY_REAL(real_dec, real::subtract(x, 1.0));
+    UNARY_REAL(real_mul2, real::twice(x));
+    UNARY_REAL(real_div2, real::half(x));
+    REAL_CONST(real_add_const, real::add(x, c));
+    REAL_CONST(real_sub_const, real::subtract(x, c));
+    REAL_CONST(real_mul_const, real::multiply(x, c));
+    REAL_CONST(real_div_const, real::divide(x, c));
+    REAL_CONST_TEST(real_eq_const, k == 0);
+    REAL_CONST_TEST(real_ne_const, k != 0);
+    REAL_CONST_TEST(real_gt_const, k > 0);
+    REAL_CONST_TEST(real_ge_const, k >= 0);
+    REAL_CONST_TEST(real_lt_const, k < 0);
+    REAL_CONST_TEST(real_le_const, k <= 0);
+    REAL_TO_INT(real_truth, I::truth(!real_zero(x)));
+    REAL_TO_INT(real_not, I::truth(real_zero(x)));
+    REAL_TO_INT(real_gt_zero, I::truth(!real_zero(x) && !real_negative(x)));
+    REAL_TO_INT(real_ge_zero, I::truth(real_zero(x) || !real_negative(x)));
+    REAL_TO_INT(real_lt_zero, I::truth(real_negative(x)));
+    REAL_TO_INT(real_le_zero, I::truth(real_zero(x) || real_negative(x)));
+    REAL_TO_INT(real_cint, real::cint(x));
+    UNARY_REAL(real_floor, real::floor(x));
+    UNARY_REAL(real_ceil, real::ceil(x));
+    UNARY_REAL(real_trunc, real::trunc(x));
+    UNARY_REAL(real_frac, real::frac(x));
+    UNARY_REAL(real_round, real::round(x));
+    t.set(tok::real_round_digits, [](Run& r) { int32_t n = pop_int(r); set_top_real(r, round_digits(top_real(r), n)); });
+    t.set(tok::int_cfloat, [](Run& r) { set_top_real(r, static_cast<double>(top_int(r))); });
+    t.set(tok::real_pi, [](Run& r) { push_real(r, math::pi()); });
+    t.set(tok::real_timer, [](Run& r) { push_int(r, timer_ms(r)); });
+
+    // ---- mathematical functions ----
+    UNARY_REAL(real_sqr, math::sqr(x));
+    UNARY_REAL(real_exp, math::exp(x));
+    UNARY_REAL(real_log, math::log(x));
+    UNARY_REAL(real_log2, math::log2(x));
+    UNARY_REAL(real_log10, math::log10(x));
+    UNARY_REAL(real_sin, math::sin(x));
+    UNARY_REAL(real_cos, math::cos(x));
+    UNARY_REAL(real_tan, math::tan(x));
+    UNARY_REAL(real_asin, math::asin(x));
+    UNARY_REAL(real_acos, math::acos(x));
+    UNARY_REAL(real_atan, math::atan(x));
+    UNARY_REAL(real_sinh, math::sinh(x));
+    UNARY_REAL(real_cosh, math::cosh(x));
+    UNARY_REAL(real_tanh, math::tanh(x));
+    UNARY_REAL(real_arsinh, math::arsinh(x));
+    UNARY_REAL(real_arcosh, math::arcosh(x));
+    UNARY_REAL(real_artanh, math::artanh(x));
+    UNARY_REAL(real_fact, math::fact(x));
+    BINARY_REAL(real_combin, math::combin(a, b));
+    BINARY_REAL(real_permut, math::permut(a, b));
+    UNARY_REAL(real_rad, math::rad(x));
+    UNARY_REAL(real_deg, math::deg(x));
+    UNARY_REAL(real_sinq, math::sinq(x));
+    UNARY_REAL(real_cosq, math::cosq(x));
+
+    // ---- integers ----
+    BINARY_INT(int_div, I::divide(a, b));
+    BINARY_INT(int_mod, I::remainder(a, b));
+    BINARY_INT(int_shl, I::shift_left(a, b));
+    BINARY_INT(int_shr, I::shift_right(a, b));
+    BINARY_INT(int_rol, I::rotate_left(a, b));
+    BINARY_INT(int_ror, I::rotate_right(a, b));
+    BINARY_INT(int_shl_word, I::shift_left16(a, b));
+    BINARY_INT(int_shr_word, I::shift_right16(a, b));
+    BINARY_INT(int_rol_word, I::rotate_left16(a, b));
+    BINARY_INT(int_ror_word, I::rotate_right16(a, b));
+    BINARY_INT(int_shl_byte, I::shift_left8(a, b));
+    BINARY_INT(int_shr_byte, I::shift_right8(a, b));
+    BINARY_INT(int_rol_byte, I::rotate_left8(a, b));
+    BINARY_INT(int_ror_byte, I::rotate_right8(a, b));
+    BINARY_INT(int_bset, I::bit_set(a, b));
+    BINARY_INT(int_bclr, I::bit_clear(a, b));
+    BINARY_INT(int_bchg, I::bit_change(a, b));
+    BINARY_INT(int_btst, I::bit_test(a, b));
+    BINARY_INT(int_imp, I::imp(a, b));
+    BINARY_INT(int_eqv, I::eqv(a, b));
+    BINARY_INT(int_min, a < b ? a : b);
+    BINARY_INT(int_max, a > b ? a : b);
+    BINARY_INT(make_long, I::make_long(a, b));
+    UNARY_INT(int_not, ~x);
+    UNARY_INT(int_neg, I::negate(x));
+    UNARY_INT(int_abs, I::absolute(x));
+    UNARY_INT(int_sgn, I::sign(x));
+    UNARY_INT(int_odd, I::truth(x & 1));
+    UNARY_INT(int_even, I::truth(!(x & 1)));
+    UNARY_INT(int_swap_halves, I::swap_halves(x));
+    UNARY_INT(int_word, I::sign_extend16(x));
+    UNARY_INT(int_card, I::zero_extend16(x));
+    UNARY_INT(int_byte, I::low_byte(x));
+    UNARY_INT(int_div2, I::divide(x, 2));
+    INT_CONST(int_div_const, I::divide(x, n));
+    INT_WORD(int_div_word, I::divide(x, n));
+    INT_WORD(int_shl_const, I::shift_left(x, n));
+    INT_WORD(int_shr_const, I::shift_right(x, n));
+    UNARY_INT(bound_word, I::bound(x, -32768, 32767));
+    UNARY_INT(bound_card, I::bound(x, 0, 65535));
+    UNARY_INT(bound_byte, I::bound(x, 0, 255));
+    t.set(tok::bound, [](Run& r) {
+        int32_t hi = pop_int(r);
+        int32_t lo = pop_int(r);
+        set_top_int(r, I::bound(top_int(r), lo, hi));
+    });
+    t.set(tok::scale, [](Run& r) {
+        int32_t c = pop_int(r);
+        int32_t b = pop_int(r);
+        set_top_int(r, I::scale(top_int(r), b, c));
+    });
+}
+
+#undef UNARY_REAL
+#undef UNARY_INT
+#undef REAL_TO_INT
+#undef BINARY_REAL
+#undef BINARY_INT
+#undef REAL_CONST
+#undef REAL_CONST_TEST
+#undef INT_CONST
+#undef INT_WORD
+
+}  // namespace lyn::runtime

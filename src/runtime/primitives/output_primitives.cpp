@@ -1,0 +1,94 @@
+// A minimal PRINT to the screen channel through BIOS teletype, with the number
+// text of STR$. The text I/O family replaces these registrations with its own.
+#include <cstdio>
+#include <string>
+
+#include "machine/machine.h"
+#include "runtime/core/run_state.h"
+
+namespace lyn::runtime {
+
+std::string number_text(double x) {
+    if (x == 0.0) return "0";
+    char buf[40];
+    // 15 significant digits: d.dddddddddddddde+XX
+    std::snprintf(buf, sizeof buf, "%.14e", x);
+    std::string s(buf);
+    bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
+    size_t e_at = s.find('e');
+    int exponent = std::stoi(s.substr(e_at + 1)) + 1;  // value = 0.d1d2... x 10^exponent
+    std::string digits = s.substr(0, 1) + s.substr(2, e_at - 2);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = negative ? "-" : "";
+    if (exponent >= -5 && exponent <= 12) {
+        if (exponent > 0) {
+            std::string whole = digits.substr(0, std::min<size_t>(digits.size(), static_cast<size_t>(exponent)));
+            whole.append(static_cast<size_t>(exponent) - whole.size(), '0');
+            out += whole;
+            if (digits.size() > static_cast<size_t>(exponent)) {
+                out.push_back('.');
+                out.append(digits, static_cast<size_t>(exponent));
+            }
+        } else {
+            out.append("0.");
+            out.append(static_cast<size_t>(-exponent), '0');
+            out.append(digits);
+        }
+        return out;
+    }
+    out.push_back(digits[0]);
+    out.push_back('.');
+    if (digits.size() > 1) out.append(digits, 1);
+    else out.push_back('0');
+    char tail[16];
+    int shown = exponent - 1;
+    std::snprintf(tail, sizeof tail, "E%c%03d", shown < 0 ? '-' : '+', shown < 0 ? -shown : shown);
+    return out + tail;
+}
+
+void print_text(Run& r, std::string_view cp437) {
+    for (char c : cp437) {
+        machine::Registers regs;
+        regs.ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(c));
+        regs.bx = 0x0007;
+        r.machine.interrupts().raise(0x10, regs);
+        if (c == '\r' || c == '\n') r.print_column = 0;
+        else ++r.print_column;
+    }
+    if (r.hooks.echo_text) r.hooks.echo_text(cp437);
+}
+
+namespace {
+
+using namespace lyn::tokens;
+
+void prim_print_real(Run& r) { print_text(r, number_text(pop_real(r))); }
+void prim_print_int(Run& r) { print_text(r, std::to_string(pop_int(r))); }
+void prim_print_string(Run& r) {
+    uint16_t length = load16(r.ip);
+    print_text(r, std::string_view(reinterpret_cast<const char*>(r.ip + 2), length));
+    r.ip += 2 + ((length + 1u) & ~1u);
+}
+void prim_print_newline(Run& r) { print_text(r, "\r\n"); }
+void prim_print_comma(Run& r) {
+    std::string spaces(static_cast<size_t>(16 - r.print_column % 16), ' ');
+    print_text(r, spaces);
+}
+void prim_print_apostrophe(Run& r) { print_text(r, " "); }
+void prim_nothing(Run&) {}
+
+}  // namespace
+
+void register_output_primitives(PrimitiveTable& t) {
+    t.set(tok::print_real, prim_print_real);
+    t.set(tok::print_int, prim_print_int);
+    t.set(tok::print_string, prim_print_string);
+    t.set(tok::print_newline, prim_print_newline);
+    t.set(tok::print_comma, prim_print_comma);
+    t.set(tok::print_apostrophe, prim_print_apostrophe);
+    t.set(tok::print_end, prim_nothing);
+    t.set(tok::select_screen, prim_nothing);
+}
+
+}  // namespace lyn::runtime

@@ -1,0 +1,22 @@
+// Every family of primitives registers its tokens here, once, in this order:
+// a later family may replace an earlier one's entries (text I/O replaces the
+// minimal PRINT of the output family).
+#include "runtime/core/run_state.h"
+
+namespace lyn::runtime {
+
+const PrimitiveTable& primitive_table() {
+    static const PrimitiveTable table = [] {
+        PrimitiveTable t;
+        register_frame_primitives(t);
+        register_control_primitives(t);
+        register_numeric_primitives(t);
+        register_variable_primitives(t);
+        register_for_primitives(t);
+        register_output_primitives(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace lyn::runtime

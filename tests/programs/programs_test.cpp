@@ -1,0 +1,69 @@
+// Whole programs through `lyn --run`: each NAME.lst beside NAME.out (stdout), and
+// optionally NAME.status (exit status, else 0) and NAME.err (stderr).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result run_program(const fs::path& listing) {
+    fs::path err_file = fs::temp_directory_path() / ("lyn_prog_" + listing.stem().string() + ".err");
+    std::string command = std::string(LYN_BINARY) + " --run '" + listing.string() + "' 2>'" + err_file.string() + "'";
+    Result r{};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "", "popen failed"};
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = read_file(err_file);
+    fs::remove(err_file);
+    return r;
+}
+
+TEST(Programs, EachListingGivesItsRecordedOutputAndStatus) {
+    fs::path dir = fs::path(LYN_SOURCE_DIR) / "tests" / "programs";
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".lst") continue;
+        ++count;
+        fs::path base = entry.path();
+        Result r = run_program(base);
+        fs::path status_file = fs::path(base).replace_extension(".status");
+        int expected_status = fs::exists(status_file) ? std::stoi(read_file(status_file)) : 0;
+        EXPECT_EQ(r.status, expected_status) << base << "\n" << r.err;
+        EXPECT_EQ(r.out, read_file(fs::path(base).replace_extension(".out"))) << base;
+        fs::path err_file = fs::path(base).replace_extension(".err");
+        if (fs::exists(err_file)) {
+            std::string expected = read_file(err_file);
+            // The message names the file as it was given on the command line.
+            std::string given = base.string() + expected.substr(expected.find(':'));
+            EXPECT_EQ(r.err, given) << base;
+        }
+    }
+    EXPECT_GT(count, 0);
+}
+
+}  // namespace
