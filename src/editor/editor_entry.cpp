@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "editor/screen_editor.h"
+
+#include "editor/editor_run.h"
 #include "gui/alert.h"
 #include "machine/bios_data_area.h"
 #include "machine/dos_stream.h"
@@ -52,6 +54,7 @@ ScreenEditor::ScreenEditor(startup::System& system)
 }
 
 ScreenEditor::~ScreenEditor() {
+    m_own_run.reset();
     m_translator.reset();
     if (!m_work_area.is_null()) runtime::memory::release_block(m_machine, m_work_area);
 }
@@ -60,6 +63,10 @@ void ScreenEditor::enter() {
     m_work_area = runtime::memory::allocate_block(m_machine, kWorkAreaBytes);
     if (m_work_area.is_null()) startup::exit_routine(m_system, runtime::error::kOutOfMemory);
     m_translator = std::make_unique<translator::Translator>(m_machine, m_store, m_work_area);
+    if (!m_run) {
+        m_own_run = std::make_unique<EditorRun>(EditorRun::Parts{m_system, m_program, m_source, m_tokenizer, *m_translator});
+        m_run = m_own_run.get();
+    }
     m_program.empty_string = m_system.strings.empty_string();
     m_program.rebuild_variable_storage();
     {

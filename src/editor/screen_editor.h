@@ -228,6 +228,7 @@ private:
     machine::FarPtr m_work_area;
     std::unique_ptr<translator::Translator> m_translator;
     RunService* m_run = nullptr;
+    std::unique_ptr<RunService> m_own_run;  // on the run loop, unless a test gives another
 
     struct Colours {
         uint8_t text, menu, block, hot_selected, hot, selected;

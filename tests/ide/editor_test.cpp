@@ -403,3 +403,56 @@ TEST(EditorMouse, ClicksOnWindowRowsAndTheMenuBar) {
     // A click on a column between items does nothing.
     EXPECT_EQ(session.run(program + "{Click:0,49}").row(0).substr(50, 6), "Insert");
 }
+
+TEST(EditorRun, RunShowsProgramEndAndComesBack) {
+    EditorSession session;
+    SessionEnd e = session.run("a=2{Enter}print a*3{Enter}{F10}");
+    EXPECT_TRUE(screen_has(e, "Program end"));
+    EXPECT_EQ(e.row(0).substr(0, 1), "6");  // the program's output under the alert
+    e = session.run("a=2{Enter}print a*3{Enter}{F10}{Enter}");
+    EXPECT_EQ(e.window(), (Rows{"a=2", "PRINT a*3"}));
+    EXPECT_EQ(status_text(e), "NONAME.LYN");
+    // View shows the run screen again until a key.
+    e = session.run("a=2{Enter}print a*3{Enter}{F10}{Enter}{F9}");
+    EXPECT_EQ(e.row(0).substr(0, 1), "6");
+    // Nothing to run: nothing happens.
+    EXPECT_FALSE(screen_has(session.run("{F10}"), "Program end"));
+}
+
+TEST(EditorRun, RunTimeErrorPutsTheCursorOnItsLineAndSetsMark8) {
+    EditorSession session;
+    const std::string program = "a=1{Enter}b=a/0{Enter}c=1{Enter}";
+    SessionEnd e = session.run(program + "{F10}");
+    EXPECT_TRUE(screen_has(e, "Divide by zero"));
+    EXPECT_TRUE(screen_has(e, "Return"));
+    e = session.run(program + "{F10}{Enter}");
+    EXPECT_EQ(status_text(e), "Divide by zero");
+    EXPECT_EQ(position(e), pos(1, 0));
+    EXPECT_EQ(position(session.run(program + "{F10}{Enter}{Ctrl-Home}{Ctrl-S}8")), pos(1, 0));
+    // Mark 7 is where Run started.
+    EXPECT_EQ(position(session.run(program + "{Ctrl-Home}{F10}{Enter}{Ctrl-S}7")), pos(0, 0));
+}
+
+TEST(EditorRun, DirectModeRunsLinesAndReportsWhatItRefuses) {
+    EditorSession session;
+    SessionEnd e = session.run("a=5{Enter}{F10}{Enter}{F4}print a+1{Enter}x y{Enter}new{Enter}for i=1 to 2{Enter}"
+                               "print 1/0{Enter}");
+    EXPECT_EQ(e.row(0), "> print a+1" + std::string(69, ' '));
+    EXPECT_EQ(e.row(1).substr(0, 1), "6");  // the stopped program's variables stay usable
+    EXPECT_EQ(e.row(3).substr(0, 12), "Syntax error");
+    EXPECT_EQ(e.row(5).substr(0, 26), "Not allowed in direct mode");
+    EXPECT_EQ(e.row(7).substr(0, 26), "Not allowed in direct mode");
+    EXPECT_EQ(e.row(9).substr(0, 14), "Divide by zero");
+    // An empty line and EDIT go back to the editor.
+    EXPECT_EQ(session.run("a=5{Enter}{F4}{Enter}").window(), (Rows{"a=5"}));
+    EXPECT_EQ(session.run("a=5{Enter}{Alt-D}edit{Enter}").window(), (Rows{"a=5"}));
+}
+
+TEST(EditorRun, PlusOnTheCommandLineLoadsAndRuns) {
+    EditorSession session;
+    session.write_file("PROG.LST", "print 40+2\r\n");
+    EXPECT_TRUE(screen_has(session.run("", {"+PROG"}), "Program end"));
+    EXPECT_TRUE(screen_has(session.run("", {"+", "PROG"}), "Program end"));
+    SessionEnd e = session.run("{Enter}", {"+PROG"});
+    EXPECT_EQ(e.window(), (Rows{"PRINT 40+2"}));
+}
