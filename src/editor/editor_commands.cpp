@@ -247,7 +247,8 @@ int ScreenEditor::translate() {
 
 int ScreenEditor::test() {
     commit_line();
-    const int code = translate();
+    // A program translated since its last change stays as it is.
+    const int code = m_store.translated ? 0 : translate();
     if (code == 0) return 0;
     if (m_translate_line >= 0) goto_line(m_translate_line);
     status_text(translator::structure_message(code));
@@ -264,7 +265,6 @@ void ScreenEditor::run() {
         status_text("Run: no run-time in this build");
         return;
     }
-    if (!m_store.translated && translate() != 0) return;
     if (!m_store.runtime_reset_done) m_run->reset();
     m_store.runtime_reset_done = false;
     m_running = true;

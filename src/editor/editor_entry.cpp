@@ -83,6 +83,8 @@ void ScreenEditor::enter() {
         } catch (const runtime::RunError& e) {
             m_error = e.number;
             m_error_position = m_running && m_run ? m_run->error_position() : machine::FarPtr{};
+            // A line the store could not take (a full block, no memory) stays in the buffer.
+            m_keep_line = !m_running && m_line_changed;
             m_running = false;
         } catch (const progfile::LoadRestart&) {
             m_load_restart = true;
@@ -129,8 +131,11 @@ void ScreenEditor::main_entry() {
     // The error has been shown; a later restart (New, a damaged file) does not show it again.
     m_error = 0;
     m_error_position = {};
-    if (m_store.current_line() < m_store.total_lines()) show_line(m_store.current_line());
-    else {
+    if (m_keep_line) {
+        m_keep_line = false;
+    } else if (m_store.current_line() < m_store.total_lines()) {
+        show_line(m_store.current_line());
+    } else {
         m_line[0] = 0;
         m_line_changed = false;
     }

@@ -113,6 +113,7 @@ uint8_t ScreenEditor::line_attr(uint16_t line) const { return in_block(line) ? m
 
 void ScreenEditor::redraw_window() {
     const uint16_t current = m_store.current_line();
+    m_top = visible_line(m_top);  // a fold may have hidden the old top
     int r = m_store.rows_between(m_top, current);
     if (r < 0) {
         m_top = 0;

@@ -255,6 +255,7 @@ private:
     machine::FarPtr m_error_position{};
     bool m_load_restart = false;
     bool m_run_after_load = false;
+    bool m_keep_line = false;     // a store error left the typed line in the buffer
     bool m_running = false;       // a run is under way: its errors carry a position
     bool m_small_font = false;    // the 8x8 font on EGA and VGA
     bool m_check_names = false;   // ask before a new name is made

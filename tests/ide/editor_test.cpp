@@ -456,3 +456,15 @@ TEST(EditorRun, PlusOnTheCommandLineLoadsAndRuns) {
     SessionEnd e = session.run("{Enter}", {"+PROG"});
     EXPECT_EQ(e.window(), (Rows{"PRINT 40+2"}));
 }
+
+TEST(EditorMouse, RightButtonHeldNearTheTopMovesUp) {
+    EditorSession session;
+    std::string program;
+    for (int i = 0; i < 6; ++i) program += "a" + std::to_string(i) + "=1{Enter}";
+    SessionEnd e = session.run(program + "{RightHold:2,10}");
+    const int line = std::stoi(position(e).substr(0, 5));
+    EXPECT_LT(line, 6);
+    EXPECT_GE(line, 0);
+    // In the middle of the window nothing moves.
+    EXPECT_EQ(position(session.run(program + "{RightHold:10,10}")), pos(6, 0));
+}
