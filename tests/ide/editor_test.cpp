@@ -468,3 +468,34 @@ TEST(EditorMouse, RightButtonHeldNearTheTopMovesUp) {
     // In the middle of the window nothing moves.
     EXPECT_EQ(position(session.run(program + "{RightHold:10,10}")), pos(6, 0));
 }
+
+TEST(EditorFileMenu, OptionsPullDownsAndTheSmallFont) {
+    EditorSession session;
+    SessionEnd e = session.run("a=1{Enter}{F1}f");
+    EXPECT_EQ(e.screen.rows, 50);
+    EXPECT_EQ(position(e), pos(1, 0));
+    EXPECT_EQ(session.run("a=1{Enter}{F1}f{F1}f").screen.rows, 25);
+    // Check marks show the options' state; Lower names is on without a configuration.
+    e = session.run("{F1}");
+    EXPECT_TRUE(screen_has(e, "\xFBLower names"));
+    EXPECT_TRUE(screen_has(e, " Check names"));
+    e = session.run("{F1}c{F1}o{F1}");
+    EXPECT_TRUE(screen_has(e, "\xFB" "Check names"));
+    EXPECT_TRUE(screen_has(e, " Lower names"));
+    // Left and Right go round the three pull-downs.
+    EXPECT_TRUE(screen_has(session.run("{F1}{Left}"), "Set Block"));
+    EXPECT_TRUE(screen_has(session.run("{F1}{Right}"), "Nocase a == A"));
+    EXPECT_TRUE(screen_has(session.run("{F3}{Right}"), "Save As"));
+}
+
+TEST(EditorBlocks, ReadBlockMarksTheInsertedLines) {
+    EditorSession session;
+    session.write_file("NONAME.LST", "x=1\r\ny=2\r\n");
+    SessionEnd e = session.run("a=1{Enter}b=2{Enter}{Up}{Ctrl-K}rn{Enter}");
+    EXPECT_EQ(e.window(), (Rows{"a=1", "x=1", "y=2", "b=2"}));
+    EXPECT_EQ(position(e), pos(1, 0));
+    EXPECT_EQ(e.attr(1, 0), 0x0E);
+    EXPECT_EQ(e.attr(2, 0), 0x0F);
+    EXPECT_EQ(e.attr(3, 0), 0x0F);
+    EXPECT_EQ(e.attr(4, 0), 0x0E);
+}
