@@ -19,6 +19,7 @@
 #include "startup/run_command.h"
 #include "startup/list_command.h"
 #include "startup/tokens_command.h"
+#include "tokenizer/line_tokenizer.h"
 
 namespace lyn::startup {
 
@@ -109,6 +110,7 @@ int run_ide(const CommandLine& cl) {
 }  // namespace
 
 int program_entry(const CommandLine& cl) {
+    tokenizer::LineTokenizer::set_optimise_default(!cl.no_optimise);
     switch (cl.mode) {
     case Mode::Help: std::fputs(command_line_help(), stdout); return 0;
     case Mode::Version: std::printf("%s %s\n", kSystemName, kVersionText); return 0;

@@ -1,5 +1,6 @@
 // `lyn --tokens FILE`: every line of a listing through the tokenizer, one names table for
-// all, printed as the token words before any optimisation.
+// all, printed as the token words before any optimisation, or after the peephole pass with
+// --optimised.
 #include "startup/tokens_command.h"
 
 #include <fstream>
@@ -12,10 +13,11 @@
 
 namespace lyn::startup {
 
-void print_token_lines(std::string_view listing, std::FILE* out) {
+void print_token_lines(std::string_view listing, std::FILE* out, bool optimised) {
     tokenizer::NamesTable names;
     names.set_lower_names(true);  // LN is on unless the configuration says otherwise
     tokenizer::LineTokenizer tokenizer(names);
+    tokenizer.set_optimise(optimised);
     std::string row;
     while (!listing.empty()) {
         size_t end = listing.find('\n');
@@ -51,7 +53,7 @@ int tokens_command(const CommandLine& cl) {
     }
     std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
-        print_token_lines(listing, stdout);
+        print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise);
     } catch (const runtime::RunError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "lyn: run-time error %d while tokenizing (names table full)\n", e.number);

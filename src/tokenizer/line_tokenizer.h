@@ -98,6 +98,15 @@ public:
     int farthest_column() const { return m_farthest; }
     NamesTable& names() { return m_names; }
 
+    // Whether accepted lines go through the peephole optimiser. Tokenizers start with the
+    // process-wide default: off in the library, so that tests see the lines as tokenized;
+    // start-up turns it on once unless --no-optimise is given. One tokenizer may differ
+    // (`lyn --tokens` shows the lines before the pass unless --optimised is given).
+    static void set_optimise_default(bool on) { s_optimise_default = on; }
+    static bool optimise_default() { return s_optimise_default; }
+    void set_optimise(bool on) { m_optimise = on; }
+    bool optimise() const { return m_optimise; }
+
     // ---- cursors and backtracking ----
     Cursors save() const { return {m_in, m_text_pos, m_tok}; }
     void restore(const Cursors& c) { m_in = c.input; m_text_pos = c.text; m_tok = c.token; }
@@ -201,6 +210,8 @@ public:
     static bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 private:
+    static inline bool s_optimise_default = false;
+
     NamesTable& m_names;
 
     std::array<char, kInputCapacity + 1> m_input{};
@@ -225,6 +236,7 @@ private:
     bool m_apostrophe_separator = false;
     bool m_procedure_header = false;
     bool m_calls_procedure = false;
+    bool m_optimise = s_optimise_default;
 };
 
 }  // namespace lyn::tokenizer

@@ -5,15 +5,15 @@
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/statement_forms.h"
 #include "tokenizer/statement_keywords.h"
+#include "translator/peephole.h"
 
 namespace lyn::tokenizer {
 
 namespace {
 
-// Hooks for the passes that follow name resolution once they exist: the peephole
-// optimiser rewrites the token line, and the store converts token numbers to primitive
-// addresses. The token line leaves here in token numbers.
-void run_peephole_pass(LineTokenizer&) {}
+// Hook for the pass that follows the peephole optimiser once it exists: the store
+// converts token numbers to primitive addresses. The token line leaves here in token
+// numbers.
 void convert_to_primitive_addresses(LineTokenizer&) {}
 
 }  // namespace
@@ -120,7 +120,10 @@ int LineTokenizer::tokenize_line(std::string_view line) {
     m_end_token = m_tok;
     m_tokens[m_tok] = 0;
     resolve_names();
-    run_peephole_pass(*this);
+    if (m_optimise) {
+        m_end_token = static_cast<uint16_t>(translator::optimise_line(m_tokens.data(), m_end_token));
+        m_tok = m_end_token;
+    }
     convert_to_primitive_addresses(*this);
     return m_end_token;
 }

@@ -14,6 +14,7 @@ const PrimitiveTable& primitive_table() {
         register_variable_primitives(t);
         register_for_primitives(t);
         register_output_primitives(t);
+        register_text_io_primitives(t);
         return t;
     }();
     return table;
