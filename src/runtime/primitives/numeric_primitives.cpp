@@ -59,7 +59,8 @@ void register_numeric_primitives(PrimitiveTable& t) {
     BINARY_REAL(real_max, real::compare(a, b) >= 0 ? a : b);
     UNARY_REAL(real_neg, real::negate(x));
     UNARY_REAL(real_abs, real_negative(x) ? real::negate(x) : x);
-    UNARY_REAL(real_sgn, real_zero(x) ? 0.0 : real_negative(x) ? -1.0 : 1.0);
+    // An integer result: the tokenizer converts it back with token 2.
+    REAL_TO_INT(real_sgn, real_zero(x) ? 0 : real_negative(x) ? -1 : 1);
     UNARY_REAL(real_inc, real::add(x, 1.0));
     UNARY_REAL(real_dec, real::subtract(x, 1.0));
     UNARY_REAL(real_mul2, real::twice(x));
