@@ -373,6 +373,7 @@ void register_string_primitives(PrimitiveTable& t);
 void register_array_primitives(PrimitiveTable& t);
 void register_memory_primitives(PrimitiveTable& t);
 void register_file_primitives(PrimitiveTable& t);
+void register_machine_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.
