@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,20 @@ struct Report {
     }
 };
 
+// The file's DOS path when it lies inside drive C, else empty.
+std::string dos_path_in(const std::string& drive_c, const std::string& host_path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path root = fs::weakly_canonical(drive_c.empty() ? fs::current_path(error) : fs::path(drive_c), error);
+    fs::path file = fs::weakly_canonical(fs::absolute(host_path, error), error);
+    if (error) return {};
+    fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") return {};
+    std::string dos = "C:";
+    for (const auto& part : relative) dos += "\\" + part.string();
+    return dos;
+}
+
 host::HostKind chosen_host(HostChoice choice) {
     switch (choice) {
     case HostChoice::Sdl: return host::HostKind::Sdl;
@@ -59,11 +74,13 @@ host::HostKind chosen_host(HostChoice choice) {
 }
 
 // -1 when loaded, the first refused listing line (from 1), or -2 after a report.
-long load_input(progfile::ToolSession& session, const std::string& host_path, Report& report) {
+long load_input(progfile::ToolSession& session, const std::string& host_path, const std::string& dos_path,
+                Report& report) {
     using namespace progfile;
     const bool binary = ToolSession::is_program_file(host_path);
-    const std::string dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
-    if (!session.copy_in(host_path, dos_name)) {
+    std::string dos_name = dos_path;
+    if (dos_name.empty()) dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
+    if (dos_path.empty() && !session.copy_in(host_path, dos_name)) {
         report.text += "lyn: cannot read " + host_path + "\n";
         return -2;
     }
@@ -101,8 +118,8 @@ void echo_utf8(host::Host& host, std::string_view cp437) {
 
 
 // Loads the file and runs it; the exit status.
-int load_and_run(const std::string& file, progfile::ToolSession& session, System& system, host::Host& host,
-                 bool no_user, Report& report) {
+int load_and_run(const std::string& file, const std::string& dos_path, progfile::ToolSession& session,
+                 System& system, host::Host& host, bool no_user, Report& report) {
     progfile::Program& program = session.program();
     machine::Machine& machine = program.machine;
     if (!system.strings.initialise()) {
@@ -110,7 +127,7 @@ int load_and_run(const std::string& file, progfile::ToolSession& session, System
         return 2;
     }
     program.empty_string = system.strings.empty_string();
-    const long failed_line = load_input(session, file, report);
+    const long failed_line = load_input(session, file, dos_path, report);
     if (failed_line == -2) return 2;
     if (failed_line >= 0) {
         report.line(file, failed_line, "Syntax Error");
@@ -185,7 +202,13 @@ int run_command(const CommandLine& cl) {
     // The program's last screen stays in the terminal after the run.
     host->set_keep_screen_on_exit(true);
 
-    progfile::ToolSession session{config};
+    // With --drive-c the program works in that directory, else in a temporary C:.
+    std::string dos_path;
+    if (!cl.drive_c.empty()) {
+        config.drive_c = cl.drive_c;
+        dos_path = dos_path_in(cl.drive_c, file);
+    }
+    progfile::ToolSession session{config, dos_path.empty()};
     machine::Machine& machine = session.program().machine;
     machine.set_host(host.get());
     // Ticks drive TIMER's tick count and the break checks at line starts; a
@@ -195,7 +218,7 @@ int run_command(const CommandLine& cl) {
     Report report;
     int status = 2;
     try {
-        status = load_and_run(file, session, system, *host, batch && !cl.has_keys, report);
+        status = load_and_run(file, dos_path, session, system, *host, batch && !cl.has_keys, report);
     } catch (const machine::MachineStop& stop) {
         // The keys ran out while the program waited for more.
         status = stop.exit_status;
