@@ -10,6 +10,7 @@
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
 #include "runtime/core/run_error.h"
+#include "startup/tool_input.h"
 #include "translator/translator.h"
 
 namespace lyn::startup {
@@ -18,37 +19,6 @@ namespace {
 
 void report(const std::string& file, long line, std::string_view message) {
     std::fprintf(stderr, "%s:%ld: %.*s\n", file.c_str(), line, static_cast<int>(message.size()), message.data());
-}
-
-// Loads a program file or merges a listing. Returns -1 when loaded, 0 or more
-// for the first text line (from 1) that failed the syntax check, or -2 after
-// reporting why nothing could be loaded.
-long load_input(progfile::ToolSession& session, const std::string& host_path) {
-    using namespace progfile;
-    const bool binary = ToolSession::is_program_file(host_path);
-    const std::string dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
-    if (!session.copy_in(host_path, dos_name)) {
-        std::fprintf(stderr, "lyn: cannot read %s\n", host_path.c_str());
-        return -2;
-    }
-    Program& program = session.program();
-    if (binary) {
-        const LoadStatus status = load_program(program, dos_name);
-        if (status != LoadStatus::loaded) {
-            const std::string_view why = load_status_message(status);
-            std::fprintf(stderr, "%s: %.*s\n", host_path.c_str(), static_cast<int>(why.size()), why.data());
-            return -2;
-        }
-        return -1;
-    }
-    long first_failed = -1;
-    MergeSeams seams;
-    seams.syntax_error = [&](uint32_t line) {
-        if (first_failed < 0) first_failed = static_cast<long>(line);
-    };
-    program.store.locate(program.store.total_lines());
-    merge_listing(program, session.source(), dos_name, seams);
-    return first_failed;
 }
 
 }  // namespace
@@ -62,7 +32,9 @@ int check_command(const CommandLine& cl) {
     progfile::ToolSession session{machine::MachineConfig{}};
     progfile::Program& program = session.program();
     try {
-        const long failed_line = load_input(session, file);
+        const ToolInput input = load_tool_program(session, file);
+        if (!input.problem.empty()) std::fprintf(stderr, "%s\n", input.problem.c_str());
+        const long failed_line = input.status;
         if (failed_line == -2) return 2;
         // A line that did not tokenize comes first: the structure errors after it may be its echo.
         if (failed_line >= 0) {

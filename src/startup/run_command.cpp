@@ -29,6 +29,7 @@
 #include "startup/entry.h"
 #include "startup/program_run.h"
 #include "startup/system.h"
+#include "startup/tool_input.h"
 #include "translator/translator.h"
 
 namespace lyn::startup {
@@ -73,36 +74,6 @@ host::HostKind chosen_host(HostChoice choice) {
     return ::isatty(STDOUT_FILENO) ? host::HostKind::Auto : host::HostKind::Headless;
 }
 
-// -1 when loaded, the first refused listing line (from 1), or -2 after a report.
-long load_input(progfile::ToolSession& session, const std::string& host_path, const std::string& dos_path,
-                Report& report) {
-    using namespace progfile;
-    const bool binary = ToolSession::is_program_file(host_path);
-    std::string dos_name = dos_path;
-    if (dos_name.empty()) dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
-    if (dos_path.empty() && !session.copy_in(host_path, dos_name)) {
-        report.text += "lyn: cannot read " + host_path + "\n";
-        return -2;
-    }
-    Program& program = session.program();
-    if (binary) {
-        const LoadStatus status = load_program(program, dos_name);
-        if (status != LoadStatus::loaded) {
-            report.plain(host_path, load_status_message(status));
-            return -2;
-        }
-        return -1;
-    }
-    long first_failed = -1;
-    MergeSeams seams;
-    seams.syntax_error = [&](uint32_t line) {
-        if (first_failed < 0) first_failed = static_cast<long>(line);
-    };
-    program.store.locate(program.store.total_lines());
-    merge_listing(program, session.source(), dos_name, seams);
-    return first_failed;
-}
-
 // The screen channels' text in UTF-8; the screen driver gives line feeds for new lines.
 void echo_utf8(host::Host& host, std::string_view cp437) {
     std::string out;
@@ -127,7 +98,9 @@ int load_and_run(const std::string& file, const std::string& dos_path, progfile:
         return 2;
     }
     program.empty_string = system.strings.empty_string();
-    const long failed_line = load_input(session, file, dos_path, report);
+    const ToolInput input = load_tool_program(session, file, dos_path);
+    if (!input.problem.empty()) report.text += input.problem + "\n";
+    const long failed_line = input.status;
     if (failed_line == -2) return 2;
     if (failed_line >= 0) {
         report.line(file, failed_line, "Syntax Error");
