@@ -96,6 +96,7 @@ public:
     // Resizes every kind's area to its name count; new variables are zero, old keep their values.
     void rebuild_variable_storage(const std::array<uint16_t, kNameKinds>& name_counts, FarPtr empty_string);
     FarPtr storage_area(int kind) const { return m_storage[static_cast<size_t>(kind)]; }
+    uint16_t storage_count(int kind) const { return m_storage_count[static_cast<size_t>(kind)]; }
 
     // ---- flags, bounds and marks ----
     bool changed = false;

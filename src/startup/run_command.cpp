@@ -15,7 +15,9 @@
 #include "runtime/core/error_messages.h"
 #include "runtime/core/run_error.h"
 #include "runtime/core/run_state.h"
+#include "runtime/memory/array_store.h"
 #include "runtime/memory/dos_blocks.h"
+#include "runtime/memory/string_store.h"
 #include "translator/translator.h"
 
 namespace lyn::startup {
@@ -89,6 +91,14 @@ int run_command(const CommandLine& cl) {
             report(file, failed_line, "Syntax Error");
             return 2;
         }
+        // The machine's string store and arrays: string variables start as its empty string.
+        runtime::memory::StringStore strings(program.machine);
+        if (!strings.initialise()) {
+            std::fprintf(stderr, "%s: Out of memory\n", file.c_str());
+            return 2;
+        }
+        runtime::memory::ArrayStore arrays(program.machine, strings);
+        program.empty_string = strings.empty_string();
         translator::NameCounts counts{};
         for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
         translator::Translator translator(program.machine, program.store);
@@ -106,6 +116,8 @@ int run_command(const CommandLine& cl) {
         runtime::Run run(program.machine, program.store, stack.segment, kRunStackBytes, kRunStackInitialSp);
         run.hooks.echo_text = echo_stdout;
         run.tables.data_head_cell = translator.data_chain_head();
+        run.strings = &strings;
+        run.arrays = &arrays;
         run.bind_storage();
         machine::FarPtr start = program.store.block_pointer(0) + program.store.token_offset(0, 0);
         runtime::start_run(run, start);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/far_ptr.h"
+#include "runtime/memory/array_store.h"
 #include "runtime/memory/string_store.h"
 #include "startup/configuration.h"
 
@@ -38,12 +39,13 @@ inline constexpr uint16_t kTextSaveInitialBytes = 16;
 inline constexpr uint16_t kNamesDirectoryBytes = 264;
 
 struct System {
-    explicit System(machine::Machine& m) : machine(m), strings(m) {}
+    explicit System(machine::Machine& m) : machine(m), strings(m), arrays(m, strings) {}
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
     machine::Machine& machine;
     runtime::memory::StringStore strings;
+    runtime::memory::ArrayStore arrays;  // DIM and ERASE over this machine's DOS blocks and strings
 
     // ---- given by the process entry before start-up ----
     std::string config_file;         // host path (--config); empty: search through DOS

@@ -40,6 +40,10 @@ class Machine;
 namespace lyn::editor {
 class ProgramStore;
 }
+namespace lyn::runtime::memory {
+class StringStore;
+class ArrayStore;
+}  // namespace lyn::runtime::memory
 
 namespace lyn::runtime {
 
@@ -235,6 +239,11 @@ struct Run {
     FarPtr data_statement;  // link field of the current DATA statement, null at the head
     uint16_t data_offset = 0;
 
+    // ---- strings and arrays: the machine's stores, wired in by whoever builds the run ----
+    memory::StringStore* strings = nullptr;
+    memory::ArrayStore* arrays = nullptr;
+    uint8_t option_base = 0;  // OPTION BASE: 0 or 1
+
     RandomGenerators random;
     uint16_t print_column = 0;  // screen column counter of PRINT
     const PrimitiveTable* table = nullptr;
@@ -336,6 +345,9 @@ void register_numeric_primitives(PrimitiveTable& t);
 void register_variable_primitives(PrimitiveTable& t);
 void register_output_primitives(PrimitiveTable& t);
 void register_for_primitives(PrimitiveTable& t);
+void register_string_primitives(PrimitiveTable& t);
+void register_array_primitives(PrimitiveTable& t);
+void register_memory_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

@@ -14,6 +14,9 @@ const PrimitiveTable& primitive_table() {
         register_variable_primitives(t);
         register_for_primitives(t);
         register_output_primitives(t);
+        register_string_primitives(t);
+        register_array_primitives(t);
+        register_memory_primitives(t);
         return t;
     }();
     return table;
