@@ -315,6 +315,11 @@ bool parse_number(const uint8_t* chars, uint16_t length, double& value) {
     return true;
 }
 
+std::string_view read_data_item(Run& r, bool string_target) {
+    DataText item = next_item(r, string_target);
+    return {reinterpret_cast<const char*>(item.chars), item.length};
+}
+
 namespace {
 
 double read_number(Run& r) {

@@ -423,7 +423,10 @@ RunOutcome execute(Run& r) {
                 number = again.number;
                 r.err = static_cast<int16_t>(number);
             }
-            if (taken) continue;
+            if (taken) {
+                if (r.table->error_taken) r.table->error_taken(r);
+                continue;
+            }
             unwind_all(r);
             out.end = RunEnd::Error;
             out.error = r.err;

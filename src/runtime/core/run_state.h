@@ -133,6 +133,7 @@ public:
     void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
     void (*close_files)(Run&) = nullptr;                                // END, a head reached
     void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
+    void (*error_taken)(Run&) = nullptr;  // a TRY or handler took an error: free the lost temporaries
 
 private:
     std::array<Primitive, kDispatchSize> m_entries;
@@ -334,6 +335,10 @@ void unwind_all(Run& r);
 void print_text(Run& r, std::string_view cp437);
 // The number text of STR$.
 std::string number_text(double x);
+
+// READ: the characters of the next DATA item (a quoted one without its quotes
+// when the target is a string); raises 46 at the end of the DATA.
+std::string_view read_data_item(Run& r, bool string_target);
 
 // The number syntax of VAL; false when no number starts.
 bool parse_number(const uint8_t* chars, uint16_t length, double& value);

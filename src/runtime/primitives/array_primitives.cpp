@@ -138,10 +138,29 @@ void store_element(Run& r, int type, Element e, const uint8_t* value) {
     }
 }
 
+// The fast path of one-index numeric reads and stores (sieves, sorts): the
+// element's host address straight from the descriptor.
+template <int Type>
+uint8_t* numeric_element_1(Run& r, int32_t index) {
+    static_assert(kTypes[Type] != ElementType::Boolean && kTypes[Type] != ElementType::String);
+    const uint8_t* d = r.host(descriptor_far(r, Type, operand(r)));
+    uint32_t byte = one_index(r, d, index) << mem::kElementShift[Type];
+    uint16_t segment = load16(d + mem::array_descriptor::data_segment_offset(1));
+    if (d[mem::array_descriptor::kDataSegments] != 0)
+        segment = load16(r.memory + (uint32_t{segment} << 4) + ((byte >> 16) << 1));
+    return r.memory + (uint32_t{segment} << 4) + (byte & 0xFFFF);
+}
+
 template <int Type>
 void prim_push_elem(Run& r) {
-    Element e = pop_element_1(r, Type);
-    push_element(r, Type, e);
+    if constexpr (kTypes[Type] == ElementType::Int32) {
+        set_top_int(r, load32(numeric_element_1<Type>(r, top_int(r))));
+    } else if constexpr (kTypes[Type] == ElementType::Double) {
+        set_top_real(r, load_real(numeric_element_1<Type>(r, top_int(r))));
+    } else {
+        Element e = pop_element_1(r, Type);
+        push_element(r, Type, e);
+    }
 }
 template <int Type>
 void prim_push_elem_n(Run& r) {
@@ -151,6 +170,12 @@ void prim_push_elem_n(Run& r) {
 
 template <int Type>
 void prim_store_elem(Run& r) {
+    if constexpr (kTypes[Type] == ElementType::Int32 || kTypes[Type] == ElementType::Double) {
+        uint8_t* p = numeric_element_1<Type>(r, load32(r.sp - 8));
+        std::memcpy(p, r.sp, mem::kElementBytes[Type]);
+        r.sp -= 16;
+        return;
+    }
     uint8_t value[8];
     std::memcpy(value, r.sp, 8);
     r.sp -= 8;

@@ -320,6 +320,13 @@ void prim_mid_assign(Run& r) {
     mem::string_mid_assign(S(r), pop_string(r), p, n, b);
 }
 
+// READ into a string target: [target][667].
+void prim_read_string(Run& r) {
+    FarPtr target = pop_string(r);
+    std::string_view item = read_data_item(r, true);
+    S(r).assign(target, reinterpret_cast<const uint8_t*>(item.data()), static_cast<uint16_t>(item.size()));
+}
+
 // ==== SELECT with a string: the first four characters, least significant first,
 // as a CASE constant in quotes packs them ====
 void prim_string_selector(Run& r) {
@@ -406,6 +413,23 @@ void hand_back_string(Run& r, FarPtr local, FarPtr caller) {
     if (r.strings) r.strings->transfer(local, caller);
 }
 
+// After a TRY or an ON ERROR handler took an error, the value stack is cut
+// back and the temporaries of the abandoned expression are nobody's: every
+// temporary that no remaining entry names is released (an entry that only
+// looks like one keeps its slot, which errs on the safe side).
+void release_lost_temporaries(Run& r) {
+    if (!r.strings) return;
+    StringStore& s = *r.strings;
+    bool kept[StringStore::kTemporarySlots] = {};
+    const FarPtr first = s.temporary_slot(0);
+    for (const uint8_t* e = r.sp_base + 8; e <= r.sp; e += 8) {
+        FarPtr d = FarPtr::from_u32(static_cast<uint32_t>(load32(e)));
+        if (s.is_temporary(d)) kept[(d.offset - first.offset) / 4] = true;
+    }
+    for (int i = 0; i < StringStore::kTemporarySlots; ++i)
+        if (!kept[i]) s.release_temporary(s.temporary_slot(i));
+}
+
 // ==== Printing forms: a string function followed by "print the string on top" ====
 
 void print_and_release(Run& r, FarPtr a) {
@@ -436,6 +460,7 @@ void print_form(Run& r) {
 void register_string_primitives(PrimitiveTable& t) {
     t.release_string = release_string_slot;
     t.hand_back_string = hand_back_string;
+    t.error_taken = release_lost_temporaries;
 
     t.set(tok::push_string, prim_push_string);
     t.set(tok::push_string_var, prim_push_string_var);
@@ -517,6 +542,7 @@ void register_string_primitives(PrimitiveTable& t) {
     t.set(tok::rset,             prim_rset);
     t.set(tok::mid_assign,       prim_mid_assign);
     t.set(tok::string_selector,  prim_string_selector);
+    t.set(tok::read_string,      prim_read_string);
     t.set(tok::local_string,     prim_local_string);
     t.set(tok::param_string,     prim_param_string);
     t.set(tok::var_param_string, prim_var_param_string);
