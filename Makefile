@@ -36,7 +36,7 @@ fuzz:
 	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DLYN_FUZZ=ON -DLYN_TESTS=OFF -DLYN_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@for f in build-fuzz/*_fuzz; do \
-	  [ -x "$$f" ] || continue; \
+	  [ -f "$$f" ] && [ -x "$$f" ] || continue; \
 	  echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
 	  name=$$(basename $$f); seeds=fuzz/seeds/$$name; [ -d $$seeds ] || seeds=; \
 	  mkdir -p build-fuzz/corpus-$$name; \

@@ -11,6 +11,7 @@
 #include "host/key_script.h"
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
+#include "editor/screen_editor.h"
 #include "startup/entry.h"
 #include "startup/screen_snapshot.h"
 
@@ -89,7 +90,7 @@ int run_ide(const CommandLine& cl) {
         system.args.push_back(machine.config().program_path);
         system.args.insert(system.args.end(), cl.program_args.begin(), cl.program_args.end());
         system.before_screen_restore = [&] { last_screen.emplace(machine.video()); };
-        run_entry(system, start_screen_editor);
+        run_entry(system, editor::enter_editor);
     } catch (const ProcessExit& e) {
         status = e.status;
     } catch (const machine::MachineStop& e) {

@@ -7,8 +7,10 @@
 
 #include "editor/program_store.h"
 #include "host/cp437.h"
+#include "host/host_factory.h"
 #include "machine/machine.h"
 #include "machine/machine_config.h"
+#include "machine/machine_stop.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
@@ -60,7 +62,8 @@ long load_input(progfile::ToolSession& session, const std::string& host_path) {
     return first_failed;
 }
 
-void echo_stdout(std::string_view cp437) {
+// The screen channels' text in UTF-8; the screen driver gives line feeds for new lines.
+void echo_utf8(host::Host& host, std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
     for (char c : cp437) {
@@ -69,7 +72,7 @@ void echo_stdout(std::string_view cp437) {
         if (ch == '\n' || ch == '\t') out.push_back(static_cast<char>(ch));
         else out += host::cp437_utf8(ch);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    host.echo_text(out);
 }
 
 }  // namespace
@@ -82,8 +85,25 @@ int run_command(const CommandLine& cl) {
     const std::string& file = cl.mode_args[0];
     machine::MachineConfig config;
     for (size_t k = 1; k < cl.mode_args.size(); ++k) config.command_tail += " " + cl.mode_args[k];
+    for (int n = 0; n < 4; ++n)
+        if (!cl.lpt_files[n].empty()) config.lpt_files[n] = cl.lpt_files[n];
     progfile::ToolSession session{config};
     progfile::Program& program = session.program();
+    // Keys from --keys, else the lines of stdin; the screen's text to stdout.
+    host::HostOptions host_options;
+    host_options.kind = host::HostKind::Headless;
+    host_options.keys = cl.keys;
+    host_options.has_keys = cl.has_keys;
+    host_options.echo_stdout = true;
+    std::unique_ptr<host::Host> host = host::create_host(host_options);
+    program.machine.set_host(host.get());
+    // The machine's string store: string variables start as its empty string.
+    runtime::memory::StringStore strings(program.machine);
+    if (!strings.initialise()) {
+        std::fprintf(stderr, "%s: Out of memory\n", file.c_str());
+        return 2;
+    }
+    program.empty_string = strings.empty_string();
     try {
         const long failed_line = load_input(session, file);
         if (failed_line == -2) return 2;
@@ -91,14 +111,7 @@ int run_command(const CommandLine& cl) {
             report(file, failed_line, "Syntax Error");
             return 2;
         }
-        // The machine's string store and arrays: string variables start as its empty string.
-        runtime::memory::StringStore strings(program.machine);
-        if (!strings.initialise()) {
-            std::fprintf(stderr, "%s: Out of memory\n", file.c_str());
-            return 2;
-        }
         runtime::memory::ArrayStore arrays(program.machine, strings);
-        program.empty_string = strings.empty_string();
         translator::NameCounts counts{};
         for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
         translator::Translator translator(program.machine, program.store);
@@ -114,7 +127,7 @@ int run_command(const CommandLine& cl) {
             return 2;
         }
         runtime::Run run(program.machine, program.store, stack.segment, kRunStackBytes, kRunStackInitialSp);
-        run.hooks.echo_text = echo_stdout;
+        run.hooks.echo_text = [&host](std::string_view cp437) { echo_utf8(*host, cp437); };
         run.tables.data_head_cell = translator.data_chain_head();
         run.strings = &strings;
         run.arrays = &arrays;
@@ -132,6 +145,10 @@ int run_command(const CommandLine& cl) {
             return 1;
         }
         }
+    } catch (const machine::MachineStop& stop) {
+        // The keys ran out while the program waited for more.
+        std::fflush(stdout);
+        return stop.exit_status;
     } catch (const progfile::LoadRestart&) {
         std::fprintf(stderr, "%s: File I/O Error\n", file.c_str());
     } catch (const runtime::RunError& e) {

@@ -39,10 +39,21 @@ void print_value(LineTokenizer& t) {
 }
 
 // USING s, values: [s][956], each value [x][958] or [s][959], then [957].
-void print_using(LineTokenizer& t) {
+// Returns true when a ";" ends the line: the print then stays on it.
+bool print_using(LineTokenizer& t) {
     t.string_expression();
     t.emit(956);
-    while (t.comma()) {
+    for (;;) {
+        Cursors before = t.save();
+        if (t.match_char(';')) {
+            t.skip_blanks();
+            if (t.at_input_end()) {
+                t.emit(957);
+                return true;
+            }
+            t.restore(before);
+        }
+        if (!t.comma()) break;
         if (t.try_string_expression()) {
             t.emit(959);
         } else {
@@ -51,6 +62,7 @@ void print_using(LineTokenizer& t) {
         }
     }
     t.emit(957);
+    return false;
 }
 
 // A numeric input target: [read token by kind], then the store.
@@ -245,7 +257,10 @@ bool parse_print(LineTokenizer& t, uint16_t token) {
             t.expect_char(')');
             t.emit({961, 2});
         } else if (t.match_word("USING")) {
-            print_using(t);
+            if (print_using(t)) {
+                trailing = true;
+                break;
+            }
         } else {
             print_value(t);
         }

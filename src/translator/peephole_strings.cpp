@@ -71,7 +71,8 @@ bool string_rules(Line& line, size_t pos) {
     case tok::str_len: return to_int(words + 1, length);
     case tok::str_asc: return to_int(words + 1, length >= 1 ? string_byte(line, pos + 1, 0) : 0);
     case tok::str_cvi:
-        return to_int(words + 1, length >= 2 ? static_cast<uint16_t>(leading_bytes(line, pos + 1, 2)) : 0);  // zero-extended
+        // Zero-extended, as CVI computes it at run time (CVI(MKI$(-1)) is 65535).
+        return to_int(words + 1, length >= 2 ? static_cast<int32_t>(leading_bytes(line, pos + 1, 2)) : 0);
     case tok::str_cvl:
         return to_int(words + 1, length >= 4 ? static_cast<int32_t>(leading_bytes(line, pos + 1, 4)) : 0);
     case tok::str_string_str:

@@ -1,5 +1,6 @@
-// Whole programs through `lyn --run`: each NAME.lst beside NAME.out (stdout), and
-// optionally NAME.status (exit status, else 0) and NAME.err (stderr).
+// Whole programs through `lyn --run`: each NAME.lst beside NAME.out (stdout),
+// and optionally NAME.status (exit status, else 0), NAME.err (stderr),
+// NAME.keys (a key script for --keys-file) and NAME.in (stdin, else empty).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,9 +28,15 @@ struct Result {
     std::string err;
 };
 
-Result run_program(const fs::path& listing) {
+Result run_program(const fs::path& listing, bool optimise) {
     fs::path err_file = fs::temp_directory_path() / ("lyn_prog_" + listing.stem().string() + ".err");
-    std::string command = std::string(LYN_BINARY) + " --run '" + listing.string() + "' 2>'" + err_file.string() + "'";
+    fs::path keys = fs::path(listing).replace_extension(".keys");
+    fs::path in = fs::path(listing).replace_extension(".in");
+    std::string command = std::string(LYN_BINARY);
+    if (!optimise) command += " --no-optimise";
+    if (fs::exists(keys)) command += " '--keys-file=" + keys.string() + "'";
+    command += " --run '" + listing.string() + "' 2>'" + err_file.string() + "'";
+    command += " <'" + (fs::exists(in) ? in.string() : std::string("/dev/null")) + "'";
     Result r{};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {-1, "", "popen failed"};
@@ -50,17 +57,21 @@ TEST(Programs, EachListingGivesItsRecordedOutputAndStatus) {
         if (entry.path().extension() != ".lst") continue;
         ++count;
         fs::path base = entry.path();
-        Result r = run_program(base);
-        fs::path status_file = fs::path(base).replace_extension(".status");
-        int expected_status = fs::exists(status_file) ? std::stoi(read_file(status_file)) : 0;
-        EXPECT_EQ(r.status, expected_status) << base << "\n" << r.err;
-        EXPECT_EQ(r.out, read_file(fs::path(base).replace_extension(".out"))) << base;
-        fs::path err_file = fs::path(base).replace_extension(".err");
-        if (fs::exists(err_file)) {
-            std::string expected = read_file(err_file);
-            // The message names the file as it was given on the command line.
-            std::string given = base.string() + expected.substr(expected.find(':'));
-            EXPECT_EQ(r.err, given) << base;
+        // The peephole pass must never change what a program does.
+        for (bool optimise : {true, false}) {
+            SCOPED_TRACE(optimise ? "optimised" : "--no-optimise");
+            Result r = run_program(base, optimise);
+            fs::path status_file = fs::path(base).replace_extension(".status");
+            int expected_status = fs::exists(status_file) ? std::stoi(read_file(status_file)) : 0;
+            EXPECT_EQ(r.status, expected_status) << base << "\n" << r.err;
+            EXPECT_EQ(r.out, read_file(fs::path(base).replace_extension(".out"))) << base;
+            fs::path err_file = fs::path(base).replace_extension(".err");
+            if (fs::exists(err_file)) {
+                std::string expected = read_file(err_file);
+                // The message names the file as it was given on the command line.
+                std::string given = base.string() + expected.substr(expected.find(':'));
+                EXPECT_EQ(r.err, given) << base;
+            }
         }
     }
     EXPECT_GT(count, 0);

@@ -66,7 +66,7 @@ TEST(StartScreen, EscQuitsThroughTheExitRoutine) {
     }
 }
 
-TEST(StartScreen, BinaryQuitsWithEscAndDumpsTheScreen) {
+TEST(StartScreen, BinaryEndsWithItsInputAndDumpsTheScreen) {
     fs::path dir = fs::temp_directory_path() / ("lyn-e2e-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path dump = dir / "out.txt";
@@ -79,8 +79,8 @@ TEST(StartScreen, BinaryQuitsWithEscAndDumpsTheScreen) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 25u);
-    EXPECT_NE(lines[0].find("LYN-BASIC"), std::string::npos);
-    EXPECT_NE(lines[10].find("LYN-BASIC 0.1.0"), std::string::npos);
+    // The binary runs the editor: its menu bar and status line.
+    EXPECT_NE(lines[0].find("File"), std::string::npos);
     EXPECT_NE(lines[24].find("NONAME.LYN"), std::string::npos);
 
     // A configuration file in the current directory names new programs.

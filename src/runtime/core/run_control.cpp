@@ -383,6 +383,7 @@ void prim_clear(Run& r) {
     if (r.fp != 0) raise_error(error::kNotInProcOrFor);
     zero_storage(r);
     if (r.table->clear_variables) r.table->clear_variables(r);
+    if (r.table->close_files) r.table->close_files(r);  // clearing closes every file too
     r.events = {};
     r.trace_target = 0;
     r.trace_procedure = {};

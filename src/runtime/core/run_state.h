@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ class ArrayStore;
 }  // namespace lyn::runtime::memory
 
 namespace lyn::runtime {
+
+namespace memory {
+class StringStore;
+}
+namespace io {
+struct TextIo;
+}
 
 using machine::FarPtr;
 
@@ -135,8 +143,14 @@ public:
     void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
     void (*error_taken)(Run&) = nullptr;  // a TRY or handler took an error: free the lost temporaries
 
+    // Operations of the dispatcher token (700), by the number pushed before it.
+    static constexpr uint32_t kOperations = 32;
+    void set_operation(uint32_t number, Primitive p) { m_operations[number] = p; }
+    Primitive operation(uint32_t number) const { return number < kOperations ? m_operations[number] : nullptr; }
+
 private:
     std::array<Primitive, kDispatchSize> m_entries;
+    std::array<Primitive, kOperations> m_operations{};
 };
 
 // The table with every family registered (built once).
@@ -144,7 +158,8 @@ const PrimitiveTable& primitive_table();
 
 // What the run needs from its surroundings; null hooks do nothing.
 struct RunHooks {
-    // Text written to the screen channel (after it went to BIOS teletype).
+    // What the screen channels show, for the batch echo: code page 437, a new
+    // line as one LF, no carriage returns.
     std::function<void(std::string_view)> echo_text;
     // Break with no handler: true means stop (the alert's OK).
     std::function<bool()> ask_stop;
@@ -246,7 +261,10 @@ struct Run {
     uint8_t option_base = 0;  // OPTION BASE: 0 or 1
 
     RandomGenerators random;
+    // The open files of the run (runtime/io/file_channels.h), made when first needed.
+    std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
+    std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
     FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
@@ -349,10 +367,12 @@ void register_control_primitives(PrimitiveTable& t);
 void register_numeric_primitives(PrimitiveTable& t);
 void register_variable_primitives(PrimitiveTable& t);
 void register_output_primitives(PrimitiveTable& t);
+void register_text_io_primitives(PrimitiveTable& t);
 void register_for_primitives(PrimitiveTable& t);
 void register_string_primitives(PrimitiveTable& t);
 void register_array_primitives(PrimitiveTable& t);
 void register_memory_primitives(PrimitiveTable& t);
+void register_file_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

@@ -59,7 +59,8 @@ void register_numeric_primitives(PrimitiveTable& t) {
     BINARY_REAL(real_max, real::compare(a, b) >= 0 ? a : b);
     UNARY_REAL(real_neg, real::negate(x));
     UNARY_REAL(real_abs, real_negative(x) ? real::negate(x) : x);
-    UNARY_REAL(real_sgn, real_zero(x) ? 0.0 : real_negative(x) ? -1.0 : 1.0);
+    // An integer result: the tokenizer converts it back with token 2.
+    REAL_TO_INT(real_sgn, real_zero(x) ? 0 : real_negative(x) ? -1 : 1);
     UNARY_REAL(real_inc, real::add(x, 1.0));
     UNARY_REAL(real_dec, real::subtract(x, 1.0));
     UNARY_REAL(real_mul2, real::twice(x));
@@ -109,9 +110,10 @@ void register_numeric_primitives(PrimitiveTable& t) {
     UNARY_REAL(real_arsinh, math::arsinh(x));
     UNARY_REAL(real_arcosh, math::arcosh(x));
     UNARY_REAL(real_artanh, math::artanh(x));
-    UNARY_REAL(real_fact, math::fact(x));
-    BINARY_REAL(real_combin, math::combin(a, b));
-    BINARY_REAL(real_permut, math::permut(a, b));
+    // Integer arguments (the tokenizer writes them as n), a real result.
+    t.set(tok::real_fact, [](Run& r) { set_top_real(r, math::fact(top_int(r))); });
+    t.set(tok::real_combin, [](Run& r) { int32_t k = pop_int(r); set_top_real(r, math::combin(top_int(r), k)); });
+    t.set(tok::real_permut, [](Run& r) { int32_t k = pop_int(r); set_top_real(r, math::permut(top_int(r), k)); });
     UNARY_REAL(real_rad, math::rad(x));
     UNARY_REAL(real_deg, math::deg(x));
     UNARY_REAL(real_sinq, math::sinq(x));

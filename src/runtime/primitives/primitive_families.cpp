@@ -17,6 +17,9 @@ const PrimitiveTable& primitive_table() {
         register_string_primitives(t);
         register_array_primitives(t);
         register_memory_primitives(t);
+        // After the string family: it replaces the printing forms of string functions.
+        register_text_io_primitives(t);
+        register_file_primitives(t);
         return t;
     }();
     return table;

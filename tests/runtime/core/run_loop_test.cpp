@@ -529,7 +529,7 @@ TEST_F(RunLoopTest, PrintWritesNumberText) {
     c.op(tk::print_int);
     c.op(tk::print_newline);
     go(c);
-    EXPECT_EQ(printed, "1.5E+013        -42\r\n");
+    EXPECT_EQ(printed, "1.5E+013        -42\n");  // the echo gives a new line as one LF
 }
 
 TEST(NumberText, FormsOfStrDollar) {

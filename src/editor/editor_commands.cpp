@@ -1,0 +1,310 @@
+// The editor's pull-down menus and the commands on the whole program: load,
+// save, merge, write, print, New, Quit, Test, Run, View, direct mode, font.
+#include <algorithm>
+#include <cctype>
+
+#include "editor/screen_editor.h"
+#include "gui/alert.h"
+#include "gui/editor_menus.h"
+#include "gui/file_selector.h"
+#include "gui/menu_box.h"
+#include "machine/machine.h"
+#include "progfile/file_names.h"
+#include "progfile/listing.h"
+#include "progfile/print_listing.h"
+#include "progfile/program_file.h"
+#include "startup/entry.h"
+#include "startup/system.h"
+#include "translator/structure_errors.h"
+#include "translator/translator.h"
+
+namespace lyn::editor {
+
+namespace menu = gui::editor_menu;
+
+namespace {
+
+// clang-format off
+// Where Left and Right lead from each pull-down (1 File, 2 Search, 3 Block).
+constexpr int kLeftOf[4]  = {0, 3, 1, 2};
+constexpr int kRightOf[4] = {0, 2, 3, 1};
+// clang-format on
+
+constexpr std::string_view kYesNo = " _Yes |  _No  ";
+
+}  // namespace
+
+// ---- the pull-downs ----
+
+void ScreenEditor::pull_down(int which) {
+    for (;;) {
+        gui::MenuList list;
+        int column = menu::kFileColumn;
+        if (which == 1) {
+            list = menu::make_menu(menu::kFileItems);
+            if (m_system.ega_vga) list.items[13] = std::string(menu::kFontItem);
+            menu::set_check_mark(list.items[11], m_check_names);
+            menu::set_check_mark(list.items[12], m_lower_names);
+        } else if (which == 2) {
+            list = menu::make_menu(menu::kSearchItems);
+            menu::set_check_mark(list.items[4], !m_nocase);
+            menu::set_check_mark(list.items[5], m_nocase);
+            column = menu::kSearchColumn;
+        } else {
+            list = menu::make_menu(menu::kBlockItems);
+            column = menu::kBlockColumn;
+        }
+        const int chosen = gui::menu(m_dialogs, list, column, menu::kPullDownRow);
+        switch (chosen) {
+        case gui::menu_result::kNone: return;
+        case gui::menu_result::kLeft: which = kLeftOf[which]; continue;
+        case gui::menu_result::kRight: which = kRightOf[which]; continue;
+        case gui::menu_result::kF1: which = 1; continue;
+        case gui::menu_result::kF2: which = 2; continue;
+        case gui::menu_result::kF3: which = 3; continue;
+        default: break;
+        }
+        if (which == 1) file_menu_action(chosen);
+        else if (which == 2) search_menu_action(chosen);
+        else block_menu_action(chosen);
+        return;
+    }
+}
+
+void ScreenEditor::file_menu_action(int entry) {
+    auto finish = [this] {
+        show_line(std::min(m_store.current_line(), m_store.total_lines()));
+        redraw_window();
+    };
+    switch (entry) {
+    case 1:  // Load
+        commit_line();
+        if (auto name = select_file("Load Program", "*.LYN")) load_program(*name);
+        finish();
+        break;
+    case 2:  // Save
+        commit_line();
+        save_program(m_system.current_program_name);
+        finish();
+        break;
+    case 3:  // Save As
+        commit_line();
+        if (auto name = select_file("Save Program", "*.LYN")) save_program(*name);
+        finish();
+        break;
+    case 5:  // Merge
+        commit_line();
+        if (auto name = select_file("Ascii Merge", "*.LST")) merge_file(*name);
+        finish();
+        break;
+    case 6:  // Write
+        commit_line();
+        if (auto name = select_file("Ascii Save", "*.LST")) progfile::write_listing(m_program, *name, 0, m_store.total_lines());
+        finish();
+        break;
+    case 7: print_lines(0, m_store.total_lines()); break;
+    case 9: new_program(); break;
+    case 12:
+        m_check_names = !m_check_names;
+        m_source.set_name_checking(m_check_names);
+        break;
+    case 13:
+        m_lower_names = !m_lower_names;
+        m_table.set_lower_names(m_lower_names);
+        break;
+    case 14:
+        if (m_system.ega_vga) toggle_font();
+        break;
+    case 15: quit(); break;
+    default: break;
+    }
+}
+
+// ---- files ----
+
+std::optional<std::string> ScreenEditor::select_file(std::string_view title, std::string_view mask) {
+    const std::string& current = m_system.current_program_name;
+    const size_t slash = current.find_last_of('\\');
+    const std::string directory = slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
+    std::string proposed = slash == std::string::npos ? current : current.substr(slash + 1);
+    const size_t dot = proposed.find_last_of('.');
+    const size_t mask_dot = mask.find_last_of('.');
+    if (dot != std::string::npos && mask_dot != std::string_view::npos)
+        proposed = proposed.substr(0, dot) + std::string(mask.substr(mask_dot));
+    gui::FileSelection chosen;
+    if (gui::file_select(m_dialogs, title, directory + std::string(mask), proposed, chosen) != 0) return std::nullopt;
+    if (chosen.cancelled()) return std::nullopt;
+    std::string path;
+    for (char c : chosen.path())
+        if (c != ' ') path.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (!path.empty() && path.back() == '.') path.pop_back();
+    return path;
+}
+
+bool ScreenEditor::save_program(const std::string& name) {
+    m_system.current_program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
+    draw_menu_bar();
+    status_file_name();
+    if (progfile::save_program(m_program, m_system.current_program_name)) {
+        m_store.changed = false;
+        return true;
+    }
+    status_text("Save Failure !!!");
+    return false;
+}
+
+void ScreenEditor::load_program(const std::string& name) {
+    m_system.current_program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
+    status_file_name();
+    const progfile::LoadStatus status = progfile::load_program(m_program, m_system.current_program_name);
+    if (status != progfile::LoadStatus::loaded) {
+        status_text(progfile::load_status_message(status));
+        return;
+    }
+    m_store.changed = false;
+    if (m_program.run_only) {
+        run();
+        startup::exit_routine(m_system, 0);
+    }
+    m_top = 0;
+    m_store.locate(0);
+    show_line(0);
+    redraw_window();
+}
+
+void ScreenEditor::merge_file(const std::string& name) {
+    progfile::MergeSeams seams;
+    seams.progress = [this](uint16_t line) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%5u", static_cast<unsigned>(line));
+        m_screen->text(m_rows - 1, 0, text, m_colours.menu);
+    };
+    m_store.locate(m_store.current_line());
+    if (!progfile::merge_listing(m_program, m_source, progfile::prepare_file_name(name, progfile::kListingExtension), seams))
+        status_text("File I/O Error");
+    m_status_line = -1;
+}
+
+void ScreenEditor::print_lines(uint16_t first, uint16_t end) {
+    const auto& c = m_system.config;
+    progfile::PrintOptions options;
+    options.line_numbers = c.number_lines != 0;
+    options.form_feed_at_end = c.form_feed_at_end != 0;
+    options.page_length = c.page_length;
+    options.page_wait = c.page_wait != 0;
+    options.width = c.listing_line_length;
+    progfile::PrintSeams seams;
+    seams.break_requested = [this] { return m_system.break_requested; };
+    seams.wait_for_page = [this] {
+        status_text("Press Key for next Page");
+        const bool go_on = static_cast<uint8_t>(wait_event(false)) != 0x1B;
+        status_file_name();
+        return go_on;
+    };
+    progfile::print_to_printer(m_program, first, end, options, seams);
+    m_store.locate(m_store.current_line());
+}
+
+// ---- New and Quit ----
+
+void ScreenEditor::new_program() {
+    if (gui::alert(m_system, 1, "Kill Program ?", 1, kYesNo) != 1) return;
+    m_store.changed = false;
+    m_store.block_start = m_store.block_end = kUnsetLine;
+    m_store.marks.fill(kUnsetLine);
+    m_system.current_program_name = m_system.config.default_program_name;
+    m_program.clear();
+    m_top = 0;
+    m_line[0] = 0;
+    m_line_changed = false;
+    throw progfile::LoadRestart{};
+}
+
+void ScreenEditor::quit() {
+    if (m_store.changed) {
+        switch (gui::alert(m_system, 1, "Really quit LYN-BASIC ?|program changed", 1, "_Save+Quit|_Quit|_Cancel")) {
+        case 1:
+            save_program(m_system.current_program_name);
+            if (m_store.changed) return;
+            startup::exit_routine(m_system, 0);
+        case 2: startup::exit_routine(m_system, 0);
+        case 3: return;
+        default: break;
+        }
+    }
+    if (gui::alert(m_system, 1, "Quit LYN-BASIC ?", m_store.changed ? 2 : 1, kYesNo) == 1)
+        startup::exit_routine(m_system, 0);
+}
+
+// ---- translation and runs ----
+
+int ScreenEditor::translate() {
+    if (m_store.total_lines() == 0) return 0;
+    const translator::TranslationResult result = m_translator->translate(m_table.counts(), m_program.empty_string);
+    m_translate_line = result.line;
+    return result.code;
+}
+
+int ScreenEditor::test() {
+    commit_line();
+    // A program translated since its last change stays as it is.
+    const int code = m_store.translated ? 0 : translate();
+    if (code == 0) return 0;
+    if (m_translate_line >= 0) goto_line(m_translate_line);
+    status_text(translator::structure_message(code));
+    bell();
+    return code;
+}
+
+void ScreenEditor::run() {
+    m_error = 0;
+    if (m_store.total_lines() == 0) return;
+    m_store.marks[7] = m_store.current_line();
+    if (test() != 0) return;
+    if (!m_run) {
+        status_text("Run: no run-time in this build");
+        return;
+    }
+    if (!m_store.runtime_reset_done) m_run->reset();
+    m_store.runtime_reset_done = false;
+    m_running = true;
+    const bool program_end = m_run->run_program();
+    m_running = false;
+    if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
+    init_screen();
+    redraw_window();
+    discard_keys();
+}
+
+void ScreenEditor::view() {
+    commit_line();
+    m_screen->show_cursor(false);
+    if (m_run) m_run->view();
+    else wait_event();
+    init_screen();
+    redraw_window();
+}
+
+void ScreenEditor::direct_mode() {
+    commit_line();
+    m_store.marks[8] = m_store.current_line();
+    if (!m_run) {
+        status_text("Direct mode: no run-time in this build");
+        return;
+    }
+    m_running = true;
+    m_run->direct_mode();
+    m_running = false;
+    init_screen();
+    redraw_window();
+}
+
+void ScreenEditor::toggle_font() {
+    m_small_font = !m_small_font;
+    startup::set_text_mode(m_system);
+    init_screen();
+    if (m_top > m_store.current_line()) m_top = 0;
+    redraw_window();
+}
+
+}  // namespace lyn::editor

@@ -1,0 +1,224 @@
+// Runs from the editor: the program from block 0, the run screen kept between
+// runs, and direct mode's lines tokenized and run at once.
+#include "editor/editor_run.h"
+
+#include <algorithm>
+
+#include "gui/alert.h"
+#include "gui/dialog_input.h"
+#include "machine/bios_data_area.h"
+#include "machine/machine.h"
+#include "runtime/core/error_messages.h"
+#include "runtime/core/run_error.h"
+#include "runtime/core/run_state.h"
+#include "runtime/memory/dos_blocks.h"
+#include "startup/entry.h"
+#include "startup/system.h"
+#include "tokenizer/token_catalogue.h"
+#include "translator/primitive_table.h"
+#include "translator/translator.h"
+
+namespace lyn::editor {
+
+namespace {
+
+namespace tok = tokens::tok;
+constexpr uint16_t kDirectCodeBytes = 2 * (progfile::kMaxLineTokenWords + 4);
+constexpr int kScreenCells = 80 * 25;
+
+}  // namespace
+
+EditorRun::EditorRun(const Parts& parts) : m_parts(parts) {}
+
+EditorRun::~EditorRun() {
+    m_run.reset();
+    if (!m_direct_code.is_null()) runtime::memory::release_block(m_parts.system.machine, m_direct_code);
+}
+
+runtime::Run& EditorRun::run_state() {
+    if (!m_run) {
+        startup::System& s = m_parts.system;
+        if (s.run_stack_segment == 0) runtime::raise_error(runtime::error::kOutOfMemory);
+        m_run = std::make_unique<runtime::Run>(s.machine, m_parts.program.store, s.run_stack_segment,
+                                               static_cast<uint16_t>(s.run_stack_paragraphs * 16), s.run_stack_initial_sp);
+        m_run->hooks.break_requested = &s.break_requested;
+        m_run->hooks.ask_stop = [&s] { return gui::alert(s, 2, "Stop ?", 1, "OK|Cont") == 1; };
+    }
+    return *m_run;
+}
+
+void EditorRun::reset() {
+    // The variables live in the program store's storage areas; a new name
+    // rebuilds them. What a stopped run leaves is its stacks, started afresh.
+}
+
+// ---- the run screen ----
+
+void EditorRun::enter_run_screen() {
+    startup::System& s = m_parts.system;
+    startup::set_text_mode(s);
+    if (m_run_screen.empty()) return;
+    auto& mem = s.machine.memory();
+    const uint32_t base = uint32_t{s.text_video_segment} << 4;
+    for (int i = 0; i < kScreenCells; ++i) mem.write16(base + 2u * static_cast<uint32_t>(i), m_run_screen[static_cast<size_t>(i)]);
+    machine::Registers r;
+    r.ax = 0x0200;
+    r.bx = 0;
+    r.dx = static_cast<uint16_t>(m_run_cursor);
+    s.machine.interrupts().raise(0x10, r);
+}
+
+void EditorRun::leave_run_screen() {
+    startup::System& s = m_parts.system;
+    auto& mem = s.machine.memory();
+    const uint32_t base = uint32_t{s.text_video_segment} << 4;
+    m_run_screen.resize(kScreenCells);
+    for (int i = 0; i < kScreenCells; ++i) m_run_screen[static_cast<size_t>(i)] = mem.read16(base + 2u * static_cast<uint32_t>(i));
+    m_run_cursor = mem.read16(machine::bda::kCursorPos);
+}
+
+void EditorRun::view() {
+    enter_run_screen();
+    gui::DialogContext context = gui::editor_dialogs(m_parts.system);
+    gui::DialogInput input(context);
+    input.next();
+}
+
+// ---- Run ----
+
+int EditorRun::translate() {
+    progfile::Program& p = m_parts.program;
+    std::array<uint16_t, kNameKinds> counts{};
+    for (int k = 0; k < kNameKinds; ++k) counts[static_cast<size_t>(k)] = p.names.count(k);
+    return m_parts.translator.translate(counts, p.empty_string).code;
+}
+
+bool EditorRun::run_program() {
+    progfile::Program& p = m_parts.program;
+    runtime::Run& run = run_state();
+    if (p.store.block_pointer(0).is_null() || p.store.token_area_size(0) == 0) return true;
+    enter_run_screen();
+    run.tables.data_head_cell = m_parts.translator.data_chain_head();
+    run.bind_storage();
+    runtime::start_run(run, p.store.block_pointer(0) + p.store.token_offset(0, 0));
+    const runtime::RunOutcome out = runtime::execute(run);
+    leave_run_screen();
+    switch (out.end) {
+    case runtime::RunEnd::Ended: return true;
+    case runtime::RunEnd::Quit: startup::exit_routine(m_parts.system, out.quit_status);
+    case runtime::RunEnd::Error: break;
+    }
+    m_error_position = out.error_position;
+    runtime::raise_error(out.error);
+}
+
+// ---- direct mode ----
+
+void EditorRun::print(std::string_view text) {
+    auto& ints = m_parts.system.machine.interrupts();
+    for (char c : text) {
+        machine::Registers r;
+        r.ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(c));
+        r.bx = 0x0007;
+        ints.raise(0x10, r);
+    }
+}
+
+std::string EditorRun::read_line() {
+    gui::DialogContext context = gui::editor_dialogs(m_parts.system);
+    gui::DialogInput input(context);
+    std::string line;
+    for (;;) {
+        const gui::DialogEvent e = input.next();
+        if (e.kind != gui::DialogEvent::Kind::Key) continue;
+        const uint8_t c = e.ascii();
+        if (c == gui::key::kEnter) break;
+        if (c == gui::key::kBackspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                print("\b \b");
+            }
+        } else if (c == gui::key::kEsc) {
+            while (!line.empty()) {
+                line.pop_back();
+                print("\b \b");
+            }
+        } else if (c >= 32 && line.size() < kDirectLineMax) {
+            line.push_back(static_cast<char>(c));
+            print(std::string_view(&line.back(), 1));
+        }
+    }
+    print("\r\n");
+    return line;
+}
+
+void EditorRun::direct_line(const std::string& line) {
+    progfile::Program& p = m_parts.program;
+    progfile::TokenizedLine tokens;
+    if (!m_parts.source.tokenize(line, tokens)) {
+        print("Syntax error\r\n");
+        return;
+    }
+    if (tokens.line_class != 1) {
+        print("Not allowed in direct mode\r\n");
+        return;
+    }
+    const uint16_t first = tokens.tokens.empty() ? 0 : tokens.tokens[0];
+    if (first == tok::new_program) {
+        print("Not allowed in direct mode\r\n");
+        return;
+    }
+    if (m_parts.tokenizer.calls_procedure() && !p.store.translated) {
+        if (translate() != 0) {
+            print("Structure error\r\n");
+            return;
+        }
+    }
+    if (tokens.tokens.empty()) return;
+    // The line's tokens as primitive addresses, led by a line start and ended by the end token.
+    std::array<uint16_t, progfile::kMaxLineTokenWords + 4> code{};
+    size_t n = 0;
+    code[n++] = translator::primitive_address(tok::line_start);
+    for (size_t at = 0; at < tokens.tokens.size() && n + 1 < code.size();) {
+        const size_t words = tokens::checked_token_words(&tokens.tokens[at], tokens.tokens.size() - at);
+        if (words == 0) break;
+        code[n++] = translator::primitive_address(tokens.tokens[at]);
+        for (size_t k = 1; k < words && n + 1 < code.size(); ++k) code[n++] = tokens.tokens[at + k];
+        at += words;
+    }
+    code[n++] = translator::primitive_address(0);
+    machine::Machine& m = m_parts.system.machine;
+    if (m_direct_code.is_null()) m_direct_code = runtime::memory::allocate_block(m, kDirectCodeBytes);
+    if (m_direct_code.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+    m.memory().write_block(m_direct_code.linear(), code.data(), static_cast<uint32_t>(n * 2));
+    // New names of the line need their storage before it runs.
+    p.rebuild_variable_storage();
+    runtime::Run& run = run_state();
+    run.tables.data_head_cell = m_parts.translator.data_chain_head();
+    run.bind_storage();
+    runtime::start_run(run, m_direct_code);
+    const runtime::RunOutcome out = runtime::execute(run);
+    if (out.end == runtime::RunEnd::Quit) startup::exit_routine(m_parts.system, out.quit_status);
+    if (out.end == runtime::RunEnd::Error) print(runtime::editor_error_text(out.error) + "\r\n");
+}
+
+void EditorRun::direct_mode() {
+    enter_run_screen();
+    for (;;) {
+        print("> ");
+        const std::string line = read_line();
+        if (line.empty()) break;
+        progfile::TokenizedLine probe;
+        if (m_parts.source.tokenize(line, probe) && !probe.tokens.empty() &&
+            (probe.tokens[0] == tok::edit || probe.tokens[0] == tok::cont))
+            break;
+        try {
+            direct_line(line);
+        } catch (const runtime::RunError& e) {
+            print(runtime::editor_error_text(e.number) + "\r\n");
+        }
+    }
+    leave_run_screen();
+}
+
+}  // namespace lyn::editor

@@ -1,0 +1,53 @@
+// The editor's Run, View and direct mode on the run loop: the run screen the
+// program draws on, the Stop dialog, and single lines run at once.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "editor/screen_editor.h"
+
+namespace lyn::runtime {
+struct Run;
+}
+
+namespace lyn::editor {
+
+inline constexpr int kDirectLineMax = 200;
+
+class EditorRun : public RunService {
+public:
+    struct Parts {
+        startup::System& system;
+        progfile::Program& program;
+        progfile::LineSource& source;
+        tokenizer::LineTokenizer& tokenizer;
+        translator::Translator& translator;
+    };
+    explicit EditorRun(const Parts& parts);
+    ~EditorRun() override;
+
+    void reset() override;
+    bool run_program() override;
+    machine::FarPtr error_position() const override { return m_error_position; }
+    void view() override;
+    void direct_mode() override;
+
+private:
+    runtime::Run& run_state();
+    void enter_run_screen();
+    void leave_run_screen();
+    void print(std::string_view text);
+    // A line typed on the run screen; false for Esc on an empty line.
+    std::string read_line();
+    void direct_line(const std::string& line);
+    int translate();
+
+    Parts m_parts;
+    std::unique_ptr<runtime::Run> m_run;
+    machine::FarPtr m_error_position{};
+    machine::FarPtr m_direct_code{};  // a block for the tokens of one direct line
+    std::vector<uint16_t> m_run_screen;  // the program's last picture
+    int m_run_cursor = 0;
+};
+
+}  // namespace lyn::editor
