@@ -10,6 +10,7 @@
 #include "runtime/core/integer_arithmetic.h"
 #include "runtime/core/real_arithmetic.h"
 #include "runtime/core/run_state.h"
+#include "runtime/memory/array_store.h"
 
 #if defined(NDEBUG) && !defined(LYN_SWITCH_DISPATCH)
 #define LYN_THREADED_DISPATCH 1
@@ -50,8 +51,27 @@ struct HandlerFinished {};
     X(if_test) X(while_test) X(until_test) X(else_if_test) X(exit_if) \
     X(else_jump) X(else_of_else_if) X(wend_jump) X(loop_jump) X(case_head) X(default_case) X(deffn_skip) \
     X(for_long) X(local_for_long) X(next_long) X(local_next_long) X(next_long_step) X(local_next_long_step) \
-    X(drop) X(dup_int) X(dup_real)
+    X(drop) X(dup_int) X(dup_real) \
+    X(real_add_const) X(real_sub_const) X(real_mul_const) X(real_div_const) \
+    X(real_eq_const) X(real_ne_const) X(real_gt_const) X(real_ge_const) X(real_lt_const) X(real_le_const) \
+    X(real_mul2) X(real_div2) X(real_inc) X(real_dec) X(real_neg) \
+    X(zero_long) X(local_zero_long) X(zero_real) X(local_zero_real) X(copy_long) X(copy_real) X(store_real_const) \
+    X(push_long_elem) X(store_long_elem) X(push_real_elem) X(store_real_elem)
 // clang-format on
+
+// Element `index` of the one-index array `ref` of array kind `kind` when the
+// array is one block and the index lies inside it; else null, and the array
+// family's primitive does the whole work, its errors included.
+inline uint8_t* simple_element(Run& r, int kind, uint16_t ref, int32_t index, unsigned shift) {
+    namespace d = memory::array_descriptor;
+    const uint8_t* desc = r.host(r.store.storage_area(kind) + ref);
+    if (desc[d::kDimensions] != 1 || desc[d::kDataSegments] != 0) return nullptr;
+    uint32_t i = static_cast<uint32_t>(index) - r.option_base;
+    if (i >= static_cast<uint32_t>(load32(desc + d::kSizes))) return nullptr;
+    return r.memory + (uint32_t{load16(desc + d::data_segment_offset(1))} << 4) + static_cast<uint16_t>(i << shift);
+}
+constexpr int kRealArrayKind = 6;
+constexpr int kLongArrayKind = 7;
 
 [[noreturn]] void bad_word(Run&) { raise_error(error::kAddressWrong); }
 // A token whose family is not part of this build.
@@ -95,6 +115,17 @@ void dispatch_loop(Run& r) {
         double b = POPR();                      \
         int c = real::compare(load_real(sp), b); \
         SETI(integer::truth(cond));             \
+    }
+#define REAL_CONST(fn)                                  \
+    {                                                   \
+        store_real(sp, fn(load_real(sp), load_real(ip))); \
+        ip += 8;                                        \
+    }
+#define COMPARE_REAL_CONST(cond)                              \
+    {                                                         \
+        int c = real::compare(load_real(sp), load_real(ip));  \
+        SETI(integer::truth(cond));                           \
+        ip += 8;                                              \
     }
 
 #ifdef LYN_THREADED_DISPATCH
@@ -188,6 +219,21 @@ void dispatch_loop(Run& r) {
         VM_CASE(real_eq) { COMPARE_REAL(c == 0); VM_NEXT(); }
         VM_CASE(real_eq_exact) { COMPARE_REAL(c == 0); VM_NEXT(); }
         VM_CASE(real_ne) { COMPARE_REAL(c != 0); VM_NEXT(); }
+        VM_CASE(real_add_const) { REAL_CONST(real::add); VM_NEXT(); }
+        VM_CASE(real_sub_const) { REAL_CONST(real::subtract); VM_NEXT(); }
+        VM_CASE(real_mul_const) { REAL_CONST(real::multiply); VM_NEXT(); }
+        VM_CASE(real_div_const) { REAL_CONST(real::divide); VM_NEXT(); }
+        VM_CASE(real_eq_const) { COMPARE_REAL_CONST(c == 0); VM_NEXT(); }
+        VM_CASE(real_ne_const) { COMPARE_REAL_CONST(c != 0); VM_NEXT(); }
+        VM_CASE(real_gt_const) { COMPARE_REAL_CONST(c > 0); VM_NEXT(); }
+        VM_CASE(real_ge_const) { COMPARE_REAL_CONST(c >= 0); VM_NEXT(); }
+        VM_CASE(real_lt_const) { COMPARE_REAL_CONST(c < 0); VM_NEXT(); }
+        VM_CASE(real_le_const) { COMPARE_REAL_CONST(c <= 0); VM_NEXT(); }
+        VM_CASE(real_mul2) { store_real(sp, real::twice(load_real(sp))); VM_NEXT(); }
+        VM_CASE(real_div2) { store_real(sp, real::half(load_real(sp))); VM_NEXT(); }
+        VM_CASE(real_inc) { store_real(sp, real::add(load_real(sp), 1.0)); VM_NEXT(); }
+        VM_CASE(real_dec) { store_real(sp, real::subtract(load_real(sp), 1.0)); VM_NEXT(); }
+        VM_CASE(real_neg) { store_real(sp, real::negate(load_real(sp))); VM_NEXT(); }
 
         // ---- integers ----
         VM_CASE(int_add) { BINARY_INT(integer::add(a, b)); VM_NEXT(); }
@@ -253,6 +299,45 @@ void dispatch_loop(Run& r) {
         VM_CASE(local_sub_from_long) { uint8_t* v = LOCAL(); store32(v, integer::subtract(load32(v), POPI())); ip += 4; VM_NEXT(); }
         VM_CASE(store_long_const) { store32(r.globals[1] + OPW(2), OPL(0)); ip += 8; VM_NEXT(); }
         VM_CASE(local_store_long_const) { store32(r.frames + static_cast<uint16_t>(r.fp + OPW(3)), OPL(0)); ip += 8; VM_NEXT(); }
+        VM_CASE(store_real_const) { std::memcpy(r.globals[0] + OPW(4), ip, 8); ip += 12; VM_NEXT(); }
+        VM_CASE(zero_long) { store32(GLOBAL(1), 0); ip += 4; VM_NEXT(); }
+        VM_CASE(local_zero_long) { store32(LOCAL(), 0); ip += 4; VM_NEXT(); }
+        VM_CASE(zero_real) { store_real(GLOBAL(0), 0.0); ip += 4; VM_NEXT(); }
+        VM_CASE(local_zero_real) { store_real(LOCAL(), 0.0); ip += 4; VM_NEXT(); }
+        VM_CASE(copy_long) { std::memcpy(r.globals[1] + OPW(2), GLOBAL(1), 4); ip += 8; VM_NEXT(); }
+        VM_CASE(copy_real) { std::memcpy(r.globals[0] + OPW(2), GLOBAL(0), 8); ip += 8; VM_NEXT(); }
+
+        // ---- array elements: one index, one block ----
+        VM_CASE(push_long_elem) {
+            const uint8_t* e = simple_element(r, kLongArrayKind, OPW(0), TOPI(), 2);
+            if (!e) goto generic;
+            SETI(load32(e));
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(store_long_elem) {
+            uint8_t* e = simple_element(r, kLongArrayKind, OPW(0), load32(sp - 8), 2);
+            if (!e) goto generic;
+            std::memcpy(e, sp, 4);
+            sp -= 16;
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(push_real_elem) {
+            const uint8_t* e = simple_element(r, kRealArrayKind, OPW(0), TOPI(), 3);
+            if (!e) goto generic;
+            std::memcpy(sp, e, 8);
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(store_real_elem) {
+            uint8_t* e = simple_element(r, kRealArrayKind, OPW(0), load32(sp - 8), 3);
+            if (!e) goto generic;
+            std::memcpy(e, sp, 8);
+            sp -= 16;
+            ip += 2;
+            VM_NEXT();
+        }
 
         // ---- structures ----
         VM_CASE(while_head) VM_CASE(do_head) VM_CASE(repeat_head) VM_CASE(endif) VM_CASE(endselect) { VM_NEXT(); }
@@ -327,6 +412,7 @@ void dispatch_loop(Run& r) {
 #else
         default:
 #endif
+        generic:
         {
             SYNC();
             r.table->get(static_cast<uint16_t>(t))(r);
@@ -356,6 +442,8 @@ void dispatch_loop(Run& r) {
 #undef BINARY_INT
 #undef BINARY_REAL
 #undef COMPARE_REAL
+#undef REAL_CONST
+#undef COMPARE_REAL_CONST
 }
 
 // The raise: true when a TRY or a handler takes the error and the run goes on.
