@@ -35,7 +35,15 @@ struct ToolSession::Parts {
     Program program;
 };
 
-ToolSession::ToolSession(const machine::MachineConfig& base_config) {
+ToolSession::ToolSession(const machine::MachineConfig& base_config) : ToolSession(base_config, true) {}
+
+ToolSession::ToolSession(const machine::MachineConfig& base_config, bool temporary_drive) {
+    if (!temporary_drive) {
+        m_parts = std::make_unique<Parts>(base_config);
+        m_program = &m_parts->program;
+        m_source = &m_parts->source;
+        return;
+    }
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec) tmp = "/tmp";
@@ -51,23 +59,28 @@ ToolSession::ToolSession(const machine::MachineConfig& base_config) {
 
 ToolSession::~ToolSession() {
     m_parts.reset();
+    if (m_root.empty()) return;
     std::error_code ec;
     fs::remove_all(m_root, ec);
 }
 
 bool ToolSession::copy_in(const std::string& host_path, const std::string& dos_name) {
+    // Only a temporary C: may be written behind DOS's back.
+    if (m_root.empty()) return false;
     std::error_code ec;
     if (!fs::is_regular_file(host_path, ec)) return false;
     return fs::copy_file(host_path, fs::path(m_root) / dos_name, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
 bool ToolSession::put_file(const std::string& dos_name, const void* bytes, size_t count) {
+    if (m_root.empty()) return false;
     std::ofstream out(fs::path(m_root) / dos_name, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
     return static_cast<bool>(out);
 }
 
 bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_path) {
+    if (m_root.empty()) return false;
     std::error_code ec;
     fs::copy_file(fs::path(m_root) / dos_name, host_path, fs::copy_options::overwrite_existing, ec);
     return !ec;

@@ -18,6 +18,8 @@ class ToolSession {
 public:
     // Throws std::runtime_error when no temporary directory can be made.
     explicit ToolSession(const machine::MachineConfig& base_config);
+    // With temporary_drive false, C: is base_config.drive_c as given (a program run for a user).
+    ToolSession(const machine::MachineConfig& base_config, bool temporary_drive);
     ~ToolSession();
     ToolSession(const ToolSession&) = delete;
     ToolSession& operator=(const ToolSession&) = delete;

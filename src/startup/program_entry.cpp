@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "host/host_factory.h"
@@ -12,6 +13,7 @@
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
 #include "editor/screen_editor.h"
+#include "progfile/program_file.h"
 #include "startup/entry.h"
 #include "startup/screen_snapshot.h"
 
@@ -107,6 +109,31 @@ int run_ide(const CommandLine& cl) {
     return status;
 }
 
+// The host file of the program named on the command line (FILE, +FILE or + FILE)
+// when it is a run-only program file; empty otherwise.
+std::string run_only_program(const CommandLine& cl) {
+    namespace fs = std::filesystem;
+    std::string name;
+    for (const auto& arg : cl.program_args) {
+        name = arg;
+        if (!name.empty() && name[0] == '+') name.erase(0, 1);
+        if (!name.empty()) break;
+    }
+    if (name.empty()) return {};
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    std::error_code error;
+    fs::path root = cl.drive_c.empty() ? fs::current_path(error) : fs::path(cl.drive_c);
+    fs::path file = root / name;
+    if (!fs::exists(file, error) && !fs::path(name).has_extension()) file += ".LYN";
+    std::ifstream in(file, std::ios::binary);
+    uint8_t header[progfile::kHeaderBytes] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    bool run_only = progfile::is_program_file_header(header, static_cast<size_t>(in.gcount())) &&
+                    (header[0] & progfile::kRunOnlyBit) != 0;
+    return run_only ? file.string() : std::string();
+}
+
 }  // namespace
 
 int program_entry(const CommandLine& cl) {
@@ -120,6 +147,14 @@ int program_entry(const CommandLine& cl) {
     case Mode::Check: return check_command(cl);
     case Mode::Run: return run_command(cl);
     case Mode::Ide:
+        // A run-only program runs without the editor and leaves the system with 0.
+        if (std::string file = run_only_program(cl); !file.empty()) {
+            CommandLine run = cl;
+            run.mode = Mode::Run;
+            run.mode_args = {file};
+            if (run.drive_c.empty()) run.drive_c = std::filesystem::current_path().string();
+            return run_command(run);
+        }
         // Both derive from runtime_error: a host that cannot start, a bad key
         // script, a dump that cannot be written.
         try {

@@ -1,11 +1,17 @@
-// `lyn --run FILE`: the program runs on a machine of its own; what it prints on
-// the screen also goes to stdout, errors go to stderr as FILE:LINE: message.
+// `lyn --run FILE`: the program runs on a machine of its own, shown by the
+// chosen host; in batch runs (headless) what it prints on the screen also goes
+// to stdout. Errors go to stderr as FILE:LINE: message once the host is gone.
 #include "startup/run_command.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "editor/program_store.h"
+#include "gui/alert.h"
 #include "host/cp437.h"
 #include "host/host_factory.h"
 #include "machine/machine.h"
@@ -20,34 +26,69 @@
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/dos_blocks.h"
 #include "runtime/memory/string_store.h"
+#include "startup/entry.h"
+#include "startup/program_run.h"
+#include "startup/system.h"
 #include "translator/translator.h"
 
 namespace lyn::startup {
 
 namespace {
 
-constexpr uint16_t kRunStackBytes = 16384;
-constexpr uint16_t kRunStackInitialSp = kRunStackBytes - 2;
+constexpr uint16_t kRunStackBytes = kRunStackParagraphs * 16;
 
-void report(const std::string& file, long line, std::string_view message) {
-    std::fprintf(stderr, "%s:%ld: %.*s\n", file.c_str(), line, static_cast<int>(message.size()), message.data());
+// What goes to stderr once the host has restored the terminal.
+struct Report {
+    std::string text;
+    void line(const std::string& file, long line, std::string_view message) {
+        text += file + ":" + std::to_string(line) + ": " + std::string(message) + "\n";
+    }
+    void plain(const std::string& file, std::string_view message) {
+        text += file + ": " + std::string(message) + "\n";
+    }
+};
+
+// The file's DOS path when it lies inside drive C, else empty.
+std::string dos_path_in(const std::string& drive_c, const std::string& host_path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path root = fs::weakly_canonical(drive_c.empty() ? fs::current_path(error) : fs::path(drive_c), error);
+    fs::path file = fs::weakly_canonical(fs::absolute(host_path, error), error);
+    if (error) return {};
+    fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") return {};
+    std::string dos = "C:";
+    for (const auto& part : relative) dos += "\\" + part.string();
+    return dos;
+}
+
+host::HostKind chosen_host(HostChoice choice) {
+    switch (choice) {
+    case HostChoice::Sdl: return host::HostKind::Sdl;
+    case HostChoice::Tty: return host::HostKind::Tty;
+    case HostChoice::Headless: return host::HostKind::Headless;
+    case HostChoice::Auto: break;
+    }
+    // Output into a pipe or a file is a batch run.
+    return ::isatty(STDOUT_FILENO) ? host::HostKind::Auto : host::HostKind::Headless;
 }
 
 // -1 when loaded, the first refused listing line (from 1), or -2 after a report.
-long load_input(progfile::ToolSession& session, const std::string& host_path) {
+long load_input(progfile::ToolSession& session, const std::string& host_path, const std::string& dos_path,
+                Report& report) {
     using namespace progfile;
     const bool binary = ToolSession::is_program_file(host_path);
-    const std::string dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
-    if (!session.copy_in(host_path, dos_name)) {
-        std::fprintf(stderr, "lyn: cannot read %s\n", host_path.c_str());
+    std::string dos_name = dos_path;
+    if (dos_name.empty()) dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
+    if (dos_path.empty() && !session.copy_in(host_path, dos_name)) {
+        report.text += "lyn: cannot read " + host_path + "\n";
         return -2;
     }
     Program& program = session.program();
     if (binary) {
         const LoadStatus status = load_program(program, dos_name);
         if (status != LoadStatus::loaded) {
-            const std::string_view why = load_status_message(status);
-            std::fprintf(stderr, "%s: %.*s\n", host_path.c_str(), static_cast<int>(why.size()), why.data());
+            report.plain(host_path, load_status_message(status));
             return -2;
         }
         return -1;
@@ -75,6 +116,60 @@ void echo_utf8(host::Host& host, std::string_view cp437) {
     host.echo_text(out);
 }
 
+
+// Loads the file and runs it; the exit status.
+int load_and_run(const std::string& file, const std::string& dos_path, progfile::ToolSession& session,
+                 System& system, host::Host& host, bool no_user, Report& report) {
+    progfile::Program& program = session.program();
+    machine::Machine& machine = program.machine;
+    if (!system.strings.initialise()) {
+        report.plain(file, "Out of memory");
+        return 2;
+    }
+    program.empty_string = system.strings.empty_string();
+    const long failed_line = load_input(session, file, dos_path, report);
+    if (failed_line == -2) return 2;
+    if (failed_line >= 0) {
+        report.line(file, failed_line, "Syntax Error");
+        return 2;
+    }
+    machine::FarPtr stack = runtime::memory::allocate_block(machine, kRunStackBytes);
+    if (stack.is_null()) {
+        report.plain(file, "Out of memory");
+        return 2;
+    }
+    install_break_handlers(system);
+    ProgramRunner runner(program, system.strings, system.arrays, stack.segment, kRunStackBytes, kRunStackInitialSp);
+    runtime::Run& run = runner.run();
+    run.hooks.echo_text = [&host](std::string_view cp437) { echo_utf8(host, cp437); };
+    run.hooks.break_requested = &system.break_requested;
+    // Without a key script nobody can answer the alert: its default, OK, stops.
+    run.hooks.ask_stop = [&machine, no_user] {
+        if (no_user) return true;
+        gui::DialogContext context{machine};
+        // Esc leaves the alert like Cont: the program goes on.
+        return gui::alert(context, 2, "Stop ?", 1, "OK|Cont") == 1;
+    };
+    const ProgramRunResult result = runner.run_program();
+    restore_break_handlers(system);
+    std::fflush(stdout);
+    int status = 0;
+    switch (result.end) {
+    case ProgramRunEnd::Ended:
+    case ProgramRunEnd::Loaded: status = 0; break;
+    case ProgramRunEnd::Quit: return result.quit_status;
+    case ProgramRunEnd::Structure:
+        report.line(file, result.structure.line + 1, translator::structure_message(result.structure.code));
+        return 2;
+    case ProgramRunEnd::Error:
+        report.line(file, result.line + 1, runtime::editor_error_text(result.error));
+        status = 1;
+        break;
+    }
+    // A run-only program leaves the system with 0, however it ended.
+    return result.leave_system ? 0 : status;
+}
+
 }  // namespace
 
 int run_command(const CommandLine& cl) {
@@ -85,76 +180,63 @@ int run_command(const CommandLine& cl) {
     const std::string& file = cl.mode_args[0];
     machine::MachineConfig config;
     for (size_t k = 1; k < cl.mode_args.size(); ++k) config.command_tail += " " + cl.mode_args[k];
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < 4; ++n) {
         if (!cl.lpt_files[n].empty()) config.lpt_files[n] = cl.lpt_files[n];
-    progfile::ToolSession session{config};
-    progfile::Program& program = session.program();
-    // Keys from --keys, else the lines of stdin; the screen's text to stdout.
+        if (!cl.com_files[n].empty()) config.com_files[n] = cl.com_files[n];
+    }
     host::HostOptions host_options;
-    host_options.kind = host::HostKind::Headless;
+    host_options.kind = chosen_host(cl.host);
     host_options.keys = cl.keys;
     host_options.has_keys = cl.has_keys;
-    host_options.echo_stdout = true;
-    std::unique_ptr<host::Host> host = host::create_host(host_options);
-    program.machine.set_host(host.get());
-    // The machine's string store: string variables start as its empty string.
-    runtime::memory::StringStore strings(program.machine);
-    if (!strings.initialise()) {
-        std::fprintf(stderr, "%s: Out of memory\n", file.c_str());
+    host_options.screen_file = cl.screen_file;
+    host_options.screenshot_file = cl.screenshot_file;
+    std::unique_ptr<host::Host> host;
+    try {
+        host_options.echo_stdout = host::resolve_host_kind(host_options.kind) == host::HostKind::Headless;
+        host = host::create_host(host_options);
+    } catch (const std::runtime_error& e) {  // HostError, KeyScriptError
+        std::fprintf(stderr, "lyn: %s\n", e.what());
         return 2;
     }
-    program.empty_string = strings.empty_string();
+    const bool batch = host_options.echo_stdout;
+    // The program's last screen stays in the terminal after the run.
+    host->set_keep_screen_on_exit(true);
+
+    // With --drive-c the program works in that directory, else in a temporary C:.
+    std::string dos_path;
+    if (!cl.drive_c.empty()) {
+        config.drive_c = cl.drive_c;
+        dos_path = dos_path_in(cl.drive_c, file);
+    }
+    progfile::ToolSession session{config, dos_path.empty()};
+    machine::Machine& machine = session.program().machine;
+    machine.set_host(host.get());
+    // Ticks drive TIMER's tick count and the break checks at line starts; a
+    // batch run without a key script reads its keys only when it waits.
+    if (!batch || cl.has_keys) machine.start_ticks();
+    System system(machine);
+    Report report;
+    int status = 2;
     try {
-        const long failed_line = load_input(session, file);
-        if (failed_line == -2) return 2;
-        if (failed_line >= 0) {
-            report(file, failed_line, "Syntax Error");
-            return 2;
-        }
-        runtime::memory::ArrayStore arrays(program.machine, strings);
-        translator::NameCounts counts{};
-        for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
-        translator::Translator translator(program.machine, program.store);
-        const translator::TranslationResult t = translator.translate(counts, program.empty_string);
-        if (!t.ok()) {
-            report(file, t.line + 1, translator::structure_message(t.code));
-            return 2;
-        }
-        if (program.store.last_block() < 0 || program.store.block_pointer(0).is_null()) return 0;
-        machine::FarPtr stack = runtime::memory::allocate_block(program.machine, kRunStackBytes);
-        if (stack.is_null()) {
-            std::fprintf(stderr, "%s: Out of memory\n", file.c_str());
-            return 2;
-        }
-        runtime::Run run(program.machine, program.store, stack.segment, kRunStackBytes, kRunStackInitialSp);
-        run.hooks.echo_text = [&host](std::string_view cp437) { echo_utf8(*host, cp437); };
-        run.tables.data_head_cell = translator.data_chain_head();
-        run.strings = &strings;
-        run.arrays = &arrays;
-        run.bind_storage();
-        machine::FarPtr start = program.store.block_pointer(0) + program.store.token_offset(0, 0);
-        runtime::start_run(run, start);
-        const runtime::RunOutcome out = runtime::execute(run);
-        std::fflush(stdout);
-        switch (out.end) {
-        case runtime::RunEnd::Ended: return 0;
-        case runtime::RunEnd::Quit: return out.quit_status;
-        case runtime::RunEnd::Error: {
-            const int line = program.store.line_of_position(out.error_position);
-            report(file, line + 1, runtime::editor_error_text(out.error));
-            return 1;
-        }
-        }
+        status = load_and_run(file, dos_path, session, system, *host, batch && !cl.has_keys, report);
     } catch (const machine::MachineStop& stop) {
         // The keys ran out while the program waited for more.
-        std::fflush(stdout);
-        return stop.exit_status;
+        status = stop.exit_status;
     } catch (const progfile::LoadRestart&) {
-        std::fprintf(stderr, "%s: File I/O Error\n", file.c_str());
+        report.plain(file, "File I/O Error");
     } catch (const runtime::RunError& e) {
-        std::fprintf(stderr, "%s: %s\n", file.c_str(), runtime::editor_error_text(e.number).c_str());
+        report.plain(file, runtime::editor_error_text(e.number));
     }
-    return 2;
+    machine.stop_ticks();
+    std::fflush(stdout);
+    try {
+        host->finish(machine.video());
+    } catch (const host::HostError& e) {
+        report.text += std::string("lyn: ") + e.what() + "\n";
+        if (status == 0) status = 2;
+    }
+    std::fputs(report.text.c_str(), stderr);
+    return status;
 }
 
 }  // namespace lyn::startup

@@ -73,8 +73,11 @@ void line_start_slow(Run& r) {
             call_body(r, r.trace_procedure, 0, r.code_position(r.ip));
             return;
         }
-        if (r.trace_target != 0 && r.hooks.trace_line)
-            r.hooks.trace_line(r.line_position(), r.trace_target < 0 ? r.trace_target : r.trace_target - 1);
+        if (r.trace_target != 0) {
+            int channel = r.trace_target < 0 ? r.trace_target : r.trace_target - 1;
+            if (r.hooks.trace_line) r.hooks.trace_line(r.line_position(), channel);
+            else if (r.table->trace_line) r.table->trace_line(r, r.line_position(), channel);
+        }
     }
 }
 
@@ -381,13 +384,7 @@ void zero_storage(Run& r) {
 
 void prim_clear(Run& r) {
     if (r.fp != 0) raise_error(error::kNotInProcOrFor);
-    zero_storage(r);
-    if (r.table->clear_variables) r.table->clear_variables(r);
-    if (r.table->close_files) r.table->close_files(r);  // clearing closes every file too
-    r.events = {};
-    r.trace_target = 0;
-    r.trace_procedure = {};
-    r.clear_flag(Run::kFlagTrace);
+    clear_all_variables(r);
 }
 
 void prim_stacksize(Run& r) {
@@ -425,6 +422,17 @@ void prim_rand(Run& r) { set_top_int(r, r.random.rand(top_int(r))); }
 void prim_nothing(Run&) {}
 
 }  // namespace
+
+void clear_all_variables(Run& r) {
+    zero_storage(r);
+    if (r.table->clear_variables) r.table->clear_variables(r);
+    if (r.table->close_files) r.table->close_files(r);  // clearing closes every file too
+    r.events = {};
+    r.trace_target = 0;
+    r.trace_procedure = {};
+    r.clear_flag(Run::kFlagTrace);
+    r.significant_digits = kDefaultSignificantDigits;
+}
 
 void register_control_primitives(PrimitiveTable& t) {
     t.set(tok::end_program, prim_end);

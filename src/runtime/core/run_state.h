@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "machine/far_ptr.h"
+#include "runtime/core/number_text.h"
 #include "runtime/core/random_generators.h"
 #include "runtime/core/run_error.h"
 #include "tokenizer/token_catalogue.h"
@@ -40,6 +41,10 @@ class Machine;
 }
 namespace lyn::editor {
 class ProgramStore;
+}
+namespace lyn::progfile {
+struct Program;
+struct PrintOptions;
 }
 namespace lyn::runtime::memory {
 class StringStore;
@@ -141,7 +146,9 @@ public:
     void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
     void (*close_files)(Run&) = nullptr;                                // END, a head reached
     void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
-    void (*error_taken)(Run&) = nullptr;  // a TRY or handler took an error: free the lost temporaries
+    void (*error_taken)(Run&) = nullptr;
+    // TRON's listing of a line when the run has no trace_line hook.
+    void (*trace_line)(Run&, FarPtr line, int channel) = nullptr;  // a TRY or handler took an error: free the lost temporaries
 
     // Operations of the dispatcher token (700), by the number pushed before it.
     static constexpr uint32_t kOperations = 32;
@@ -167,6 +174,18 @@ struct RunHooks {
     std::function<void(FarPtr line, int channel)> trace_line;
     // Set by the break handlers; the run takes and clears it at a line start.
     bool* break_requested = nullptr;
+    // The program with its names table: TRACE$, tracing, LIST, SAVE, LOAD, CHAIN.
+    progfile::Program* program = nullptr;
+    // LLIST's printer settings; null: line numbers and paging off.
+    const progfile::PrintOptions* print_options = nullptr;
+};
+
+// Thrown by LOAD and CHAIN once the file has been found to be a program file:
+// the run ends at once (its code is about to be replaced) and whoever started
+// it does the load (startup/program_run.h).
+struct ProgramLoadRequest {
+    std::string name;
+    bool chain = false;  // run the loaded program from its first line
 };
 
 // Where the translator left the program's tables.
@@ -264,6 +283,8 @@ struct Run {
     // The open files of the run (runtime/io/file_channels.h), made when first needed.
     std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
+    int significant_digits = kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
+    int32_t last_timer_ms = -1;  // TIMER never goes back within a day
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
@@ -373,6 +394,7 @@ void register_string_primitives(PrimitiveTable& t);
 void register_array_primitives(PrimitiveTable& t);
 void register_memory_primitives(PrimitiveTable& t);
 void register_file_primitives(PrimitiveTable& t);
+void register_program_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.
@@ -381,5 +403,9 @@ void start_run(Run& r, FarPtr start);
 RunOutcome execute(Run& r);
 // The line-start slow path: break, trace, host service.
 void line_start_slow(Run& r);
+// Clearing all variables (CLEAR, and a RUN after the run-time was not reset):
+// scalars zeroed, strings and arrays released, files closed, events, tracing
+// and the run-time defaults reset.
+void clear_all_variables(Run& r);
 
 }  // namespace lyn::runtime

@@ -41,9 +41,35 @@ double round_digits(double x, int32_t digits) {
     return real::divide(real::round(real::multiply(x, scale)), scale);
 }
 
+// Milliseconds since midnight from the tick count and channel 0 of the timer
+// chip, which splits one tick into 65,536 steps.
 int32_t timer_ms(Run& r) {
-    uint32_t ticks = r.machine.memory().read32(0x46C);
-    return static_cast<int32_t>((uint64_t{ticks} * 0x36ECCCull) >> 16);
+    constexpr uint16_t kPitChannel0 = 0x40, kPitControl = 0x43;
+    constexpr uint8_t kReadBackChannel0 = 0xC2;  // latch count and status of channel 0
+    constexpr uint32_t kTickCount = 0x46C;
+    constexpr uint64_t kTickMs16 = 0x36ECCC;      // 54.9254 ms in 1/65,536
+    constexpr uint64_t kStepMs24 = 0xDBB3;        // one step of f/4, in 1/2^24 ms
+    constexpr int32_t kHalfDayMs = 12 * 3600 * 1000;
+    machine::PortBus& ports = r.machine.ports();
+    // The BIOS keeps the tick count current; without the tick thread it is brought up to date here.
+    r.machine.bios().sync_tick_count();
+    uint16_t count = 0;
+    uint8_t status = 0;
+    // A count of 0 starts the reading again; a chip that never gives anything else is read as 0.
+    for (int tries = 0; tries < 64; ++tries) {
+        ports.out(kPitControl, kReadBackChannel0);
+        status = ports.in(kPitChannel0);
+        count = static_cast<uint16_t>(ports.in(kPitChannel0) | (ports.in(kPitChannel0) << 8));
+        if (count != 0) break;
+    }
+    auto f = static_cast<uint16_t>(~((status & 0x80 ? 0x8000u : 0u) + count / 2u));
+    uint64_t ticks = r.machine.memory().read32(kTickCount);
+    auto ms = static_cast<int32_t>((ticks * kTickMs16 + ((uint64_t{f} / 4) * kStepMs24) / 256) >> 16);
+    // The count and the tick count are not read at one instant: a reading just
+    // after a tick may come out one tick early. It never goes back within a day.
+    if (r.last_timer_ms >= 0 && ms < r.last_timer_ms && r.last_timer_ms - ms < kHalfDayMs) return r.last_timer_ms;
+    r.last_timer_ms = ms;
+    return ms;
 }
 
 }  // namespace
@@ -90,6 +116,11 @@ void register_numeric_primitives(PrimitiveTable& t) {
     t.set(tok::int_cfloat, [](Run& r) { set_top_real(r, static_cast<double>(top_int(r))); });
     t.set(tok::real_pi, [](Run& r) { push_real(r, math::pi()); });
     t.set(tok::real_timer, [](Run& r) { push_int(r, timer_ms(r)); });
+    // DEFNUM n: the significant digits of STR$ and PRINT; the number text keeps them within 1 to 17.
+    t.set(tok::defnum, [](Run& r) {
+        int32_t n = pop_int(r);
+        r.significant_digits = n < 1 ? 1 : n > kMaxSignificantDigits ? kMaxSignificantDigits : static_cast<int>(n);
+    });
 
     // ---- mathematical functions ----
     UNARY_REAL(real_sqr, math::sqr(x));

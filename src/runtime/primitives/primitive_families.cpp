@@ -20,6 +20,7 @@ const PrimitiveTable& primitive_table() {
         // After the string family: it replaces the printing forms of string functions.
         register_text_io_primitives(t);
         register_file_primitives(t);
+        register_program_primitives(t);
         return t;
     }();
     return table;

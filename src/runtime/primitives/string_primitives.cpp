@@ -238,10 +238,10 @@ REAL_TO_STRING(prim_mksmbf, mem::string_mksmbf)
 REAL_TO_STRING(prim_mkdmbf, mem::string_mkdmbf)
 #undef REAL_TO_STRING
 
-void prim_str(Run& r) { set_top_string(r, mem::string_str(S(r), top_real(r), kDefaultSignificantDigits)); }
+void prim_str(Run& r) { set_top_string(r, mem::string_str(S(r), top_real(r), r.significant_digits)); }
 void prim_str_width(Run& r) {
     int32_t w = pop_int(r);
-    set_top_string(r, mem::string_str_width(S(r), top_real(r), w, kDefaultSignificantDigits));
+    set_top_string(r, mem::string_str_width(S(r), top_real(r), w, r.significant_digits));
 }
 void prim_str_format(Run& r) {
     int32_t d = pop_int(r);

@@ -22,8 +22,6 @@ using namespace lyn::tokens;
 using io::text_io;
 using io::write_chars;
 
-// The digits of PRINT's number text (DEFNUM belongs to the string family).
-constexpr int kPrintDigits = kDefaultSignificantDigits;
 constexpr int kMaxIntegerWidth = 255;  // widths of HEX$(n, w) and relatives
 
 memory::StringStore& strings(Run& r) {
@@ -54,7 +52,7 @@ void prim_print_string(Run& r) {
 void prim_print_string_value(Run& r) { print_value(r, pop_far(r)); }
 void prim_print_real(Run& r) {
     char text[kNumberTextMax];
-    size_t n = number_text(pop_real(r), kPrintDigits, text);
+    size_t n = number_text(pop_real(r), r.significant_digits, text);
     write_chars(r, reinterpret_cast<const uint8_t*>(text), n);
 }
 void prim_print_int(Run& r) {
@@ -162,7 +160,7 @@ void prim_print_using(Run& r) {
 void prim_print_using_real(Run& r) {
     io::UsingFormat f = using_format(r);
     ChannelOutput out(r);
-    io::using_number(f, pop_real(r), kPrintDigits, out);
+    io::using_number(f, pop_real(r), r.significant_digits, out);
     text_io(r).format_at = f.at;
 }
 void prim_print_using_string(Run& r) {
