@@ -293,10 +293,12 @@ void ScreenEditor::direct_mode() {
         return;
     }
     m_running = true;
-    m_run->direct_mode();
+    const bool program_end = m_run->direct_mode();
     m_running = false;
+    if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
     init_screen();
     redraw_window();
+    if (program_end) discard_keys();
 }
 
 void ScreenEditor::toggle_font() {

@@ -12,7 +12,9 @@
 #include "runtime/core/run_error.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/dos_blocks.h"
+#include "progfile/program_file.h"
 #include "startup/entry.h"
+#include "startup/program_run.h"
 #include "startup/system.h"
 #include "tokenizer/token_catalogue.h"
 #include "translator/primitive_table.h"
@@ -31,50 +33,93 @@ constexpr int kScreenCells = 80 * 25;
 EditorRun::EditorRun(const Parts& parts) : m_parts(parts) {}
 
 EditorRun::~EditorRun() {
-    m_run.reset();
+    m_runner.reset();
     if (!m_direct_code.is_null()) runtime::memory::release_block(m_parts.system.machine, m_direct_code);
 }
 
-runtime::Run& EditorRun::run_state() {
-    if (!m_run) {
+startup::ProgramRunner& EditorRun::runner() {
+    if (!m_runner) {
         startup::System& s = m_parts.system;
         if (s.run_stack_segment == 0) runtime::raise_error(runtime::error::kOutOfMemory);
-        m_run = std::make_unique<runtime::Run>(s.machine, m_parts.program.store, s.run_stack_segment,
-                                               static_cast<uint16_t>(s.run_stack_paragraphs * 16), s.run_stack_initial_sp);
-        m_run->hooks.break_requested = &s.break_requested;
-        m_run->hooks.ask_stop = [&s] { return gui::alert(s, 2, "Stop ?", 1, "OK|Cont") == 1; };
+        m_runner = std::make_unique<startup::ProgramRunner>(m_parts.program, s.strings, s.arrays, s.run_stack_segment,
+                                                            static_cast<uint16_t>(s.run_stack_paragraphs * 16),
+                                                            s.run_stack_initial_sp);
+        runtime::Run& run = m_runner->run();
+        run.hooks.break_requested = &s.break_requested;
+        run.hooks.ask_stop = [&s] { return gui::alert(s, 2, "Stop ?", 1, "OK|Cont") == 1; };
     }
-    return *m_run;
+    return *m_runner;
 }
 
+runtime::Run& EditorRun::run_state() { return runner().run(); }
+
 void EditorRun::reset() {
-    // The variables live in the program store's storage areas; a new name
-    // rebuilds them. What a stopped run leaves is its stacks, started afresh.
+    // The stopped program's frames go first (their string locals with them),
+    // then every variable, array and file, as CLEAR does.
+    if (!m_runner) return;
+    runtime::Run& run = m_runner->run();
+    if (m_stopped) runtime::unwind_all(run);
+    m_stopped = false;
+    runtime::clear_all_variables(run);
 }
 
 // ---- the run screen ----
 
 void EditorRun::enter_run_screen() {
     startup::System& s = m_parts.system;
-    startup::set_text_mode(s);
-    if (m_run_screen.empty()) return;
     auto& mem = s.machine.memory();
-    const uint32_t base = uint32_t{s.text_video_segment} << 4;
-    for (int i = 0; i < kScreenCells; ++i) mem.write16(base + 2u * static_cast<uint32_t>(i), m_run_screen[static_cast<size_t>(i)]);
+    auto& ints = s.machine.interrupts();
+    if (!m_screen.saved) {
+        startup::set_text_mode(s);
+        return;
+    }
     machine::Registers r;
+    r.ax = static_cast<uint16_t>(m_screen.mode | 0x80);  // the mode again, its memory kept
+    ints.raise(0x10, r);
+    if (m_screen.char_height == 8 && m_screen.rows > 25 && (m_screen.mode == 3 || m_screen.mode == 2)) {
+        r = {};
+        r.ax = 0x1112;  // the 8x8 font: 43 or 50 rows
+        ints.raise(0x10, r);
+    }
+    const uint8_t mode = mem.read8(machine::bda::kVideoMode);
+    if (mode <= 3 || mode == 7) {
+        const uint32_t base = uint32_t{mode == 7 ? 0xB000u : 0xB800u} << 4;
+        mem.write_block(base, m_screen.text.data(), static_cast<uint32_t>(m_screen.text.size()));
+    }
+    r = {};
+    r.ax = static_cast<uint16_t>(0x0500 | m_screen.page);
+    ints.raise(0x10, r);
+    r = {};
+    r.ax = 0x0100;
+    r.cx = m_screen.cursor_shape;
+    ints.raise(0x10, r);
+    r = {};
     r.ax = 0x0200;
-    r.bx = 0;
-    r.dx = static_cast<uint16_t>(m_run_cursor);
-    s.machine.interrupts().raise(0x10, r);
+    r.bx = static_cast<uint16_t>(m_screen.page << 8);
+    r.dx = m_screen.cursor;
+    ints.raise(0x10, r);
 }
 
 void EditorRun::leave_run_screen() {
     startup::System& s = m_parts.system;
     auto& mem = s.machine.memory();
-    const uint32_t base = uint32_t{s.text_video_segment} << 4;
-    m_run_screen.resize(kScreenCells);
-    for (int i = 0; i < kScreenCells; ++i) m_run_screen[static_cast<size_t>(i)] = mem.read16(base + 2u * static_cast<uint32_t>(i));
-    m_run_cursor = mem.read16(machine::bda::kCursorPos);
+    namespace bda = machine::bda;
+    m_screen.saved = true;
+    m_screen.mode = mem.read8(bda::kVideoMode);
+    m_screen.cols = mem.read16(bda::kColumns);
+    m_screen.rows = static_cast<uint8_t>(mem.read8(bda::kRowsMinus1) + 1);
+    m_screen.char_height = mem.read16(bda::kCharHeight);
+    m_screen.page = mem.read8(bda::kActivePage);
+    m_screen.cursor = mem.read16(bda::kCursorPos + 2u * (m_screen.page & 7));
+    m_screen.cursor_shape = mem.read16(bda::kCursorShape);
+    m_screen.text.clear();
+    if (m_screen.mode <= 3 || m_screen.mode == 7) {
+        // every page the mode has: a program may show another than page 0
+        const uint32_t base = uint32_t{m_screen.mode == 7 ? 0xB000u : 0xB800u} << 4;
+        const uint32_t bytes = m_screen.mode == 7 ? 0x1000u : 0x8000u;
+        m_screen.text.resize(bytes);
+        mem.read_block(base, m_screen.text.data(), bytes);
+    }
 }
 
 void EditorRun::view() {
@@ -82,6 +127,7 @@ void EditorRun::view() {
     gui::DialogContext context = gui::editor_dialogs(m_parts.system);
     gui::DialogInput input(context);
     input.next();
+    leave_run_screen();
 }
 
 // ---- Run ----
@@ -95,19 +141,40 @@ int EditorRun::translate() {
 
 bool EditorRun::run_program() {
     progfile::Program& p = m_parts.program;
-    runtime::Run& run = run_state();
+    startup::ProgramRunner& r = runner();
+    runtime::Run& run = r.run();
     if (p.store.block_pointer(0).is_null() || p.store.token_area_size(0) == 0) return true;
+    if (m_stopped) runtime::unwind_all(run);
+    m_stopped = false;
     enter_run_screen();
+    // the editor translated it (Test); its tables are the editor's translator's
     run.tables.data_head_cell = m_parts.translator.data_chain_head();
     run.bind_storage();
-    runtime::start_run(run, p.store.block_pointer(0) + p.store.token_offset(0, 0));
-    const runtime::RunOutcome out = runtime::execute(run);
+    const startup::ProgramRunResult result = r.run_program();
     leave_run_screen();
+    switch (result.end) {
+    case startup::ProgramRunEnd::Ended: return !run.ended_by_edit;
+    case startup::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
+    case startup::ProgramRunEnd::Quit: startup::exit_routine(m_parts.system, result.quit_status);
+    case startup::ProgramRunEnd::Structure: runtime::raise_error(runtime::error::kOutOfMemory);  // translated before: cannot happen
+    case startup::ProgramRunEnd::Error: break;
+    }
+    m_stopped = result.error == runtime::error::kStopped;
+    m_error_position = m_stopped ? run.break_position : run.error_position;
+    runtime::raise_error(result.error);
+}
+
+bool EditorRun::program_outcome(const runtime::RunOutcome& out) {
+    runtime::Run& run = run_state();
     switch (out.end) {
-    case runtime::RunEnd::Ended: return true;
+    case runtime::RunEnd::Ended:
+        if (run.table->close_files) run.table->close_files(run);
+        return !run.ended_by_edit;
     case runtime::RunEnd::Quit: startup::exit_routine(m_parts.system, out.quit_status);
     case runtime::RunEnd::Error: break;
     }
+    m_stopped = out.error == runtime::error::kStopped;
+    if (!m_stopped && run.table->close_files) run.table->close_files(run);
     m_error_position = out.error_position;
     runtime::raise_error(out.error);
 }
@@ -196,29 +263,60 @@ void EditorRun::direct_line(const std::string& line) {
     runtime::Run& run = run_state();
     run.tables.data_head_cell = m_parts.translator.data_chain_head();
     run.bind_storage();
-    runtime::start_run(run, m_direct_code);
-    const runtime::RunOutcome out = runtime::execute(run);
+    runtime::RunOutcome out;
+    if (m_stopped) {
+        // the line sees the stopped program's stacks and leaves them as they were
+        const uint16_t fp = run.fp, machine_sp = run.machine_sp;
+        uint8_t* const sp = run.sp;
+        const int32_t current_try = run.current_try;
+        const machine::FarPtr break_position = run.break_position, resume = run.line_position();
+        runtime::continue_run(run, m_direct_code);
+        out = runtime::execute(run, true);
+        run.fp = fp;
+        run.sp = sp;
+        run.machine_sp = machine_sp;
+        run.current_try = current_try;
+        run.break_position = break_position;
+        run.jump_to(resume);
+        run.record_line();
+    } else {
+        runtime::start_run(run, m_direct_code);
+        out = runtime::execute(run);
+    }
     if (out.end == runtime::RunEnd::Quit) startup::exit_routine(m_parts.system, out.quit_status);
     if (out.end == runtime::RunEnd::Error) print(runtime::editor_error_text(out.error) + "\r\n");
 }
 
-void EditorRun::direct_mode() {
+bool EditorRun::direct_mode() {
     enter_run_screen();
+    bool cont = false;
     for (;;) {
         print("> ");
         const std::string line = read_line();
         if (line.empty()) break;
         progfile::TokenizedLine probe;
         if (m_parts.source.tokenize(line, probe) && !probe.tokens.empty() &&
-            (probe.tokens[0] == tok::edit || probe.tokens[0] == tok::cont))
+            (probe.tokens[0] == tok::edit || probe.tokens[0] == tok::cont)) {
+            cont = probe.tokens[0] == tok::cont;
             break;
+        }
         try {
             direct_line(line);
         } catch (const runtime::RunError& e) {
             print(runtime::editor_error_text(e.number) + "\r\n");
         }
     }
+    // CONT goes on where the break stopped the program, unless a changed line reset the run-time
+    if (!cont || !m_stopped || m_parts.program.store.runtime_reset_done) {
+        leave_run_screen();
+        return false;
+    }
+    runtime::Run& run = run_state();
+    m_stopped = false;
+    runtime::continue_run(run, run.break_position);
+    const runtime::RunOutcome out = runtime::execute(run);
     leave_run_screen();
+    return program_outcome(out);
 }
 
 }  // namespace lyn::editor

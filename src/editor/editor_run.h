@@ -8,6 +8,10 @@
 
 namespace lyn::runtime {
 struct Run;
+struct RunOutcome;
+}
+namespace lyn::startup {
+class ProgramRunner;
 }
 
 namespace lyn::editor {
@@ -30,9 +34,23 @@ public:
     bool run_program() override;
     machine::FarPtr error_position() const override { return m_error_position; }
     void view() override;
-    void direct_mode() override;
+    bool direct_mode() override;
 
 private:
+    // The program's screen as it was left: mode, shape, cursor and text.
+    struct RunScreen {
+        bool saved = false;
+        uint8_t mode = 3;
+        uint16_t cols = 80;
+        uint8_t rows = 25;
+        uint16_t char_height = 16;
+        uint8_t page = 0;
+        uint16_t cursor = 0;
+        uint16_t cursor_shape = 0x0607;
+        std::vector<uint8_t> text;
+    };
+
+    startup::ProgramRunner& runner();
     runtime::Run& run_state();
     void enter_run_screen();
     void leave_run_screen();
@@ -40,14 +58,17 @@ private:
     // A line typed on the run screen; false for Esc on an empty line.
     std::string read_line();
     void direct_line(const std::string& line);
+    // The outcome of a run of the program: true at its end, false through
+    // EDIT; an error is thrown after error_position is set.
+    bool program_outcome(const runtime::RunOutcome& out);
     int translate();
 
     Parts m_parts;
-    std::unique_ptr<runtime::Run> m_run;
+    std::unique_ptr<startup::ProgramRunner> m_runner;
+    bool m_stopped = false;  // a break stopped the program: CONT may continue it
     machine::FarPtr m_error_position{};
     machine::FarPtr m_direct_code{};  // a block for the tokens of one direct line
-    std::vector<uint16_t> m_run_screen;  // the program's last picture
-    int m_run_cursor = 0;
+    RunScreen m_screen;
 };
 
 }  // namespace lyn::editor

@@ -61,8 +61,10 @@ public:
     virtual machine::FarPtr error_position() const = 0;
     // The program's output screen until a key (View).
     virtual void view() = 0;
-    // Direct mode on the run screen; true when CONT asks to continue the stopped program.
-    virtual void direct_mode() = 0;
+    // Direct mode on the run screen. CONT continues a stopped program: true
+    // when it then came to its end (Run's "Program end" follows); its errors
+    // are thrown as run_program's.
+    virtual bool direct_mode() = 0;
 };
 
 // One line as a search or a listing sees it.

@@ -21,9 +21,8 @@ struct HostOptions {
     // Headless without a key script but with echo_stdout: each line read from
     // here arrives as its characters and Enter; the end of the file ends input.
     int input_fd = 0;
-    // Mouse events in emulated screen pixels (SDL host); off until the mouse
-    // driver takes them.
-    bool mouse_events = false;
+    // Mouse events in emulated screen pixels (the window and terminal hosts).
+    bool mouse_events = true;
     // Debugging the window host: the window as drawn, written as PNG at finish.
     std::string window_capture_file;
 };

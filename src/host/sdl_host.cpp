@@ -12,6 +12,7 @@
 #include "host/cp437.h"
 #include "host/hosts.h"
 #include "host/key_script.h"
+#include "host/pointer_mapping.h"
 #include "host/png_writer.h"
 #include "host/screen_dump.h"
 
@@ -334,11 +335,17 @@ private:
         if (!m_options.mouse_events || m_frame.width <= 0) return;
         int x = 0, y = 0;
         uint32_t buttons = SDL_GetMouseState(&x, &y);
+        // window points to the renderer's pixels, which differ on high-density screens
+        int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+        SDL_GetWindowSize(m_window, &win_w, &win_h);
+        SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h);
+        if (win_w > 0 && win_h > 0 && out_w > 0 && out_h > 0) x = x * out_w / win_w, y = y * out_h / win_h;
         SDL_Rect r = letterbox();
         HostEvent m;
         m.kind = HostEvent::Kind::Mouse;
-        m.mouse_x = std::clamp((x - r.x) * m_frame.width / std::max(r.w, 1), 0, m_frame.width - 1);
-        m.mouse_y = std::clamp((y - r.y) * m_frame.height / std::max(r.h, 1), 0, m_frame.height - 1);
+        PixelPoint p = window_to_frame(x, y, r.x, r.y, r.w, r.h, m_frame.width, m_frame.height);
+        m.mouse_x = p.x;
+        m.mouse_y = p.y;
         m.mouse_buttons = static_cast<uint8_t>(((buttons & SDL_BUTTON_LMASK) ? 1 : 0) | ((buttons & SDL_BUTTON_RMASK) ? 2 : 0) |
                                                ((buttons & SDL_BUTTON_MMASK) ? 4 : 0));
         m.shift_flags = current_flags();

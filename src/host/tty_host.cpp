@@ -18,6 +18,7 @@
 #include "host/cp437.h"
 #include "host/hosts.h"
 #include "host/key_script.h"
+#include "host/pointer_mapping.h"
 #include "host/screen_dump.h"
 #include "host/tty_keys.h"
 
@@ -34,8 +35,19 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(20);
 
 // The one terminal in use, for the exit and signal paths.
 volatile sig_atomic_t g_terminal_active = 0;
+volatile sig_atomic_t g_drag_reports = 0;
+
+// Reports of the pointer moving with a button down, which ncurses' own
+// mouse mode leaves out.
+constexpr char kDragReportsOn[] = "\033[?1002h";
+constexpr char kDragReportsOff[] = "\033[?1002l";
 
 void restore_terminal() {
+    if (g_drag_reports) {
+        g_drag_reports = 0;
+        ssize_t ignored = write(STDOUT_FILENO, kDragReportsOff, sizeof kDragReportsOff - 1);
+        (void)ignored;
+    }
     if (g_terminal_active) {
         g_terminal_active = 0;
         endwin();
@@ -121,6 +133,12 @@ public:
         setup_colours();
         clear();
         refresh();
+        if (options.mouse_events && mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) != 0) {
+            mouseinterval(0);  // presses and releases as they come, not clicks put together later
+            std::fputs(kDragReportsOn, stdout);
+            std::fflush(stdout);
+            g_drag_reports = 1;
+        }
     }
 
     ~TtyHost() override {
@@ -327,9 +345,64 @@ private:
         }
     }
 
+    // A terminal mouse report as the machine's mouse event, on the emulated
+    // pixel in the middle of the cell.
+    void mouse() {
+        MEVENT me{};
+        if (getmouse(&me) != OK || !m_display) return;
+        const mmask_t b = me.bstate;
+        // a click put together by the terminal is a press and a release
+        constexpr mmask_t kClicked = BUTTON1_CLICKED | BUTTON2_CLICKED | BUTTON3_CLICKED;
+        if (b & kClicked) {
+            uint8_t clicked = static_cast<uint8_t>(((b & BUTTON1_CLICKED) ? 1 : 0) | ((b & BUTTON3_CLICKED) ? 2 : 0) |
+                                                   ((b & BUTTON2_CLICKED) ? 4 : 0));
+            push_mouse(me.x, me.y, static_cast<uint8_t>(m_mouse_buttons | clicked));
+        }
+        if (b & BUTTON1_PRESSED) m_mouse_buttons |= 1;
+        if (b & BUTTON3_PRESSED) m_mouse_buttons |= 2;
+        if (b & BUTTON2_PRESSED) m_mouse_buttons |= 4;
+        if (b & BUTTON1_RELEASED) m_mouse_buttons &= ~1;
+        if (b & BUTTON3_RELEASED) m_mouse_buttons &= ~2;
+        if (b & BUTTON2_RELEASED) m_mouse_buttons &= ~4;
+        push_mouse(me.x, me.y, m_mouse_buttons);
+    }
+
+    void push_mouse(int col, int row, uint8_t buttons) {
+        int cols = m_last_view.cols, rows = m_last_view.rows;
+        if (m_last_view.cells.empty()) cols = COLS, rows = LINES;
+        PixelPoint p = cell_to_frame(col, row, cols, rows, frame_size().x, frame_size().y);
+        HostEvent e;
+        e.kind = HostEvent::Kind::Mouse;
+        e.mouse_x = p.x;
+        e.mouse_y = p.y;
+        e.mouse_buttons = buttons;
+        e.shift_flags = m_insert;
+        // motion comes in bursts: keep only the latest position
+        if (!m_queue.empty() && m_queue.back().kind == HostEvent::Kind::Mouse && m_queue.back().mouse_buttons == buttons)
+            m_queue.back() = e;
+        else
+            m_queue.push_back(e);
+    }
+
+    // The size of the emulated picture, rendered again only when the screen's shape changes.
+    PixelPoint frame_size() {
+        bool text = m_display->is_text_mode();
+        int shape = text ? (m_last_view.cols << 8 | m_last_view.rows) << 1 | 1 : 0;
+        if (!text || shape != m_frame_shape || m_frame_size.x <= 0) {
+            m_display->render(m_frame);
+            m_frame_size = {m_frame.width, m_frame.height};
+            m_frame_shape = shape;
+        }
+        return m_frame_size;
+    }
+
     void decode(int r, wint_t wch, unsigned mods) {
         if (r == KEY_CODE_YES) {
             int code = static_cast<int>(wch);
+            if (code == KEY_MOUSE) {
+                mouse();
+                return;
+            }
             if (code == KEY_RESIZE) {
                 m_full_redraw = true;
                 m_dirty = true;
@@ -367,6 +440,9 @@ private:
     uint8_t m_insert = 0;  // the insert state, the one toggle a terminal can follow
     clock_type::time_point m_last_bell{};
     std::deque<HostEvent> m_queue;
+    uint8_t m_mouse_buttons = 0;
+    PixelPoint m_frame_size{};
+    int m_frame_shape = -1;
 };
 
 }  // namespace

@@ -66,6 +66,12 @@ bool Keyboard::push(uint16_t key) {
     return true;
 }
 
+bool Keyboard::full() {
+    auto p = pointers();
+    uint16_t next = static_cast<uint16_t>(p.tail + 2 == p.end ? p.start : p.tail + 2);
+    return next == p.head;
+}
+
 bool Keyboard::peek(uint16_t& key) {
     auto p = pointers();
     if (p.head == p.tail) return false;

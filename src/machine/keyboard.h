@@ -23,6 +23,7 @@ public:
 
     // ---- the BIOS buffer ----
     bool push(uint16_t key);  // false when full (the key is lost)
+    bool full();
     bool peek(uint16_t& key);
     bool pop(uint16_t& key);
     void flush();

@@ -64,13 +64,48 @@ void Machine::service() {
     uint32_t ticks = m_pending_ticks.exchange(0, std::memory_order_relaxed);
     for (uint32_t i = 0; i < ticks; ++i) m_bios.timer_tick();
     if (m_host) {
+        release_held();
         HostEvent event;
-        while (!m_input_ended && m_host->next_event(event, 0)) deliver(event);
+        while (can_take_more() && m_host->next_event(event, 0)) take(event);
+    }
+}
+
+namespace {
+// Beyond this many held events the host keeps the rest.
+constexpr size_t kHeldLimit = 512;
+}  // namespace
+
+bool Machine::can_take_more() const { return !m_host_input_over && m_held.size() < kHeldLimit; }
+
+void Machine::take(const HostEvent& event) {
+    if (event.kind == HostEvent::Kind::Close) throw MachineStop{0};
+    if (event.kind == HostEvent::Kind::InputEnded) m_host_input_over = true;
+    if (event.kind == HostEvent::Kind::Key && event.ctrl_break) {
+        // The user wants the program stopped: the keys typed ahead go, as
+        // the break empties the BIOS buffer too.
+        std::erase_if(m_held, [](const HostEvent& e) { return e.kind == HostEvent::Kind::Key; });
+        ++m_delivered;
+        deliver(event);
+        return;
+    }
+    m_held.push_back(event);
+    release_held();
+}
+
+void Machine::release_held() {
+    while (!m_held.empty()) {
+        if (m_held.front().kind == HostEvent::Kind::Key && m_bios.keyboard().full()) return;
+        HostEvent event = m_held.front();
+        m_held.pop_front();
+        ++m_delivered;
+        deliver(event);
     }
 }
 
 void Machine::wait_for_event(int timeout_ms) {
+    uint64_t delivered = m_delivered;
     service();
+    if (m_delivered != delivered) return;  // held events were the news
     if (m_input_ended && timeout_ms < 0) throw MachineStop{0};
     if (!m_host) return;
     if (m_host) m_host->present(m_video);
@@ -87,9 +122,12 @@ void Machine::wait_for_event(int timeout_ms) {
         if (m_input_ended) {
             if (timeout_ms < 0) throw MachineStop{0};
             std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        } else if (!can_take_more()) {
+            // everything waits behind keys the program has not read
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
         } else if (m_host->next_event(event, slice)) {
-            deliver(event);
-            if (m_input_ended) continue;  // nothing for the waiter: the input is over
+            take(event);
+            if (m_delivered == delivered || m_input_ended) continue;  // nothing for the waiter yet
             service();
             return;
         }

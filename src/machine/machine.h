@@ -3,6 +3,7 @@
 // reach lives in its address space.
 #pragma once
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -69,6 +70,11 @@ public:
 
 private:
     void tick_thread_main();
+    // Host events pass through a queue of their own: keys wait there while
+    // the BIOS buffer is full instead of being lost, and a break overtakes them.
+    void take(const HostEvent& event);
+    void release_held();
+    bool can_take_more() const;
 
     MachineConfig m_config;
     MachineClock m_clock;
@@ -83,6 +89,9 @@ private:
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
     bool m_input_ended = false;
+    bool m_host_input_over = false;  // the host said InputEnded; it may still be held
+    std::deque<HostEvent> m_held;
+    uint64_t m_delivered = 0;
 
     std::atomic<bool> m_attention{false};
     std::atomic<uint32_t> m_pending_ticks{0};

@@ -119,3 +119,32 @@ TEST(Keyboard, PollingSeesQueuedHostKeys) {
     EXPECT_EQ(call_int(m, 0x16, 0x0000).ax, 0x2C7A);
     EXPECT_TRUE(call_int(m, 0x16, 0x0100).zero());
 }
+
+// A paste or a scripted burst hands the machine far more keys than the BIOS
+// buffer holds; none may be lost, and a break still gets through at once.
+TEST(Keyboard, BurstsWaitWhileTheBufferIsFull) {
+    Machine m;
+    ScriptedHost host;
+    host.end_when_empty = false;
+    for (uint16_t i = 0; i < 40; ++i) host.events.push_back(key_event(static_cast<uint16_t>(0x1E00 + i)));
+    m.set_host(&host);
+    m.service();  // takes the whole burst while nobody reads
+    m.service();
+    for (uint16_t i = 0; i < 40; ++i) ASSERT_EQ(call_int(m, 0x16, 0x1000).ax, 0x1E00 + i) << i;
+    EXPECT_TRUE(call_int(m, 0x16, 0x0100).zero());
+
+    int breaks = 0;
+    auto& ints = m.interrupts();
+    ints.set_vector(0x1B, ints.install_native([&breaks](Registers&) { ++breaks; }));
+    for (uint16_t i = 0; i < 30; ++i) host.events.push_back(key_event(static_cast<uint16_t>(0x3000 + i)));
+    HostEvent brk = key_event(0);
+    brk.ctrl_break = true;
+    host.events.push_back(brk);
+    host.events.push_back(key_event(0x1C0D));
+    for (int i = 0; i < 40; ++i) m.service();
+    EXPECT_EQ(breaks, 1);
+    // the keys typed ahead of the break are gone; the one after it is there
+    EXPECT_EQ(call_int(m, 0x16, 0x1000).ax, 0x0000);
+    EXPECT_EQ(call_int(m, 0x16, 0x1000).ax, 0x1C0D);
+    EXPECT_TRUE(call_int(m, 0x16, 0x0100).zero());
+}

@@ -91,6 +91,12 @@ void prim_end(Run& r) {
     r.ip = r.host(r.end_stub);
 }
 
+void prim_edit(Run& r) {
+    if (r.table->close_files) r.table->close_files(r);
+    r.ended_by_edit = true;
+    r.ip = r.host(r.end_stub);
+}
+
 void prim_stop(Run& r) {
     if (!r.hooks.ask_stop || r.hooks.ask_stop()) r.ip = r.host(r.end_stub);
 }
@@ -437,6 +443,7 @@ void clear_all_variables(Run& r) {
 void register_control_primitives(PrimitiveTable& t) {
     t.set(tok::end_program, prim_end);
     t.set(tok::stop, prim_stop);
+    t.set(tok::edit, prim_edit);
     t.set(tok::quit, prim_quit);
     t.set(tok::select_head, prim_select);
     t.set(tok::cont, prim_cont);

@@ -490,15 +490,28 @@ void start_run(Run& r, FarPtr start) {
     r.data_offset = 0;
     r.random.seed(r.machine.memory().read32(0x46C));
     r.flags = 0;
+    r.ended_by_edit = false;
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
 }
 
-RunOutcome execute(Run& r) {
+void continue_run(Run& r, FarPtr at) {
+    r.jump_to(at);
+    r.record_line();
+    r.ended_by_edit = false;
+    r.flags = 0;
+    if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
+}
+
+RunOutcome execute(Run& r, bool keep_stacks) {
     RunOutcome out;
+    // A stopped program keeps its frames for CONT; a direct line on it leaves them alone.
+    auto end_stacks = [&r, keep_stacks](bool stopped) {
+        if (!keep_stacks && !stopped) unwind_all(r);
+    };
     for (;;) {
         try {
             dispatch_loop(r);
-            unwind_all(r);
+            end_stacks(false);
             out.end = RunEnd::Ended;
             return out;
         } catch (const RunError& e) {
@@ -515,20 +528,20 @@ RunOutcome execute(Run& r) {
                 if (r.table->error_taken) r.table->error_taken(r);
                 continue;
             }
-            unwind_all(r);
+            end_stacks(number == error::kStopped);
             out.end = RunEnd::Error;
             out.error = r.err;
             out.error_position = r.error_position;
             if (number == error::kStopped) out.error_position = r.break_position;
             return out;
         } catch (const HandlerFinished&) {
-            unwind_all(r);
+            end_stacks(false);
             out.end = RunEnd::Error;
             out.error = r.err = static_cast<int16_t>(static_cast<int8_t>(r.pending_error));
             out.error_position = r.error_position;
             return out;
         } catch (const QuitRequest& q) {
-            unwind_all(r);
+            end_stacks(false);
             out.end = RunEnd::Quit;
             out.quit_status = q.status;
             return out;

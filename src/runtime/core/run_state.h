@@ -283,6 +283,7 @@ struct Run {
     // The open files of the run (runtime/io/file_channels.h), made when first needed.
     std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
+    bool ended_by_edit = false;  // EDIT: back to the editor without "Program end"
     int significant_digits = kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
     int32_t last_timer_ms = -1;  // TIMER never goes back within a day
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
@@ -400,8 +401,13 @@ void register_program_primitives(PrimitiveTable& t);
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.
 void start_run(Run& r, FarPtr start);
+// Resumes at `at` with the value stack, frames, TRY chain and DATA pointer
+// as they were left (CONT, and direct lines while a program is stopped).
+void continue_run(Run& r, FarPtr at);
 // Runs until the program ends; errors not taken by TRY or a handler end it.
-RunOutcome execute(Run& r);
+// The frames are unwound at the end, except after "Stopped" (CONT may follow)
+// and with keep_stacks (a direct line running on a stopped program's stacks).
+RunOutcome execute(Run& r, bool keep_stacks = false);
 // The line-start slow path: break, trace, host service.
 void line_start_slow(Run& r);
 // Clearing all variables (CLEAR, and a RUN after the run-time was not reset):

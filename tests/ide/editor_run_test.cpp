@@ -1,0 +1,62 @@
+// Runs from the editor: the run-time's stores, a fresh start for every Run,
+// EDIT, and the program's screen kept between runs.
+#include <gtest/gtest.h>
+
+#include "editor_session.h"
+
+using lyn::test::EditorSession;
+using lyn::test::SessionEnd;
+using Rows = std::vector<std::string>;
+
+namespace {
+bool screen_has(const SessionEnd& e, const std::string& text) {
+    for (int r = 0; r < e.screen.rows; ++r)
+        if (e.row(r).find(text) != std::string::npos) return true;
+    return false;
+}
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+}  // namespace
+
+TEST(EditorRunTime, ProceduresStringsAndAFreshStartEveryRun) {
+    EditorSession session;
+    const std::string program =
+        "n%=n%+1{Enter}s$=s$+\"x\"{Enter}greet(\"world\"){Enter}print n%;s${Enter}end{Enter}"
+        "procedure greet(w$){Enter}print \"hi \";w${Enter}return{Enter}";
+    SessionEnd e = session.run(program + "{F10}");
+    EXPECT_TRUE(screen_has(e, "Program end"));
+    EXPECT_EQ(trimmed(e.row(0)), "hi world");
+    EXPECT_EQ(trimmed(e.row(1)), "1x");
+    // the second run starts from zero, on the screen the first one left
+    e = session.run(program + "{F10}{Enter}{F10}");
+    EXPECT_EQ(trimmed(e.row(2)), "hi world");
+    EXPECT_EQ(trimmed(e.row(3)), "1x");
+}
+
+TEST(EditorRunTime, EditEndsTheRunWithoutProgramEnd) {
+    EditorSession session;
+    SessionEnd e = session.run("print 1{Enter}edit{Enter}print 2{Enter}{F10}");
+    EXPECT_FALSE(screen_has(e, "Program end"));
+    EXPECT_EQ(e.window(), (Rows{"PRINT 1", "EDIT", "PRINT 2"}));
+    // View shows that the line after EDIT never ran
+    e = session.run("print 1{Enter}edit{Enter}print 2{Enter}{F10}{F9}");
+    EXPECT_EQ(trimmed(e.row(0)), "1");
+    EXPECT_EQ(trimmed(e.row(1)), "");
+}
+
+TEST(EditorRunTime, TheProgramsTextScreenComesBackWithItsCursor) {
+    EditorSession session;
+    // the cursor left in the middle of a row
+    const std::string program = "print{Enter}print \"here\";{Enter}";
+    SessionEnd e = session.run(program + "{F10}{Enter}{F9}");
+    EXPECT_EQ(e.row(1).substr(0, 4), "here");
+    EXPECT_EQ(e.screen.cursor_row, 1);
+    EXPECT_EQ(e.screen.cursor_col, 4);
+    // and the editor's own screen is sound after it
+    e = session.run(program + "{F10}{Enter}{F9}{Enter}");
+    EXPECT_EQ(e.screen.cols, 80);
+    EXPECT_EQ(e.screen.rows, 25);
+    EXPECT_NE(e.row(0).find("File"), std::string::npos);
+}
