@@ -396,6 +396,7 @@ void register_array_primitives(PrimitiveTable& t);
 void register_memory_primitives(PrimitiveTable& t);
 void register_file_primitives(PrimitiveTable& t);
 void register_machine_primitives(PrimitiveTable& t);
+void register_dialog_primitives(PrimitiveTable& t);
 void register_program_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====

@@ -21,6 +21,7 @@ const PrimitiveTable& primitive_table() {
         register_text_io_primitives(t);
         register_file_primitives(t);
         register_machine_primitives(t);
+        register_dialog_primitives(t);
         register_program_primitives(t);
         return t;
     }();
