@@ -50,6 +50,10 @@ void Run::bind_storage() {
 }
 
 void line_start_slow(Run& r) {
+    if ((r.flags & Run::kFlagLineBudget) && --r.line_budget == 0) {
+        r.clear_flag(Run::kFlagLineBudget);
+        raise_error(error::kStopped);
+    }
     if (r.machine.attention()) r.machine.service();
     if (r.hooks.break_requested && *r.hooks.break_requested) {
         *r.hooks.break_requested = false;

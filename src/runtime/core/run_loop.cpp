@@ -492,6 +492,7 @@ void start_run(Run& r, FarPtr start) {
     r.flags = 0;
     r.ended_by_edit = false;
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
+    if (r.line_budget != 0) r.set_flag(Run::kFlagLineBudget);
 }
 
 void continue_run(Run& r, FarPtr at) {

@@ -253,7 +253,11 @@ struct Run {
     // ---- run flags: the slow line-start path runs while any is set ----
     static constexpr uint8_t kFlagBreak = 0x80;
     static constexpr uint8_t kFlagTrace = 0x40;
+    static constexpr uint8_t kFlagLineBudget = 0x20;
     uint8_t flags = 0;
+    // Fuzzing and tests: line starts left before the run stops as after a
+    // break (error -128, which no TRY or handler takes); 0 is no limit.
+    uint32_t line_budget = 0;
     int16_t trace_target = 0;  // < 0 screen, n + 1 channel n, 0 none
     FarPtr trace_procedure;
     FarPtr trace_position;     // line of the last trace call (TRACE$)

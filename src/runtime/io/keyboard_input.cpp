@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "machine/machine_stop.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
 
@@ -26,7 +27,13 @@ bool key_waiting(Run& r) {
 uint16_t read_key(Run& r) {
     machine::Registers regs;
     regs.ax = 0x0000;
-    r.machine.interrupts().raise(0x16, regs);
+    machine::InterruptTable& interrupts = r.machine.interrupts();
+    // With its keyboard vector POKEd away the machine hangs, as a real one
+    // would; the host can still end the session (without a host it is over).
+    while (!interrupts.call(interrupts.vector(0x16), regs)) {
+        if (!r.machine.host()) throw machine::MachineStop{0};
+        r.machine.wait_for_event(-1);
+    }
     return regs.ax;
 }
 
