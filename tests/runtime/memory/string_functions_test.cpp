@@ -18,6 +18,7 @@
 #include "runtime/memory/raw_words.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
+#include "stress_mode.h"
 
 using namespace lyn::runtime;
 using namespace lyn::runtime::memory;
@@ -26,11 +27,7 @@ using lyn::machine::Machine;
 
 namespace {
 
-struct StressMode {
-    explicit StressMode(bool on) : saved(StringStore::stress_compaction) { StringStore::stress_compaction = on; }
-    ~StressMode() { StringStore::stress_compaction = saved; }
-    bool saved;
-};
+using lyn::runtime::memory::test_support::StressMode;
 
 // A store with a block of string variables holding "". Every test ends with no
 // temporary slot in use: a function that forgets to release shows up there.

@@ -10,6 +10,7 @@
 #include "runtime/core/run_error.h"
 #include "runtime/memory/memory_functions.h"
 #include "runtime/memory/string_store.h"
+#include "stress_mode.h"
 
 using namespace lyn::runtime;
 using namespace lyn::runtime::memory;
@@ -18,12 +19,7 @@ using lyn::machine::Machine;
 
 namespace {
 
-// Sets the compaction stress switch for one test, whatever LYN_STRESS_COMPACT says.
-struct StressMode {
-    explicit StressMode(bool on) : saved(StringStore::stress_compaction) { StringStore::stress_compaction = on; }
-    ~StressMode() { StringStore::stress_compaction = saved; }
-    bool saved;
-};
+using lyn::runtime::memory::test_support::StressMode;
 
 // A store with a block of string variables, each pointing at "" as the translator leaves them.
 class StringStoreTest : public ::testing::Test {
