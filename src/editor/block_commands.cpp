@@ -88,6 +88,18 @@ void ScreenEditor::unfold_lines(uint16_t first, uint16_t end) {
     }
 }
 
+// Inserts a line at `at`, outside the block: a line above it moves the block down.
+// The cursor goes to the line after the inserted one.
+void ScreenEditor::insert_beside_block(uint16_t at, std::string_view text) {
+    const bool before = at < m_store.block_start;
+    insert_text_line(text);
+    if (before) {
+        ++m_store.block_start;
+        ++m_store.block_end;
+    }
+    m_store.locate(static_cast<uint16_t>(at + 1));
+}
+
 void ScreenEditor::copy_block() {
     if (!block_set() || m_store.block_end < m_store.block_start || in_block(m_store.current_line())) return;
     commit_line();
@@ -97,13 +109,7 @@ void ScreenEditor::copy_block() {
     for (int k = 0; k < count; ++k) {
         const uint16_t at = m_store.current_line();
         const int n = real_text(static_cast<uint16_t>(m_store.block_start + k), text);
-        const bool before = at < m_store.block_start;
-        insert_text_line(trimmed(text, n));
-        if (before) {
-            ++m_store.block_start;
-            ++m_store.block_end;
-        }
-        m_store.locate(static_cast<uint16_t>(at + 1));
+        insert_beside_block(at, trimmed(text, n));
     }
     m_store.changed = true;
     show_line(remembered);
@@ -123,13 +129,7 @@ void ScreenEditor::move_block() {
         --m_store.block_end;
         if (m_store.block_end < at) --at;
         m_store.locate(at);
-        const bool before = at < m_store.block_start;
-        insert_text_line(trimmed(text, n));
-        if (before) {
-            ++m_store.block_start;
-            ++m_store.block_end;
-        }
-        m_store.locate(static_cast<uint16_t>(at + 1));
+        insert_beside_block(at, trimmed(text, n));
     }
     m_store.changed = true;
     show_line(visible_line(m_store.current_line()));

@@ -191,6 +191,7 @@ private:
     void block_menu_action(int entry);
     // Inserts a line made from text at the current position (block copy and move).
     void insert_text_line(std::string_view text);
+    void insert_beside_block(uint16_t at, std::string_view text);
 
     // ==== find and exchange (find_exchange.cpp) ====
     int text_entry(std::string_view prompt, std::string& buffer, int size);
