@@ -491,6 +491,7 @@ void start_run(Run& r, FarPtr start) {
     r.random.seed(r.machine.memory().read32(0x46C));
     r.flags = 0;
     r.ended_by_edit = false;
+    r.matrix_base = 1;
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
     if (r.line_budget != 0) r.set_flag(Run::kFlagLineBudget);
 }

@@ -282,6 +282,7 @@ struct Run {
     memory::StringStore* strings = nullptr;
     memory::ArrayStore* arrays = nullptr;
     uint8_t option_base = 0;  // OPTION BASE: 0 or 1
+    uint8_t matrix_base = 1;  // MAT BASE: the first row and column of the MAT statements
 
     RandomGenerators random;
     // The open files of the run (runtime/io/file_channels.h), made when first needed.
@@ -402,6 +403,8 @@ void register_file_primitives(PrimitiveTable& t);
 void register_machine_primitives(PrimitiveTable& t);
 void register_dialog_primitives(PrimitiveTable& t);
 void register_program_primitives(PrimitiveTable& t);
+void register_sort_primitives(PrimitiveTable& t);
+void register_matrix_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.
