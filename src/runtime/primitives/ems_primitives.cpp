@@ -4,7 +4,7 @@
 //
 // Every item reaches the token as [item values][kind][name or selector]:
 //   kinds 0-5   the variable's far address        kinds 6-11  the array descriptor
-//   kind 12     address, byte count               kind 13     x1, y1, x2, y2 / x, y (reals)
+//   kind 12     address, byte count               kind 13     x1, y1, x2, y2 / x, y
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -71,7 +71,7 @@ struct Item {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // kind 13
 };
 
-int pop_coordinate(Run& r) { return real::to_int32(pop_real(r)); }
+int pop_coordinate(Run& r) { return pop_int(r); }
 
 Item pop_item(Run& r, bool rectangle) {
     Item it;
