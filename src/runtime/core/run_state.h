@@ -49,6 +49,7 @@ struct PrintOptions;
 namespace lyn::runtime::memory {
 class StringStore;
 class ArrayStore;
+class EmsStack;
 }  // namespace lyn::runtime::memory
 
 namespace lyn::runtime {
@@ -286,6 +287,7 @@ struct Run {
     // ---- strings and arrays: the machine's stores, wired in by whoever builds the run ----
     memory::StringStore* strings = nullptr;
     memory::ArrayStore* arrays = nullptr;
+    memory::EmsStack* ems = nullptr;  // the EMS stack, which lives from start-up to exit
     uint8_t option_base = 0;  // OPTION BASE: 0 or 1
 
     RandomGenerators random;
@@ -407,6 +409,7 @@ void register_file_primitives(PrimitiveTable& t);
 void register_machine_primitives(PrimitiveTable& t);
 void register_dialog_primitives(PrimitiveTable& t);
 void register_program_primitives(PrimitiveTable& t);
+void register_ems_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.
