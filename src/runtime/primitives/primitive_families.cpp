@@ -25,6 +25,7 @@ const PrimitiveTable& primitive_table() {
         register_program_primitives(t);
         register_sort_primitives(t);
         register_matrix_primitives(t);
+        register_ems_primitives(t);
         return t;
     }();
     return table;
