@@ -78,9 +78,10 @@ void numeric_input_target(LineTokenizer& t, uint16_t double_token, uint16_t inte
     NameRef a = array_name(t, 0x1F);
     if (a.kind < 0) t.syntax_error();
     bool real = a.kind == kDouble || a.kind == kBool;
+    // The element store takes the value on top of the indices, as an assignment leaves them.
+    int count = t.index_list();
     t.emit(real ? double_token : integer_token);
     if (a.kind == kBool) t.emit(49);
-    int count = t.index_list();
     t.emit({kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
 }
 
