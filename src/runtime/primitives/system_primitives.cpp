@@ -112,9 +112,13 @@ void prim_monitor(Run& r) {
 
 // ==== Waiting ====
 
+// Taking the host's events here may bring a break; the next line start must
+// still see it, so the machine keeps asking for attention.
 bool break_pending(Run& r) {
     if (r.machine.attention()) r.machine.service();
-    return (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested);
+    const bool pending = (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested);
+    if (pending) r.machine.request_attention();
+    return pending;
 }
 
 void idle(Run& r) {
@@ -139,7 +143,7 @@ void wait_ticks(Run& r, int32_t ticks) {
     constexpr int kPollMs = 10, kTickMs = 55;
     auto& memory = r.machine.memory();
     uint32_t last = memory.read32(machine::bda::kTickCount);
-    int64_t left = ticks;
+    int32_t left = ticks;
     while (left > 0) {
         if (break_pending(r)) return;
         idle(r);
@@ -149,9 +153,9 @@ void wait_ticks(Run& r, int32_t ticks) {
             pass_time(r, kTickMs);
             r.machine.advance_ticks(1);
         }
+        // Each change is one tick, also where the count jumps (midnight, a clock set).
         const uint32_t now = memory.read32(machine::bda::kTickCount);
-        // The count goes back to 0 at midnight: that is one tick too.
-        if (now != last) left -= now > last ? int64_t{now - last} : 1;
+        if (now != last) --left;
         last = now;
     }
 }
