@@ -110,6 +110,10 @@ void prim_monitor(Run& r) {
     r.machine.interrupts().raise(3, regs);
 }
 
+// A run on a line budget (fuzzing) neither waits, which would outlast its
+// budget, nor runs host commands, which no random program may reach.
+bool on_line_budget(const Run& r) { return r.flags & Run::kFlagLineBudget; }
+
 // ==== Waiting ====
 
 // Taking the host's events here may bring a break; the next line start must
@@ -141,6 +145,7 @@ void pass_time(Run& r, int ms) {
 // ticks pass here, one tick's time each.
 void wait_ticks(Run& r, int32_t ticks) {
     constexpr int kPollMs = 10, kTickMs = 55;
+    if (on_line_budget(r)) return;
     auto& memory = r.machine.memory();
     uint32_t last = memory.read32(machine::bda::kTickCount);
     int32_t left = ticks;
@@ -195,6 +200,7 @@ void prim_shell(Run& r) {
     command.command.assign(reinterpret_cast<const char*>(v.chars), v.length);
     r.strings->release_temporary(text);
     if (!r.machine.dos().host_path(".", command.directory).ok()) command.directory.clear();
+    if (on_line_budget(r)) return push_int(r, -1);
 
     io::TextIo& io = io::text_io(r);
     const int16_t output = io.output, channel = io.channel;

@@ -2,6 +2,8 @@
 // waits with a break, on hand-built threaded code.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "../../machine/machine_test_support.h"
@@ -10,6 +12,7 @@
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/dos_blocks.h"
+#include "runtime/memory/string_store.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -38,6 +41,13 @@ protected:
         for (size_t k = 0; k < words.size(); ++k) m.memory().write16(block + static_cast<uint16_t>(k * 2), words[k]);
         start_run(run, block);
         return execute(run);
+    }
+    void push_text(const std::string& text) {
+        op(tk::push_string);
+        words.push_back(static_cast<uint16_t>(text.size()));
+        for (size_t k = 0; k < text.size(); k += 2)
+            words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(text[k]) |
+                                                  (k + 1 < text.size() ? static_cast<uint8_t>(text[k + 1]) << 8 : 0)));
     }
     uint32_t ticks() { return m.memory().read32(machine::bda::kTickCount); }
 };
@@ -103,6 +113,26 @@ TEST_F(SystemPrimitivesTest, PauseWaitsItsTicksAndABreakEndsItAndStopsTheRun) {
     RunOutcome out = go();
     EXPECT_EQ(out.end, RunEnd::Error);
     EXPECT_EQ(out.error, error::kStopped);
+}
+
+TEST_F(SystemPrimitivesTest, ARunOnALineBudgetNeitherWaitsNorRunsHostCommands) {
+    memory::StringStore strings{m};
+    ASSERT_TRUE(strings.initialise());
+    run.strings = &strings;
+    run.line_budget = 100;
+    const auto marker = std::filesystem::temp_directory_path() / "lyn_budget_shell_marker";
+    std::filesystem::remove(marker);
+    const uint32_t before = ticks();
+    op(tk::line_start);
+    push(30000);
+    op(tk::pause);
+    push_text("touch '" + marker.string() + "'");
+    op(tk::shell);
+    op(tk::set_reg_eax);
+    ASSERT_EQ(go().end, RunEnd::Ended);
+    EXPECT_EQ(ticks(), before);
+    EXPECT_EQ(static_cast<int32_t>(run.registers[0]), -1);
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 }  // namespace
