@@ -1,10 +1,12 @@
 // The register block and what uses it (the register pseudo-variables, INTR,
-// CALL), and the system statements: SOUND, PAUSE and DELAY, MONITOR, SHELL.
+// CALL), routines called with arguments (C:, P:), and the system statements:
+// SOUND, PAUSE and DELAY, MONITOR, SHELL, EXEC.
 //
 // The virtual PC runs no x86 code: an interrupt or a far call reaches the
 // machine's native services through their stubs. CALL therefore runs only an
 // address that is such a stub (an interrupt vector's target, say); any other
-// address raises "Address wrong" rather than pretend the routine ran.
+// address raises "Address wrong" rather than pretend the routine ran; so do
+// C: and P:.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -101,6 +103,66 @@ void prim_call(Run& r) {
     const FarPtr target = pop_far(r);
     if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
     call_service(r, target, target == r.machine.interrupts().vector(0x10));
+}
+
+// ---- C: and P: routine(arguments) ----
+//
+// Each argument word goes onto the machine stack as it is computed, so the
+// words lie in P: order (the last at the lowest address); C: reverses the
+// area at the call, which puts the first argument lowest.
+void push_machine_word(Run& r, uint16_t w) {
+    if (uint32_t{r.fp} + kCallMargin + 2 > r.machine_sp) raise_error(error::kStackOverflow);
+    r.machine_sp = static_cast<uint16_t>(r.machine_sp - 2);
+    store16(r.frames + r.machine_sp, w);
+}
+void prim_arg_word(Run& r) { push_machine_word(r, static_cast<uint16_t>(pop_int(r))); }
+void prim_arg_long(Run& r) {
+    const auto v = static_cast<uint32_t>(pop_int(r));
+    push_machine_word(r, static_cast<uint16_t>(v));
+    push_machine_word(r, static_cast<uint16_t>(v >> 16));
+}
+
+template <bool FirstLowest>
+void prim_call_arguments(Run& r) {
+    const auto bytes = static_cast<uint16_t>(pop_int(r) & 0xFFFE);
+    const FarPtr target = pop_far(r);
+    const uint16_t words = std::min<uint16_t>(bytes / 2, static_cast<uint16_t>((r.initial_sp - r.machine_sp) / 2));
+    uint8_t* area = r.frames + r.machine_sp;
+    if (FirstLowest)
+        for (uint16_t a = 0, b = static_cast<uint16_t>(words - 1); words && a < b; ++a, --b) {
+            const uint16_t low = load16(area + 2 * a);
+            store16(area + 2 * a, load16(area + 2 * b));
+            store16(area + 2 * b, low);
+        }
+    // The remembered stack pointer comes back whatever the routine did with its arguments.
+    const uint16_t after = static_cast<uint16_t>(r.machine_sp + 2 * words);
+    if (!r.machine.interrupts().is_native(target)) {
+        r.machine_sp = after;
+        raise_error(error::kAddressWrong);
+    }
+    machine::Registers regs;
+    regs.es = r.machine.dos().data_segment();
+    regs.ds = r.run_stack_segment;
+    quit_if_terminating(r, target, regs);
+    r.machine.interrupts().call(target, regs);
+    r.machine_sp = after;
+    push_int(r, static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax));
+}
+
+// EXEC(file, tail): the machine loads no programs of its own, having no
+// processor to run them: a file that is not there gives -256 + 2 (file not
+// found), any other -256 + 11 (format invalid).
+void prim_exec(Run& r) {
+    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    const FarPtr tail = pop_far(r);
+    const FarPtr file = pop_far(r);
+    r.strings->release_temporary(tail);
+    memory::StringValue v = r.strings->value(file);
+    const std::string name(reinterpret_cast<const char*>(v.chars), v.length);
+    r.strings->release_temporary(file);
+    constexpr int kFileNotFound = 2, kFormatInvalid = 11;
+    const bool found = r.machine.dos().get_attributes(name).ok();
+    push_int(r, -256 + (found ? kFormatInvalid : kFileNotFound));
 }
 
 // MONITOR [n]: the breakpoint interrupt, which nothing answers unless a debugger hooked it.
@@ -296,6 +358,11 @@ void register_system_primitives(PrimitiveTable& t) {
     // clang-format on
 
     t.set(tok::intr, prim_intr);
+    t.set(tok::arg_word, prim_arg_word);
+    t.set(tok::arg_long, prim_arg_long);
+    t.set(tok::call_c, prim_call_arguments<true>);
+    t.set(tok::call_p, prim_call_arguments<false>);
+    t.set(tok::exec, prim_exec);
     t.set(tok::call, prim_call);
     t.set(tok::monitor, prim_monitor);
     t.set(tok::pause, prim_pause);

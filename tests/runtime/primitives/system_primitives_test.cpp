@@ -115,6 +115,48 @@ TEST_F(SystemPrimitivesTest, PauseWaitsItsTicksAndABreakEndsItAndStopsTheRun) {
     EXPECT_EQ(out.error, error::kStopped);
 }
 
+TEST_F(SystemPrimitivesTest, CAndPPutTheirArgumentsOnTheMachineStackInOppositeOrders) {
+    std::vector<uint16_t> seen;
+    const FarPtr routine = m.interrupts().install_native([&](machine::Registers& regs) {
+        const uint32_t sp = uint32_t{run.run_stack_segment} * 16 + run.machine_sp;
+        for (uint32_t k = 0; k < 4; ++k) seen.push_back(m.memory().read16(sp + 2 * k));
+        regs.ax = 0x5678;
+        regs.dx = 0x1234;
+    });
+    // routine(1, 2, L:&H00040003) with C: and then with P: (whose long argument has its halves exchanged).
+    for (bool c : {true, false}) {
+        SCOPED_TRACE(c ? "C:" : "P:");
+        seen.clear();
+        words.clear();
+        op(tk::line_start);
+        push(static_cast<int32_t>(routine.as_u32()));
+        push(1);
+        op(tk::arg_word);
+        push(2);
+        op(tk::arg_word);
+        push(0x00040003);
+        if (!c) op(tk::int_swap_halves);
+        op(tk::arg_long);
+        push(8);
+        op(c ? tk::call_c : tk::call_p);
+        op(tk::set_reg_eax);
+        ASSERT_EQ(go().end, RunEnd::Ended);
+        EXPECT_EQ(run.registers[0], 0x12345678u);
+        EXPECT_EQ(seen, c ? std::vector<uint16_t>({1, 2, 3, 4}) : std::vector<uint16_t>({3, 4, 2, 1}));
+    }
+    // Anything that is not a service of the machine is refused, and the stack comes back.
+    words.clear();
+    op(tk::line_start);
+    push(0x12345678);
+    push(1);
+    op(tk::arg_word);
+    push(2);
+    op(tk::call_c);
+    RunOutcome out = go();
+    EXPECT_EQ(out.end, RunEnd::Error);
+    EXPECT_EQ(out.error, error::kAddressWrong);
+}
+
 TEST_F(SystemPrimitivesTest, ARunOnALineBudgetNeitherWaitsNorRunsHostCommands) {
     memory::StringStore strings{m};
     ASSERT_TRUE(strings.initialise());
