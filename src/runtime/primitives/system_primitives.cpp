@@ -206,7 +206,7 @@ void pass_time(Run& r, int ms) {
 // wait at once. A machine without its tick source (a batch run) lets the
 // ticks pass here, one tick's time each.
 void wait_ticks(Run& r, int32_t ticks) {
-    constexpr int kPollMs = 10, kTickMs = 55;
+    constexpr int kPollMs = 20, kTickMs = 55;
     if (on_line_budget(r)) return;
     auto& memory = r.machine.memory();
     uint32_t last = memory.read32(machine::bda::kTickCount);
