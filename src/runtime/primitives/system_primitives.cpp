@@ -278,6 +278,9 @@ void prim_shell(Run& r) {
             from = k;  // the line feed goes with the next piece
         }
         io::write_chars(r, bytes + from, count - from);
+        // A long command shows its output as it comes.
+        io::text_io(r).screen.update_cursor();
+        if (machine::HostPort* host = r.machine.host()) host->present(r.machine.video());
     };
     command.stop = [&r] { return break_pending(r); };
     const int status = machine::run_host_command(command);
