@@ -23,6 +23,7 @@ const PrimitiveTable& primitive_table() {
         register_machine_primitives(t);
         register_dialog_primitives(t);
         register_program_primitives(t);
+        register_ems_primitives(t);
         register_text_window_primitives(t);
         register_system_primitives(t);
         return t;
