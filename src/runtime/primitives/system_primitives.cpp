@@ -107,45 +107,57 @@ void prim_call(Run& r) {
 
 // ---- C: and P: routine(arguments) ----
 //
-// Each argument word goes onto the machine stack as it is computed, so the
-// words lie in P: order (the last at the lowest address); C: reverses the
-// area at the call, which puts the first argument lowest.
-void push_machine_word(Run& r, uint16_t w) {
-    if (uint32_t{r.fp} + kCallMargin + 2 > r.machine_sp) raise_error(error::kStackOverflow);
-    r.machine_sp = static_cast<uint16_t>(r.machine_sp - 2);
-    store16(r.frames + r.machine_sp, w);
+// The arguments stay on the value stack until the call: a 2-byte one is
+// tagged by its marker token, a 4-byte one is left as it is (the EMS
+// statements pass their values with the same 4-byte marker). The call packs
+// them onto the machine stack: C: with the first argument at the lowest
+// address, P: with the last there.
+constexpr uint32_t kWordArgumentTag = 0x57AB0002;  // high half of a 2-byte argument's entry
+
+void prim_arg_word(Run& r) {
+    const auto v = static_cast<uint16_t>(top_int(r));
+    store_wide(r.sp, static_cast<int64_t>(uint64_t{kWordArgumentTag} << 32 | v));
 }
-void prim_arg_word(Run& r) { push_machine_word(r, static_cast<uint16_t>(pop_int(r))); }
-void prim_arg_long(Run& r) {
-    const auto v = static_cast<uint32_t>(pop_int(r));
-    push_machine_word(r, static_cast<uint16_t>(v));
-    push_machine_word(r, static_cast<uint16_t>(v >> 16));
-}
+void prim_arg_long(Run&) {}
 
 template <bool FirstLowest>
 void prim_call_arguments(Run& r) {
     const auto bytes = static_cast<uint16_t>(pop_int(r) & 0xFFFE);
-    const FarPtr target = pop_far(r);
-    const uint16_t words = std::min<uint16_t>(bytes / 2, static_cast<uint16_t>((r.initial_sp - r.machine_sp) / 2));
-    uint8_t* area = r.frames + r.machine_sp;
-    if (FirstLowest)
-        for (uint16_t a = 0, b = static_cast<uint16_t>(words - 1); words && a < b; ++a, --b) {
-            const uint16_t low = load16(area + 2 * a);
-            store16(area + 2 * a, load16(area + 2 * b));
-            store16(area + 2 * b, low);
-        }
-    // The remembered stack pointer comes back whatever the routine did with its arguments.
-    const uint16_t after = static_cast<uint16_t>(r.machine_sp + 2 * words);
-    if (!r.machine.interrupts().is_native(target)) {
-        r.machine_sp = after;
-        raise_error(error::kAddressWrong);
+    // The argument entries, deepest (the first argument) first.
+    uint8_t* first = r.sp + 8;
+    uint32_t packed = 0;
+    while (packed < bytes && first - 8 > r.sp_base) {
+        first -= 8;
+        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2 : 4;
     }
+    if (uint32_t{r.fp} + kCallMargin + packed > r.machine_sp) raise_error(error::kStackOverflow);
+    const auto sp = static_cast<uint16_t>(r.machine_sp - packed);
+    uint8_t* stack = r.frames + sp;
+    // Words in argument order, a 4-byte value low word first; P: lays them out reversed.
+    uint32_t word = 0;
+    auto put = [&](uint16_t w) {
+        const uint32_t at = FirstLowest ? word : packed / 2 - 1 - word;
+        store16(stack + 2 * at, w);
+        ++word;
+    };
+    for (uint8_t* e = first; e <= r.sp; e += 8) {
+        const auto v = static_cast<uint32_t>(load32(e));
+        put(static_cast<uint16_t>(v));
+        if (static_cast<uint32_t>(load_wide(e) >> 32) != kWordArgumentTag) put(static_cast<uint16_t>(v >> 16));
+    }
+    r.sp = first - 8;
+    const FarPtr target = pop_far(r);
+    if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
+    // The routine finds its arguments at SS:SP; the stack pointer comes back
+    // afterwards whatever it did with them.
+    const uint16_t remembered = r.machine_sp;
+    r.machine_sp = sp;
     machine::Registers regs;
     regs.es = r.machine.dos().data_segment();
     regs.ds = r.run_stack_segment;
     quit_if_terminating(r, target, regs);
     r.machine.interrupts().call(target, regs);
-    r.machine_sp = after;
+    r.machine_sp = remembered;
     push_int(r, static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax));
 }
 
