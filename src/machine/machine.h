@@ -57,6 +57,7 @@ public:
     // 18.2 Hz tick source on a thread of its own; off in tests unless started.
     void start_ticks();
     void stop_ticks();
+    bool ticking() const { return m_ticking.load(std::memory_order_relaxed); }
     uint32_t pending_ticks() const { return m_pending_ticks.load(std::memory_order_relaxed); }
     // Lets machine time pass in tests and scripts without a tick thread.
     void advance_ticks(uint32_t count);

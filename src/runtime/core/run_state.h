@@ -302,6 +302,8 @@ struct Run {
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
     FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
+    // The register block of INTR and CALL: AX BX CX DX SI DI BP SP IP FL, then CS DS ES SS FS GS.
+    std::array<uint32_t, 16> registers{};
 
     // ---- conversions between host pointers and far pointers ----
     FarPtr code_position(const uint8_t* p) const {
@@ -413,6 +415,8 @@ void register_program_primitives(PrimitiveTable& t);
 void register_sort_primitives(PrimitiveTable& t);
 void register_matrix_primitives(PrimitiveTable& t);
 void register_ems_primitives(PrimitiveTable& t);
+void register_text_window_primitives(PrimitiveTable& t);
+void register_system_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

@@ -26,6 +26,8 @@ const PrimitiveTable& primitive_table() {
         register_sort_primitives(t);
         register_matrix_primitives(t);
         register_ems_primitives(t);
+        register_text_window_primitives(t);
+        register_system_primitives(t);
         return t;
     }();
     return table;

@@ -1,0 +1,388 @@
+// The register block and what uses it (the register pseudo-variables, INTR,
+// CALL), routines called with arguments (C:, P:), and the system statements:
+// SOUND, PAUSE and DELAY, MONITOR, SHELL, EXEC.
+//
+// The virtual PC runs no x86 code: an interrupt or a far call reaches the
+// machine's native services through their stubs. CALL therefore runs only an
+// address that is such a stub (an interrupt vector's target, say); any other
+// address raises "Address wrong" rather than pretend the routine ran; so do
+// C: and P:.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "machine/bios_data_area.h"
+#include "machine/host_command.h"
+#include "machine/machine.h"
+#include "runtime/core/run_state.h"
+#include "runtime/io/channels.h"
+#include "runtime/memory/string_store.h"
+
+namespace lyn::runtime {
+
+namespace {
+
+using namespace lyn::tokens;
+
+// ==== The register block ====
+
+enum Slot : size_t { kAX, kBX, kCX, kDX, kSI, kDI, kBP, kSP, kIP, kFL, kCS, kDS, kES, kSS, kFS, kGS };
+
+// A pseudo-variable is a field of a slot: the bits Mask << Shift.
+template <size_t S, int Shift, uint32_t Mask>
+void prim_read_register(Run& r) {
+    push_int(r, static_cast<int32_t>((r.registers[S] >> Shift) & Mask));
+}
+template <size_t S, int Shift, uint32_t Mask>
+void prim_write_register(Run& r) {
+    const auto v = static_cast<uint32_t>(pop_int(r));
+    r.registers[S] = (r.registers[S] & ~(Mask << Shift)) | ((v & Mask) << Shift);
+}
+
+uint16_t low16(const Run& r, Slot s) { return static_cast<uint16_t>(r.registers[s]); }
+void set_low16(Run& r, Slot s, uint16_t v) { r.registers[s] = (r.registers[s] & 0xFFFF0000u) | v; }
+
+machine::Registers load_registers(const Run& r) {
+    machine::Registers regs;
+    regs.ax = low16(r, kAX);
+    regs.bx = low16(r, kBX);
+    regs.cx = low16(r, kCX);
+    regs.dx = low16(r, kDX);
+    regs.si = low16(r, kSI);
+    regs.di = low16(r, kDI);
+    regs.bp = low16(r, kBP);
+    regs.ds = low16(r, kDS);
+    regs.es = low16(r, kES);
+    regs.flags = low16(r, kFL);
+    return regs;
+}
+
+void store_registers(Run& r, const machine::Registers& regs) {
+    set_low16(r, kAX, regs.ax);
+    set_low16(r, kBX, regs.bx);
+    set_low16(r, kCX, regs.cx);
+    set_low16(r, kDX, regs.dx);
+    set_low16(r, kSI, regs.si);
+    set_low16(r, kDI, regs.di);
+    set_low16(r, kBP, regs.bp);
+    set_low16(r, kSP, r.machine_sp);
+    set_low16(r, kDS, regs.ds);
+    set_low16(r, kES, regs.es);
+    set_low16(r, kSS, r.run_stack_segment);
+    set_low16(r, kFL, regs.flags);
+}
+
+// DOS's terminate services would end the whole process behind the run-time's
+// back; they end the system as QUIT does, through its exit routine.
+void quit_if_terminating(Run& r, FarPtr target, const machine::Registers& regs) {
+    machine::InterruptTable& interrupts = r.machine.interrupts();
+    const bool dos = target == interrupts.vector(0x21);
+    if (target == interrupts.vector(0x20) || (dos && regs.ah() == 0x00)) throw QuitRequest{0};
+    if (dos && regs.ah() == 0x4C) throw QuitRequest{regs.al()};
+}
+
+void call_service(Run& r, FarPtr target, bool video) {
+    machine::Registers regs = load_registers(r);
+    quit_if_terminating(r, target, regs);
+    r.machine.interrupts().call(target, regs);
+    store_registers(r, regs);
+    // A BIOS video call may have moved the cursor or changed the mode.
+    if (video) io::text_io(r).screen.attach();
+}
+
+// INTR(n): the result is AX after the interrupt.
+void prim_intr(Run& r) {
+    const auto number = static_cast<uint8_t>(pop_int(r));
+    call_service(r, r.machine.interrupts().vector(number), number == 0x10);
+    push_int(r, low16(r, kAX));
+}
+
+// CALL routine: [routine][register assignments][923].
+void prim_call(Run& r) {
+    const FarPtr target = pop_far(r);
+    if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
+    call_service(r, target, target == r.machine.interrupts().vector(0x10));
+}
+
+// ---- C: and P: routine(arguments) ----
+//
+// The arguments stay on the value stack until the call: a 2-byte one is
+// tagged by its marker token, a 4-byte one is left as it is (the EMS
+// statements pass their values with the same 4-byte marker). The call packs
+// them onto the machine stack: C: with the first argument at the lowest
+// address, P: with the last there.
+constexpr uint32_t kWordArgumentTag = 0x57AB0002;  // high half of a 2-byte argument's entry
+
+void prim_arg_word(Run& r) {
+    const auto v = static_cast<uint16_t>(top_int(r));
+    store_wide(r.sp, static_cast<int64_t>(uint64_t{kWordArgumentTag} << 32 | v));
+}
+void prim_arg_long(Run&) {}
+
+template <bool FirstLowest>
+void prim_call_arguments(Run& r) {
+    const auto bytes = static_cast<uint16_t>(pop_int(r) & 0xFFFE);
+    // The argument entries, deepest (the first argument) first.
+    uint8_t* first = r.sp + 8;
+    uint32_t packed = 0;
+    while (packed < bytes && first - 8 > r.sp_base) {
+        first -= 8;
+        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2 : 4;
+    }
+    if (uint32_t{r.fp} + kCallMargin + packed > r.machine_sp) raise_error(error::kStackOverflow);
+    const auto sp = static_cast<uint16_t>(r.machine_sp - packed);
+    uint8_t* stack = r.frames + sp;
+    // Words in argument order, a 4-byte value low word first; P: lays them out reversed.
+    uint32_t word = 0;
+    auto put = [&](uint16_t w) {
+        const uint32_t at = FirstLowest ? word : packed / 2 - 1 - word;
+        store16(stack + 2 * at, w);
+        ++word;
+    };
+    for (uint8_t* e = first; e <= r.sp; e += 8) {
+        const auto v = static_cast<uint32_t>(load32(e));
+        put(static_cast<uint16_t>(v));
+        if (static_cast<uint32_t>(load_wide(e) >> 32) != kWordArgumentTag) put(static_cast<uint16_t>(v >> 16));
+    }
+    r.sp = first - 8;
+    const FarPtr target = pop_far(r);
+    if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
+    // The routine finds its arguments at SS:SP; the stack pointer comes back
+    // afterwards whatever it did with them.
+    const uint16_t remembered = r.machine_sp;
+    r.machine_sp = sp;
+    machine::Registers regs;
+    regs.es = r.machine.dos().data_segment();
+    regs.ds = r.run_stack_segment;
+    quit_if_terminating(r, target, regs);
+    r.machine.interrupts().call(target, regs);
+    r.machine_sp = remembered;
+    push_int(r, static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax));
+}
+
+// EXEC(file, tail): the machine loads no programs of its own, having no
+// processor to run them: a file that is not there gives -256 + 2 (file not
+// found), any other -256 + 11 (format invalid).
+void prim_exec(Run& r) {
+    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    const FarPtr tail = pop_far(r);
+    const FarPtr file = pop_far(r);
+    r.strings->release_temporary(tail);
+    memory::StringValue v = r.strings->value(file);
+    const std::string name(reinterpret_cast<const char*>(v.chars), v.length);
+    r.strings->release_temporary(file);
+    constexpr int kFileNotFound = 2, kFormatInvalid = 11;
+    const bool found = r.machine.dos().get_attributes(name).ok();
+    push_int(r, -256 + (found ? kFormatInvalid : kFileNotFound));
+}
+
+// MONITOR [n]: the breakpoint interrupt, which nothing answers unless a debugger hooked it.
+void prim_monitor(Run& r) {
+    pop_int(r);
+    machine::Registers regs = load_registers(r);
+    r.machine.interrupts().raise(3, regs);
+}
+
+// A run on a line budget (fuzzing) neither waits, which would outlast its
+// budget, nor runs host commands, which no random program may reach.
+bool on_line_budget(const Run& r) { return r.flags & Run::kFlagLineBudget; }
+
+// ==== Waiting ====
+
+// Taking the host's events here may bring a break; the next line start must
+// still see it, so the machine keeps asking for attention.
+bool break_pending(Run& r) {
+    if (r.machine.attention()) r.machine.service();
+    const bool pending = (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested);
+    if (pending) r.machine.request_attention();
+    return pending;
+}
+
+void idle(Run& r) {
+    machine::Registers regs;
+    r.machine.interrupts().raise(0x28, regs);
+    regs = {};
+    regs.ax = 0x1680;
+    r.machine.interrupts().raise(0x2F, regs);
+}
+
+// Lets some host time pass, taking host events meanwhile.
+void pass_time(Run& r, int ms) {
+    if (r.machine.host()) r.machine.wait_for_event(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (r.machine.attention()) r.machine.service();
+}
+
+// Waits until the BIOS tick count has moved `ticks` times; a break ends the
+// wait at once. A machine without its tick source (a batch run) lets the
+// ticks pass here, one tick's time each.
+void wait_ticks(Run& r, int32_t ticks) {
+    constexpr int kPollMs = 20, kTickMs = 55;
+    if (on_line_budget(r)) return;
+    auto& memory = r.machine.memory();
+    uint32_t last = memory.read32(machine::bda::kTickCount);
+    int32_t left = ticks;
+    while (left > 0) {
+        if (break_pending(r)) return;
+        idle(r);
+        if (r.machine.ticking()) {
+            pass_time(r, kPollMs);
+        } else {
+            pass_time(r, kTickMs);
+            r.machine.advance_ticks(1);
+        }
+        // Each change is one tick, also where the count jumps (midnight, a clock set).
+        const uint32_t now = memory.read32(machine::bda::kTickCount);
+        if (now != last) --left;
+        last = now;
+    }
+}
+
+// A count of ticks is a signed 16-bit number; below 0 waits as 0 does.
+int32_t tick_count(int32_t n) { return std::max<int16_t>(static_cast<int16_t>(n), 0); }
+
+// PAUSE n and DELAY x (already turned into ticks): n + 1 tick changes.
+void prim_pause(Run& r) { wait_ticks(r, tick_count(pop_int(r)) + 1); }
+
+// SOUND f, t: a square wave on timer channel 2 through the speaker gate.
+void prim_sound(Run& r) {
+    const int32_t ticks = tick_count(pop_int(r));
+    const int32_t frequency = pop_int(r);
+    if (frequency < 20) return;
+    constexpr uint32_t kTimerHz = 1193180;
+    const uint32_t divisor = std::max<uint32_t>(kTimerHz / static_cast<uint32_t>(frequency), 1);
+    machine::PortBus& ports = r.machine.ports();
+    ports.out(0x43, 0xB6);
+    ports.out(0x42, static_cast<uint8_t>(divisor));
+    ports.out(0x42, static_cast<uint8_t>(divisor >> 8));
+    const uint8_t gate = ports.in(0x61);
+    ports.out(0x61, static_cast<uint8_t>(gate | 0x03));
+    wait_ticks(r, ticks + 1);
+    ports.out(0x61, static_cast<uint8_t>(ports.in(0x61) & ~0x03));
+}
+
+// ==== SHELL ====
+
+// SHELL s / SYSTEM(s): the command runs through the host's shell in the host
+// directory of the current DOS directory; what it writes goes to the screen.
+void prim_shell(Run& r) {
+    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    const FarPtr text = pop_far(r);
+    memory::StringValue v = r.strings->value(text);
+    machine::HostCommand command;
+    command.command.assign(reinterpret_cast<const char*>(v.chars), v.length);
+    r.strings->release_temporary(text);
+    if (!r.machine.dos().host_path(".", command.directory).ok()) command.directory.clear();
+    if (on_line_budget(r)) return push_int(r, -1);
+
+    io::TextIo& io = io::text_io(r);
+    const int16_t output = io.output, channel = io.channel;
+    io.output = io::code::kScreen;
+    io.channel = io::kScreenChannel;
+    command.output = [&r](const uint8_t* bytes, size_t count) {
+        static constexpr uint8_t kReturn = 13;
+        size_t from = 0;
+        for (size_t k = 0; k < count; ++k) {
+            if (bytes[k] != '\n') continue;
+            io::write_chars(r, bytes + from, k - from);
+            io::write_chars(r, &kReturn, 1);
+            from = k;  // the line feed goes with the next piece
+        }
+        io::write_chars(r, bytes + from, count - from);
+        // A long command shows its output as it comes.
+        io::text_io(r).screen.update_cursor();
+        if (machine::HostPort* host = r.machine.host()) host->present(r.machine.video());
+    };
+    command.stop = [&r] { return break_pending(r); };
+    const int status = machine::run_host_command(command);
+    io.screen.update_cursor();
+    io.output = output;
+    io.channel = channel;
+    push_int(r, status);
+}
+
+}  // namespace
+
+void register_system_primitives(PrimitiveTable& t) {
+    // clang-format off
+    // token                         primitive                                slot  shift  mask
+    t.set(tok::reg_eax,      prim_read_register <kAX,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_ax,       prim_read_register <kAX,  0, 0xFFFFu>);
+    t.set(tok::reg_al,       prim_read_register <kAX,  0, 0xFFu>);
+    t.set(tok::reg_ah,       prim_read_register <kAX,  8, 0xFFu>);
+    t.set(tok::reg_ebx,      prim_read_register <kBX,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_bx,       prim_read_register <kBX,  0, 0xFFFFu>);
+    t.set(tok::reg_bl,       prim_read_register <kBX,  0, 0xFFu>);
+    t.set(tok::reg_bh,       prim_read_register <kBX,  8, 0xFFu>);
+    t.set(tok::reg_ecx,      prim_read_register <kCX,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_cx,       prim_read_register <kCX,  0, 0xFFFFu>);
+    t.set(tok::reg_cl,       prim_read_register <kCX,  0, 0xFFu>);
+    t.set(tok::reg_ch,       prim_read_register <kCX,  8, 0xFFu>);
+    t.set(tok::reg_edx,      prim_read_register <kDX,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_dx,       prim_read_register <kDX,  0, 0xFFFFu>);
+    t.set(tok::reg_dl,       prim_read_register <kDX,  0, 0xFFu>);
+    t.set(tok::reg_dh,       prim_read_register <kDX,  8, 0xFFu>);
+    t.set(tok::reg_esi,      prim_read_register <kSI,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_si,       prim_read_register <kSI,  0, 0xFFFFu>);
+    t.set(tok::reg_edi,      prim_read_register <kDI,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_di,       prim_read_register <kDI,  0, 0xFFFFu>);
+    t.set(tok::reg_ebp,      prim_read_register <kBP,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_bp,       prim_read_register <kBP,  0, 0xFFFFu>);
+    t.set(tok::reg_esp,      prim_read_register <kSP,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_sp,       prim_read_register <kSP,  0, 0xFFFFu>);
+    t.set(tok::reg_eip,      prim_read_register <kIP,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_ip,       prim_read_register <kIP,  0, 0xFFFFu>);
+    t.set(tok::reg_efl,      prim_read_register <kFL,  0, 0xFFFFFFFFu>);
+    t.set(tok::reg_fl,       prim_read_register <kFL,  0, 0xFFFFu>);
+    t.set(tok::reg_cs,       prim_read_register <kCS,  0, 0xFFFFu>);
+    t.set(tok::reg_ds,       prim_read_register <kDS,  0, 0xFFFFu>);
+    t.set(tok::reg_es,       prim_read_register <kES,  0, 0xFFFFu>);
+    t.set(tok::reg_ss,       prim_read_register <kSS,  0, 0xFFFFu>);
+    t.set(tok::reg_fs,       prim_read_register <kFS,  0, 0xFFFFu>);
+    t.set(tok::reg_gs,       prim_read_register <kGS,  0, 0xFFFFu>);
+
+    t.set(tok::set_reg_eax,  prim_write_register<kAX,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_ax,   prim_write_register<kAX,  0, 0xFFFFu>);
+    t.set(tok::set_reg_al,   prim_write_register<kAX,  0, 0xFFu>);
+    t.set(tok::set_reg_ah,   prim_write_register<kAX,  8, 0xFFu>);
+    t.set(tok::set_reg_ebx,  prim_write_register<kBX,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_bx,   prim_write_register<kBX,  0, 0xFFFFu>);
+    t.set(tok::set_reg_bl,   prim_write_register<kBX,  0, 0xFFu>);
+    t.set(tok::set_reg_bh,   prim_write_register<kBX,  8, 0xFFu>);
+    t.set(tok::set_reg_ecx,  prim_write_register<kCX,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_cx,   prim_write_register<kCX,  0, 0xFFFFu>);
+    t.set(tok::set_reg_cl,   prim_write_register<kCX,  0, 0xFFu>);
+    t.set(tok::set_reg_ch,   prim_write_register<kCX,  8, 0xFFu>);
+    t.set(tok::set_reg_edx,  prim_write_register<kDX,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_dx,   prim_write_register<kDX,  0, 0xFFFFu>);
+    t.set(tok::set_reg_dl,   prim_write_register<kDX,  0, 0xFFu>);
+    t.set(tok::set_reg_dh,   prim_write_register<kDX,  8, 0xFFu>);
+    t.set(tok::set_reg_esi,  prim_write_register<kSI,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_si,   prim_write_register<kSI,  0, 0xFFFFu>);
+    t.set(tok::set_reg_edi,  prim_write_register<kDI,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_di,   prim_write_register<kDI,  0, 0xFFFFu>);
+    t.set(tok::set_reg_ebp,  prim_write_register<kBP,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_bp,   prim_write_register<kBP,  0, 0xFFFFu>);
+    t.set(tok::set_reg_efl,  prim_write_register<kFL,  0, 0xFFFFFFFFu>);
+    t.set(tok::set_reg_fl,   prim_write_register<kFL,  0, 0xFFFFu>);
+    t.set(tok::set_reg_ds,   prim_write_register<kDS,  0, 0xFFFFu>);
+    t.set(tok::set_reg_es,   prim_write_register<kES,  0, 0xFFFFu>);
+    t.set(tok::set_reg_fs,   prim_write_register<kFS,  0, 0xFFFFu>);
+    t.set(tok::set_reg_gs,   prim_write_register<kGS,  0, 0xFFFFu>);
+    // clang-format on
+
+    t.set(tok::intr, prim_intr);
+    t.set(tok::arg_word, prim_arg_word);
+    t.set(tok::arg_long, prim_arg_long);
+    t.set(tok::call_c, prim_call_arguments<true>);
+    t.set(tok::call_p, prim_call_arguments<false>);
+    t.set(tok::exec, prim_exec);
+    t.set(tok::call, prim_call);
+    t.set(tok::monitor, prim_monitor);
+    t.set(tok::pause, prim_pause);
+    t.set(tok::sound, prim_sound);
+    t.set(tok::shell, prim_shell);
+}
+
+}  // namespace lyn::runtime
