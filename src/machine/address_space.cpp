@@ -13,7 +13,7 @@ void AddressSpace::read_block(uint32_t linear, void* out, uint32_t count) {
     if (count == 0) return;
     auto* dst = static_cast<uint8_t*>(out);
     if (!m_window && linear + count <= kSize) {
-        std::memcpy(dst, m_bytes.data() + linear, count);
+        std::memcpy(dst, m_bytes.get() + linear, count);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) dst[i] = read8(linear + i);
@@ -23,7 +23,7 @@ void AddressSpace::write_block(uint32_t linear, const void* in, uint32_t count) 
     if (count == 0) return;
     const auto* src = static_cast<const uint8_t*>(in);
     if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
-        std::memcpy(m_bytes.data() + linear, src, count);
+        std::memcpy(m_bytes.get() + linear, src, count);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) write8(linear + i, src[i]);
@@ -32,7 +32,7 @@ void AddressSpace::write_block(uint32_t linear, const void* in, uint32_t count) 
 void AddressSpace::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (count == 0) return;
     if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
-        std::memset(m_bytes.data() + linear, value, count);
+        std::memset(m_bytes.get() + linear, value, count);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) write8(linear + i, value);
@@ -42,7 +42,7 @@ void AddressSpace::move(uint32_t to, uint32_t from, uint32_t count) {
     if (count == 0) return;
     bool plain = !(m_window && (touches_window(to, count) || touches_window(from, count)));
     if (plain && to + count <= kRomStart && from + count <= kSize) {
-        std::memmove(m_bytes.data() + to, m_bytes.data() + from, count);
+        std::memmove(m_bytes.get() + to, m_bytes.get() + from, count);
         return;
     }
     if (to < from) {

@@ -9,8 +9,10 @@
 // memory window (planar EGA/VGA memory) that a video adapter installs.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "machine/far_ptr.h"
 
@@ -29,7 +31,11 @@ public:
     static constexpr uint32_t kWindowStart = 0xA0000;
     static constexpr uint32_t kWindowEnd = 0xC0000;
 
-    AddressSpace() : m_bytes(kSize, 0) {}
+    // Pages of a large calloc come zeroed from the system and are touched only when used,
+    // which keeps a short run's start-up short.
+    AddressSpace() : m_bytes(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+        if (!m_bytes) throw std::bad_alloc();
+    }
 
     // Addresses beyond the HMA wrap, as with the A20 line masked.
     static constexpr uint32_t clamp(uint32_t linear) { return linear < kSize ? linear : linear & 0xFFFFF; }
@@ -37,13 +43,13 @@ public:
     uint8_t read8(uint32_t linear) {
         linear = clamp(linear);
         if (m_window && linear >= m_window_start && linear < m_window_end) return m_window->read(linear);
-        return m_bytes[linear];
+        return m_bytes.get()[linear];
     }
     void write8(uint32_t linear, uint8_t value) {
         linear = clamp(linear);
         if (m_window && linear >= m_window_start && linear < m_window_end) return m_window->write(linear, value);
         if (linear >= kRomStart && linear < kRomEnd && m_rom_protected) return;
-        m_bytes[linear] = value;
+        m_bytes.get()[linear] = value;
     }
     uint16_t read16(uint32_t linear) {
         return static_cast<uint16_t>(read8(linear) | (read8(linear + 1) << 8));
@@ -73,7 +79,7 @@ public:
 
     // Direct access to plain RAM for hot paths (string store, program blocks).
     // Valid only outside the video window range; callers keep within a segment.
-    uint8_t* raw(uint32_t linear) { return m_bytes.data() + clamp(linear); }
+    uint8_t* raw(uint32_t linear) { return m_bytes.get() + clamp(linear); }
     uint8_t* raw(FarPtr p) { return raw(p.linear()); }
 
     void set_window(MemoryWindow* window, uint32_t start, uint32_t end) {
@@ -86,7 +92,10 @@ public:
 private:
     static constexpr uint32_t kRomStart = 0xF0000;
     static constexpr uint32_t kRomEnd = 0x100000;
-    std::vector<uint8_t> m_bytes;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> m_bytes;
     MemoryWindow* m_window = nullptr;
     uint32_t m_window_start = 0;
     uint32_t m_window_end = 0;
