@@ -124,16 +124,69 @@ int get_pixel_256(GraphicsState& g, int x, int y) {
 
 bool uses_second_colour(DriverClass c) { return c == DriverClass::Planar || c == DriverClass::Vga256; }
 
+// Cohen-Sutherland against the clipping rectangle x 8; false when nothing is left.
+// second_moved tells whether the far end was cut.
+bool clip_line(const GraphicsState& g, int& x1, int& y1, int& x2, int& y2, bool& second_moved) {
+    const Rect& c = g.clip8;
+    auto code = [&c](int x, int y) {
+        return (x < c.x1 ? 1 : 0) | (y < c.y1 ? 2 : 0) | (x > c.x2 ? 4 : 0) | (y > c.y2 ? 8 : 0);
+    };
+    x1 *= 8, y1 *= 8, x2 *= 8, y2 *= 8;
+    bool swapped = false;
+    second_moved = false;
+    for (int c1 = code(x1, y1), c2 = code(x2, y2);; c1 = code(x1, y1), c2 = code(x2, y2)) {
+        if (!(c1 | c2)) break;
+        if (c1 & c2) return false;
+        if (!c1) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+            std::swap(c1, c2);
+            swapped = !swapped;
+        }
+        if (swapped) second_moved = true;
+        const int64_t dx = x2 - x1, dy = y2 - y1;
+        if (c1 & 1) {
+            y1 += static_cast<int>(dy * (c.x1 - x1) / dx);
+            x1 = c.x1;
+        } else if (c1 & 2) {
+            x1 += static_cast<int>(dx * (c.y1 - y1) / dy);
+            y1 = c.y1;
+        } else if (c1 & 4) {
+            y1 += static_cast<int>(dy * (c.x2 - x1) / dx);
+            x1 = c.x2;
+        } else {
+            x1 += static_cast<int>(dx * (c.y2 - y1) / dy);
+            y1 = c.y2;
+        }
+    }
+    if (swapped) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    // Back to pixels, halves rounded up.
+    auto unscale = [](int v) { return (v >> 3) + ((v >> 2) & 1); };
+    x1 = unscale(x1), y1 = unscale(y1), x2 = unscale(x2), y2 = unscale(y2);
+    return true;
+}
+
 void draw_line(GraphicsState& g, int x1, int y1, int x2, int y2) {
-    // Far outside the 16-bit drawing range nothing is drawn.
-    auto wild = [](int v) { return v < -3840 || v > 4095; };
-    if (wild(x1) || wild(y1) || wild(x2) || wild(y2)) return;
+    bool skip_last = g.skip_last_pixel;
+    const Rect& c = g.clip;
+    auto strictly_inside = [&c](int x, int y) { return x > c.x1 && x < c.x2 && y > c.y1 && y < c.y2; };
+    if (!strictly_inside(x1, y1) || !strictly_inside(x2, y2)) {
+        // Far outside the 16-bit drawing range nothing is drawn.
+        auto wild = [](int v) { return v < -3840 || v > 4095; };
+        if (wild(x1) || wild(y1) || wild(x2) || wild(y2)) return;
+        bool second_moved = false;
+        if (!clip_line(g, x1, y1, x2, y2, second_moved)) return;
+        if (second_moved) skip_last = false;
+    }
     uint16_t pattern = g.line_pattern;
     const bool second = uses_second_colour(g.driver_class);
     auto pixel = [&](int x, int y) {
-        bool on = pattern & 0x8000;
+        const bool on = pattern & 0x8000;
         pattern = static_cast<uint16_t>((pattern << 1) | (pattern >> 15));
-        if (!g.clip.contains(x, y)) return;
+        if (!c.contains(x, y)) return;
         if (on) g.driver.set_pixel(g, x, y, g.colour);
         else if (second) g.driver.set_pixel(g, x, y, g.second_colour);
     };
@@ -148,7 +201,7 @@ void draw_line(GraphicsState& g, int x1, int y1, int x2, int y2) {
     for (int step = 0; step < d; ++step) {
         pixel(x, y);
         error += minor;
-        bool move = step_at_zero ? error >= 0 : error > 0;
+        const bool move = step_at_zero ? error >= 0 : error > 0;
         if (move) error -= d;
         if (x_major) {
             x += sx;
@@ -158,7 +211,7 @@ void draw_line(GraphicsState& g, int x1, int y1, int x2, int y2) {
             if (move) x += sx;
         }
     }
-    if (!g.skip_last_pixel) pixel(x, y);
+    if (!skip_last) pixel(x, y);
 }
 
 // ==== entry 4: span with a pattern byte ====

@@ -105,7 +105,7 @@ void set_clip(GraphicsState& g, int x1, int y1, int x2, int y2) {
     if (y1 > y2) std::swap(y1, y2);
     g.clip = {std::clamp(x1, g.screen.x1, g.screen.x2), std::clamp(y1, g.screen.y1, g.screen.y2),
               std::clamp(x2, g.screen.x1, g.screen.x2), std::clamp(y2, g.screen.y1, g.screen.y2)};
-    g.clip8 = {g.clip.x1 * 8, g.clip.y1 * 8, g.clip.x2 * 8 + 7, g.clip.y2 * 8 + 7};
+    g.clip8 = {g.clip.x1 * 8, g.clip.y1 * 8, g.clip.x2 * 8, g.clip.y2 * 8};
 }
 
 void clip_off(GraphicsState& g) {

@@ -7,9 +7,11 @@
 // helpers plot() and point() below add the origin and clip first.
 //
 // Which entries work, per class (everything is empty in the text class):
-//   0 init, 1 set pixel, 2 get pixel, 3 thin line (pattern, skip-last, clipped
-//   per pixel), 4 span with a fill-pattern byte, 5 text run, 6 scroll up,
-//   7 text position, 11/12 save/restore rectangle, 13/14 EGA bracket: all classes.
+//   0 init, 1 set pixel, 2 get pixel, 3 thin line (clipped x 8 by Cohen-Sutherland,
+//   Bresenham, line pattern with the second colour where the class uses it,
+//   skip_last_pixel), 4 span with a fill-pattern byte (clipped), 5 text run,
+//   6 scroll up, 7 text position, 11/12 save/restore rectangle, 13/14 EGA
+//   bracket: all graphics classes.
 //   8 put block, 9 get block, 10 block size: empty for now (their layout
 //   belongs to GET/PUT, which fill these rows in graphics_drivers.cpp).
 //

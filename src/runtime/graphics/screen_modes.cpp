@@ -40,7 +40,7 @@ void common_setup(GraphicsState& g) {
     g.origin_x = g.origin_y = 0;
     g.screen = {0, 0, g.width - 1, g.height - 1};
     g.clip = g.screen;
-    g.clip8 = {g.clip.x1 * 8, g.clip.y1 * 8, g.clip.x2 * 8 + 7, g.clip.y2 * 8 + 7};
+    g.clip8 = {g.clip.x1 * 8, g.clip.y1 * 8, g.clip.x2 * 8, g.clip.y2 * 8};
     g.text_window = g.screen;
     g.window_areas.fill(g.screen);
 }

@@ -179,3 +179,52 @@ TEST(GraphicsText, SavedRectanglesComeBackExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LineEntry, ClipsToTheRectangleAndKeepsTheFinalPixelRules) {
+    Session s(AdapterModel::Vga);
+    graphics::set_screen_mode(s.run, 18);
+    auto& g = s.g();
+    graphics::set_clip(g, 10, 10, 100, 100);
+    g.driver.line(g, 0, 20, 200, 20);
+    EXPECT_EQ(graphics::point(g, 10, 20), 15);
+    EXPECT_EQ(graphics::point(g, 100, 20), 15);
+    graphics::clip_off(g);
+    EXPECT_EQ(graphics::point(g, 9, 20), 0);
+    EXPECT_EQ(graphics::point(g, 101, 20), 0);
+    // The skip flag drops the final pixel unless clipping moved that end.
+    g.skip_last_pixel = true;
+    g.driver.line(g, 0, 30, 50, 30);
+    EXPECT_EQ(graphics::point(g, 49, 30), 15);
+    EXPECT_EQ(graphics::point(g, 50, 30), 0);
+    g.driver.line(g, 600, 40, 700, 40);
+    EXPECT_EQ(graphics::point(g, 639, 40), 15);
+    g.skip_last_pixel = false;
+    // Wholly outside, and beyond the drawing range: nothing.
+    g.driver.line(g, -5000, 50, 5000, 50);
+    EXPECT_EQ(graphics::point(g, 300, 50), 0);
+}
+
+TEST(LineEntry, PatternZeroBitsTakeTheSecondColourOnlyWhereTheClassUsesIt) {
+    struct Case {
+        int mode;
+        int odd_pixel;
+    };
+    // Planar: 0-bits in the second colour; CGA: left as they were (here 1).
+    for (const Case c : {Case{18, 2}, Case{6, 1}}) {
+        Session s(AdapterModel::Vga);
+        graphics::set_screen_mode(s.run, c.mode);
+        auto& g = s.g();
+        g.driver.line(g, 0, 60, 9, 60);
+        g.line_pattern = 0xAAAA;
+        g.colour = 1;
+        g.second_colour = 2;
+        g.driver.line(g, 0, 60, 9, 60);
+        EXPECT_EQ(graphics::point(g, 0, 60), 1) << c.mode;
+        EXPECT_EQ(graphics::point(g, 1, 60), c.odd_pixel) << c.mode;
+        EXPECT_EQ(graphics::point(g, 9, 60), c.odd_pixel) << c.mode;
+    }
+}
+
+}  // namespace
