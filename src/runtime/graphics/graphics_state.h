@@ -171,6 +171,12 @@ int point(GraphicsState& g, int x, int y);
 
 // Switches to mode m as SCREEN does (raises 61 when the BIOS refuses a mode above 7).
 void set_screen_mode(Run& r, int m);
+// The same for a screen whose contents the caller restores itself: video memory
+// is kept where the adapter allows it (EGA/VGA, Hercules).
+void set_screen_mode_keeping_memory(Run& r, int m);
+// Called after every SCREEN, for the window, menu and GUI state that a mode change resets.
+using ModeChangeHook = void (*)(Run&);
+void add_mode_change_hook(ModeChangeHook hook);
 // Re-attaches the driver of the BIOS's current mode (_MD); returns that mode.
 int attach_current_mode(Run& r);
 // The clipping rectangle, corners in any order, clamped to the screen (CLIP ... TO).

@@ -1,6 +1,7 @@
 // SCREEN: the mode switch, the class initialisers and their common set-up,
 // the mode defaults, and the font chosen for the mode.
 #include <algorithm>
+#include <vector>
 
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
@@ -99,6 +100,8 @@ void reset_text_screen(Run& r, const GraphicsState& g) {
     io.columns[io::TextIo::counter_index(io::kScreenChannel)] = 0;
     io.screen.update_cursor();
 }
+
+void switch_mode(Run& r, int m, bool keep_memory);
 
 }  // namespace
 
@@ -205,13 +208,29 @@ void select_font(GraphicsState& g) {
 
 // ==== SCREEN and _MD ====
 
-void set_screen_mode(Run& r, int m) {
+std::vector<ModeChangeHook>& mode_change_hooks() {
+    static std::vector<ModeChangeHook> hooks;
+    return hooks;
+}
+
+void add_mode_change_hook(ModeChangeHook hook) {
+    auto& hooks = mode_change_hooks();
+    if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+void set_screen_mode_keeping_memory(Run& r, int m) { switch_mode(r, m, true); }
+void set_screen_mode(Run& r, int m) { switch_mode(r, m, false); }
+
+namespace {
+
+void switch_mode(Run& r, int m, bool keep_memory) {
     GraphicsState& g = graphics(r);
     int mode;
     if (g.adapter == kHerculesCard) {
         mode = (m & 0xFF) == 127 || (m & 0xFF) == 255 ? kHerculesGraphicsMode : 7;
     } else {
         auto requested = static_cast<uint8_t>(m);
+        if (keep_memory) requested |= 0x80;
         if (g.adapter == kCga) requested &= 0x7F;  // the CGA BIOS has no keep-memory bit
         if ((requested & 0x7F) == 3 && g.text_segment == 0xB000) requested = static_cast<uint8_t>((requested & 0x80) | 7);
         video_call(g, requested);
@@ -219,18 +238,22 @@ void set_screen_mode(Run& r, int m) {
         mode = requested & 0x7F;
         if (mode > 7 && now != mode) raise_error(kScreenError);
     }
-    g.keep_memory = false;
+    g.keep_memory = keep_memory;
     attach_mode(g, mode);
+    g.keep_memory = false;
     g.text_x = 0;
     g.text_y = g.font_height - 1;
     g.scroll_count = 0;
     reset_text_screen(r, g);
+    for (ModeChangeHook hook : mode_change_hooks()) hook(r);
     // Give the processor away once, as a DOS program does after a long operation.
     machine::Registers idle;
     g.machine.interrupts().raise(0x28, idle);
     idle.ax = 0x1680;
     g.machine.interrupts().raise(0x2F, idle);
 }
+
+}  // namespace
 
 int attach_current_mode(Run& r) {
     GraphicsState& g = graphics(r);

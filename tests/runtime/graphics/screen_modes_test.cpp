@@ -228,3 +228,27 @@ TEST(LineEntry, PatternZeroBitsTakeTheSecondColourOnlyWhereTheClassUsesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_hook_calls = 0;
+void count_mode_change(Run&) { ++g_hook_calls; }
+
+TEST(ScreenModes, KeepingMemoryForAScreenTheCallerRestoresAndTheModeChangeHooks) {
+    graphics::add_mode_change_hook(count_mode_change);
+    graphics::add_mode_change_hook(count_mode_change);  // once is enough
+    for (auto [model, mode] : {std::pair{AdapterModel::Vga, 18}, std::pair{AdapterModel::Hercules, 255}}) {
+        Session s(model);
+        graphics::set_screen_mode(s.run, mode);
+        graphics::plot(s.g(), 300, 300, 1);
+        g_hook_calls = 0;
+        graphics::set_screen_mode_keeping_memory(s.run, mode);
+        EXPECT_EQ(graphics::point(s.g(), 300, 300), 1) << mode;
+        EXPECT_FALSE(s.g().keep_memory);
+        graphics::set_screen_mode(s.run, mode);
+        EXPECT_EQ(graphics::point(s.g(), 300, 300), 0) << mode;
+        EXPECT_EQ(g_hook_calls, 2);
+    }
+}
+
+}  // namespace
