@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "machine/bios.h"
+#include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/adapter_probe.h"
@@ -83,7 +84,11 @@ GraphicsState& graphics(Run& r) {
     auto* holder = static_cast<Holder*>(r.graphics.get());
     io::TextScreen& screen = io::text_io(r).screen;
     if (!screen.has_graphics_text()) screen.set_graphics_text(&holder->bridge);
-    return holder->state;
+    GraphicsState& g = holder->state;
+    // Someone else (the editor, a BIOS call) changed the mode: take the one there is now.
+    const int bios_mode = r.machine.memory().read8(machine::bda::kVideoMode) & 0x7F;
+    if (bios_mode != (g.mode == kHerculesGraphicsMode ? 6 : g.mode)) attach_without_defaults(g);
+    return g;
 }
 
 void plot(GraphicsState& g, int x, int y, int colour) {

@@ -252,3 +252,22 @@ TEST(ScreenModes, KeepingMemoryForAScreenTheCallerRestoresAndTheModeChangeHooks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenModes, AModeSetBehindTheRunTimeIsTakenAsItIs) {
+    Session s(AdapterModel::Vga);
+    graphics::set_screen_mode(s.run, 18);
+    machine::Registers regs;
+    regs.ax = 0x0003;
+    s.m.interrupts().raise(0x10, regs);
+    EXPECT_TRUE(s.g().text_mode);
+    graphics::plot(s.g(), 0, 0, 15);  // nothing to draw on in text
+    EXPECT_EQ(graphics::point(s.g(), 0, 0), 0);
+    regs.ax = 0x0013;
+    s.m.interrupts().raise(0x10, regs);
+    EXPECT_EQ(s.g().driver_class, graphics::DriverClass::Vga256);
+    EXPECT_EQ(s.g().width, 320);
+}
+
+}  // namespace
