@@ -53,10 +53,22 @@ void Video::attach() {
     if (has_colour) ports.attach(0x3D0, 0x3DF, reader, writer);
     if (m_adapter->vga) ports.attach(0x3C7, 0x3C9, reader, writer);
     if (m_adapter->ega_class) {
+        ports.attach(0x3C0, 0x3C1, reader, writer);
         ports.attach(0x3C4, 0x3C5, reader, writer);
         ports.attach(0x3CE, 0x3CF, reader, writer);
         m_machine.memory().set_window(&m_planar, PlanarMemory::kStart, PlanarMemory::kStart + PlanarMemory::kPlaneBytes);
     }
+}
+
+// Attribute controller registers: 0-15 the palette, 11h the overscan colour.
+uint8_t Video::attribute_register(uint8_t index) const {
+    if (index < 16) return m_palette[index];
+    return index == 0x11 ? m_palette[16] : 0;
+}
+
+void Video::set_attribute_register(uint8_t index, uint8_t value) {
+    if (index < 16) set_palette_register(index, value);
+    else if (index == 0x11) set_palette_register(16, value);
 }
 
 void Video::set_colour_select(uint8_t value) {
@@ -229,6 +241,8 @@ uint8_t Video::read_status(bool mono) {
 
 uint8_t Video::read_port(uint16_t port) {
     switch (port) {
+    case 0x3C0: return m_attribute_index;
+    case 0x3C1: return attribute_register(m_attribute_index & 0x1F);
     case 0x3C4: return m_sequencer_index;
     case 0x3C5: return m_planar.sequencer_register(m_sequencer_index);
     case 0x3CE: return m_graphics_index;
@@ -253,6 +267,7 @@ uint8_t Video::read_port(uint16_t port) {
     }
     if (low == 0x0A) {
         if (m_adapter->ega_class && !crtc_answers(port)) return 0xFF;
+        m_attribute_flip = false;  // the status read resets the attribute controller to its index
         return read_status(mono);
     }
     if (low == 0x08 && !m_adapter->ega_class) return m_mode_control;
@@ -261,6 +276,12 @@ uint8_t Video::read_port(uint16_t port) {
 
 void Video::write_port(uint16_t port, uint8_t value) {
     switch (port) {
+    case 0x3C0:
+        // One port for index and data, told apart by a flip-flop.
+        if (!m_attribute_flip) m_attribute_index = value;
+        else set_attribute_register(m_attribute_index & 0x1F, value);
+        m_attribute_flip = !m_attribute_flip;
+        return;
     case 0x3C4: m_sequencer_index = value & 0x07; return;
     case 0x3C5: m_planar.set_sequencer_register(m_sequencer_index, value); touch(); return;
     case 0x3CE: m_graphics_index = value & 0x0F; return;

@@ -102,6 +102,8 @@ private:
     void reset_palette();
     uint64_t screen_checksum() const;
     uint64_t graphics_checksum(uint64_t h) const;
+    uint8_t attribute_register(uint8_t index) const;
+    void set_attribute_register(uint8_t index, uint8_t value);
     void render_graphics(PixelFrame& frame) const;
     uint32_t cga_colour(int pixel, bool four_colour) const;
 
@@ -122,6 +124,8 @@ private:
     std::array<std::array<uint8_t, 3>, 256> m_dac{};
     uint8_t m_dac_write_index = 0, m_dac_read_index = 0, m_dac_component = 0;
     uint8_t m_sequencer_index = 0, m_graphics_index = 0;
+    uint8_t m_attribute_index = 0;
+    bool m_attribute_flip = false;  // false: the next 3C0h write is an index
     std::array<uint8_t, 256 * 32> m_font{};
 
     std::chrono::steady_clock::time_point m_power_on;

@@ -149,3 +149,29 @@ TEST(GraphicsPicture, PlanarPictureChangesBumpTheGeneration) {
 
 }  // namespace
 }  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+TEST(AttributeController, PaletteThroughPort3C0AfterAStatusRead) {
+    Machine m;
+    call_int(m, 0x10, 0x0012);
+    auto& ports = m.ports();
+    ports.in(0x3DA);
+    ports.out(0x3C0, 0x05);
+    ports.out(0x3C0, 0x3F);
+    EXPECT_EQ(m.video().palette_register(5), 0x3F);
+    // Index and data go on alternating.
+    ports.out(0x3C0, 0x06);
+    ports.out(0x3C0, 0x01);
+    EXPECT_EQ(m.video().palette_register(6), 0x01);
+    ports.in(0x3DA);
+    ports.out(0x3C0, 0x11);
+    ports.out(0x3C0, 0x04);
+    EXPECT_EQ(m.video().palette_register(16), 0x04);
+    call_int(m, 0x10, 0x1007, 0x0005);
+    EXPECT_EQ(call_int(m, 0x10, 0x1007, 0x0005).bh(), 0x3F);
+}
+
+}  // namespace
+}  // namespace lyn::machine
