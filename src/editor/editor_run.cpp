@@ -46,6 +46,7 @@ startup::ProgramRunner& EditorRun::runner() {
                                                             s.run_stack_initial_sp);
         runtime::Run& run = m_runner->run();
         run.hooks.break_requested = &s.break_requested;
+        run.ems = &s.ems;
         run.hooks.ask_stop = [&s] { return gui::alert(s, 2, "Stop ?", 1, "OK|Cont") == 1; };
     }
     return *m_runner;

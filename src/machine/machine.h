@@ -11,6 +11,7 @@
 #include "machine/bios.h"
 #include "machine/data_segment.h"
 #include "machine/dos.h"
+#include "machine/ems_manager.h"
 #include "machine/host_port.h"
 #include "machine/interrupt_table.h"
 #include "machine/machine_clock.h"
@@ -35,6 +36,7 @@ public:
     Bios& bios() { return m_bios; }
     Video& video() { return m_video; }
     MouseDriver& mouse() { return m_mouse; }
+    EmsManager& ems() { return m_ems; }
     DataSegment& data() { return m_data; }
     const MachineConfig& config() const { return m_config; }
     MachineClock& clock() { return m_clock; }
@@ -86,6 +88,7 @@ private:
     Bios m_bios;
     Video m_video;
     MouseDriver m_mouse;
+    EmsManager m_ems;
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
     bool m_input_ended = false;

@@ -19,6 +19,7 @@ struct MachineConfig {
     AdapterModel adapter = AdapterModel::Vga;
     bool monochrome_monitor = false;
     uint8_t mouse_buttons = 2;           // 0: no mouse driver on 33h
+    uint32_t ems_kb = 2048;              // expanded memory; 0: no manager on 67h
     std::string lpt_files[4] = {"LPT1.PRN", "LPT2.PRN", "LPT3.PRN", "LPT4.PRN"};
     std::string com_files[4];            // empty: the port answers as unconnected
     std::string program_path = "C:\\LYN.EXE";  // argv[0] as DOS sees it

@@ -1,6 +1,7 @@
 // The command line parser: every option the system knows is listed once here.
 #include "startup/command_line.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,7 @@ const char* command_line_help() {
            "  --drive-c=DIR   host directory of drive C: (default: the current directory)\n"
            "  --cpu=8086|286  processor class of the machine (default 286)\n"
            "  --bios-date=MM/DD/YY  BIOS date at F000:FFF5\n"
+           "  --ems=KB        expanded memory of the machine (default 2048; 0: no manager)\n"
            "  --lpt1=FILE .. --lpt4=FILE  printer output files (default LPTn.PRN)\n"
            "  --com1=FILE .. --com4=FILE  serial port files (default: not connected)\n"
            "  --help          this text\n"
@@ -101,6 +103,13 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (take_value(arg, "--bios-date", value)) {
             if (value.size() != 8 || value[2] != '/' || value[5] != '/') throw CommandLineError{"--bios-date must be MM/DD/YY"};
             cl.bios_date = value;
+            continue;
+        }
+        if (take_value(arg, "--ems", value)) {
+            char* end = nullptr;
+            long kb = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || kb < 0 || kb > 32768) throw CommandLineError{"--ems must be 0 to 32768 (KB)"};
+            cl.ems_kb = kb;
             continue;
         }
         if (take_value(arg, "--cpu", value)) {

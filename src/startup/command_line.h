@@ -22,6 +22,7 @@ struct CommandLine {
     std::string drive_c;       // --drive-c
     bool cpu_8086 = false;     // --cpu=8086
     std::string bios_date;     // --bios-date
+    long ems_kb = -1;          // --ems=KB; -1: the machine's default
     std::string lpt_files[4];  // --lpt1 .. --lpt4
     std::string com_files[4];  // --com1 .. --com4
     bool optimised = false;    // --optimised (with --tokens)

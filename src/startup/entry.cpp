@@ -83,7 +83,7 @@ void run_entry(System& s, const EditorEntry& editor) {
     copy_rom_font(s);
 
     install_break_handlers(s);
-    // Expanded memory is found and kept by the EMS layer, which is not part of this system yet.
+    s.ems.start();
 
     choose_colours(s);
     read_configuration(s.config, m, s.args[0], s.config_file);

@@ -8,7 +8,8 @@ namespace lyn::startup {
 void exit_routine(System& s, int code) {
     if (s.before_screen_restore) s.before_screen_restore();
     set_text_mode(s);
-    // The mouse handler and expanded memory would be given back here once they exist.
+    // The mouse handler would be given back here once it exists.
+    s.ems.finish();
     restore_break_handlers(s);
     machine::Registers r;
     r.ax = 0x5803;

@@ -112,8 +112,10 @@ int load_and_run(const std::string& file, const std::string& dos_path, progfile:
         return 2;
     }
     install_break_handlers(system);
+    system.ems.start();
     ProgramRunner runner(program, system.strings, system.arrays, stack.segment, kRunStackBytes, kRunStackInitialSp);
     runtime::Run& run = runner.run();
+    run.ems = &system.ems;
     run.hooks.echo_text = [&host](std::string_view cp437) { echo_utf8(host, cp437); };
     run.hooks.break_requested = &system.break_requested;
     // Without a key script nobody can answer the alert: its default, OK, stops.
@@ -124,6 +126,7 @@ int load_and_run(const std::string& file, const std::string& dos_path, progfile:
         return gui::alert(context, 2, "Stop ?", 1, "OK|Cont") == 1;
     };
     const ProgramRunResult result = runner.run_program();
+    system.ems.finish();
     restore_break_handlers(system);
     std::fflush(stdout);
     int status = 0;
@@ -153,6 +156,7 @@ int run_command(const CommandLine& cl) {
     const std::string& file = cl.mode_args[0];
     machine::MachineConfig config;
     for (size_t k = 1; k < cl.mode_args.size(); ++k) config.command_tail += " " + cl.mode_args[k];
+    if (cl.ems_kb >= 0) config.ems_kb = static_cast<uint32_t>(cl.ems_kb);
     for (int n = 0; n < 4; ++n) {
         if (!cl.lpt_files[n].empty()) config.lpt_files[n] = cl.lpt_files[n];
         if (!cl.com_files[n].empty()) config.com_files[n] = cl.com_files[n];

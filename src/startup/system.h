@@ -8,6 +8,7 @@
 
 #include "machine/far_ptr.h"
 #include "runtime/memory/array_store.h"
+#include "runtime/memory/ems_stack.h"
 #include "runtime/memory/string_store.h"
 #include "startup/configuration.h"
 
@@ -39,13 +40,14 @@ inline constexpr uint16_t kTextSaveInitialBytes = 16;
 inline constexpr uint16_t kNamesDirectoryBytes = 264;
 
 struct System {
-    explicit System(machine::Machine& m) : machine(m), strings(m), arrays(m, strings) {}
+    explicit System(machine::Machine& m) : machine(m), strings(m), arrays(m, strings), ems(m) {}
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
     machine::Machine& machine;
     runtime::memory::StringStore strings;
     runtime::memory::ArrayStore arrays;  // DIM and ERASE over this machine's DOS blocks and strings
+    runtime::memory::EmsStack ems;       // set up by the entry routine, given back by the exit routine
 
     // ---- given by the process entry before start-up ----
     std::string config_file;         // host path (--config); empty: search through DOS

@@ -220,6 +220,8 @@ void StringStore::write_owner_link(FarPtr owner, FarPtr block) {
     if (uint8_t* p = block_pointer(block)) store_far(p + kOwnerOffset, owner);
 }
 
+FarPtr StringStore::load_owner_block(FarPtr owner) { return load_far(raw(owner.linear())); }
+
 void StringStore::transfer(FarPtr from, FarPtr to) {
     if (from == to) return;
     FarPtr block = load_far(raw(from.linear()));

@@ -110,6 +110,9 @@ public:
     void transfer(FarPtr from, FarPtr to);
     // Exchanges two descriptors and rewrites both owner links.
     void swap(FarPtr a, FarPtr b);
+    // Points the owner's block back at the owner, after descriptors were
+    // moved by hand (sorting, element shifts).
+    void relink(FarPtr owner) { write_owner_link(owner, load_owner_block(owner)); }
 
     // ---- layout, for the run-time and for tests ----
     FarPtr empty_string() const { return m_empty; }
@@ -126,6 +129,7 @@ private:
     void set_arena_count(int count);
     void set_arena(int index, ArenaEntry entry);
     void write_owner_link(FarPtr owner, FarPtr block);
+    FarPtr load_owner_block(FarPtr owner);
     uint16_t squeeze(int target);
     uint16_t merge_into(int target, uint16_t used, int source);
     bool source_in_memory(const uint8_t* chars) const;

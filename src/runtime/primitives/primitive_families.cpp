@@ -23,6 +23,9 @@ const PrimitiveTable& primitive_table() {
         register_machine_primitives(t);
         register_dialog_primitives(t);
         register_program_primitives(t);
+        register_sort_primitives(t);
+        register_matrix_primitives(t);
+        register_ems_primitives(t);
         register_graphics_primitives(t);
         return t;
     }();
