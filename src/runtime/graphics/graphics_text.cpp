@@ -16,13 +16,12 @@ constexpr int kMaxFontHeight = 32;
 
 using CellWriter = void (*)(GraphicsState&, int x, int y, uint8_t pattern, uint8_t draw_mask);
 
-void draw_run(GraphicsState& g, const TextRun& run, CellWriter writer, bool light_applies) {
+void draw_run(GraphicsState& g, const TextRun& run, CellWriter writer) {
     const int h = std::clamp(g.font_height, 1, kMaxFontHeight);
     const int cell_x0 = g.run_x - run.first_skip_px;
     const int top = g.run_y - run.skip_top;
     const int first_row = run.skip_top, end_row = h - run.skip_bottom;
     uint8_t rows[kMaxFontHeight];
-    const uint16_t style = light_applies ? g.text_style : static_cast<uint16_t>(g.text_style & 1);
     for (size_t i = 0; i < run.count; ++i) {
         uint8_t mask = 0xFF;
         if (i == 0) mask = static_cast<uint8_t>(mask >> run.first_skip_px);
@@ -30,15 +29,8 @@ void draw_run(GraphicsState& g, const TextRun& run, CellWriter writer, bool ligh
         g.machine.memory().read_block(g.font.linear() + uint32_t{run.chars[i]} * static_cast<uint32_t>(h), rows,
                                       static_cast<uint32_t>(h));
         uint8_t light = 0x55;
-        for (int r = first_row; r < end_row; ++r) {
-            uint8_t p = rows[r];
-            if (style & 1) p = static_cast<uint8_t>(p | (p >> 1));
-            if (style & 4) {
-                p &= light;
-                light = static_cast<uint8_t>((light << 1) | (light >> 7));
-            }
-            writer(g, cell_x0 + static_cast<int>(i) * 8, top + r, p, mask);
-        }
+        for (int r = first_row; r < end_row; ++r)
+            writer(g, cell_x0 + static_cast<int>(i) * 8, top + r, styled_row(g, rows[r], light), mask);
     }
 }
 
@@ -61,10 +53,10 @@ void text_position(GraphicsState& g, int x, int top_y) {
     g.run_y = top_y;
 }
 
-void text_run_planar(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_planar_cell_row, true); }
-void text_run_one_bit(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_one_bit_cell_row, true); }
-void text_run_cga4(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_pixel_cell_row, true); }
-void text_run_256(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_pixel_cell_row, false); }
+void text_run_planar(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_planar_cell_row); }
+void text_run_one_bit(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_one_bit_cell_row); }
+void text_run_cga4(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_pixel_cell_row); }
+void text_run_256(GraphicsState& g, const TextRun& run) { draw_run(g, run, write_pixel_cell_row); }
 
 // ==== TEXT ====
 
