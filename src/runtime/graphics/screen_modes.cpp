@@ -102,6 +102,8 @@ void reset_text_screen(Run& r, const GraphicsState& g) {
 }
 
 void switch_mode(Run& r, int m, bool keep_memory);
+// The planar and 256-colour geometry and colours, without programming the palette.
+void measure_planar(GraphicsState& g);
 
 }  // namespace
 
@@ -164,13 +166,19 @@ void init_hercules(GraphicsState& g) {
 }
 
 void init_planar(GraphicsState& g) {
+    measure_planar(g);
+    for (int i = 0; i < std::min(g.colours, 16); ++i)
+        video_call(g, 0x1000, static_cast<uint16_t>(kDefaultEgaPalette[i] << 8 | i));
+}
+
+namespace {
+
+void measure_planar(GraphicsState& g) {
     auto& m = g.machine.memory();
     g.text_mode = false;
     machine::Registers info = video_call(g, 0x1200, 0x0010);
     bool mono = info.bh() == 1;
     g.colours = g.mode == 19 ? 256 : mono ? 2 : info.bl() == 0 ? 4 : 16;
-    for (int i = 0; i < std::min(g.colours, 16); ++i)
-        video_call(g, 0x1000, static_cast<uint16_t>(kDefaultEgaPalette[i] << 8 | i));
     int height = (m.read8(machine::bda::kRowsMinus1) + 1) * std::max<int>(m.read16(machine::bda::kCharHeight), 1);
     if (height == 348) height = 350;
     g.height = height;
@@ -185,6 +193,8 @@ void init_planar(GraphicsState& g) {
         g.planes = 4;
     }
 }
+
+}  // namespace
 
 // ==== fonts ====
 
@@ -288,7 +298,7 @@ void attach_without_defaults(GraphicsState& g) {
         g.bytes_per_row = g.text_mode ? 160 : 90;
         g.colours = 2;
     } else if (g.driver_class == DriverClass::Planar || g.driver_class == DriverClass::Vga256) {
-        init_planar(g);
+        measure_planar(g);
     } else {
         g.driver.init(g);
     }
