@@ -92,10 +92,7 @@ GraphicsState& graphics(Run& r) {
 }
 
 void plot(GraphicsState& g, int x, int y, int colour) {
-    x += g.origin_x;
-    y += g.origin_y;
-    if (!g.clip.contains(x, y)) return;
-    g.driver.set_pixel(g, x, y, colour);
+    put_pixel(g, x + g.origin_x, y + g.origin_y, colour);
 }
 
 int point(GraphicsState& g, int x, int y) {

@@ -166,6 +166,10 @@ GraphicsState& graphics(Run& r);
 // ---- helpers over the driver table ----
 // A pixel at program coordinates: origin added, clipped, write mode applied.
 void plot(GraphicsState& g, int x, int y, int colour);
+// A pixel at screen coordinates (origin already added): clipped, write mode applied.
+inline void put_pixel(GraphicsState& g, int x, int y, int colour) {
+    if (g.clip.contains(x, y)) g.driver.set_pixel(g, x, y, colour);
+}
 // The pixel's colour at program coordinates, -1 outside the clipping rectangle.
 int point(GraphicsState& g, int x, int y);
 
