@@ -20,8 +20,8 @@
 //   Cga4            4, 5                   B800h, 2 bits/pixel, odd rows +2000h
 //   Cga2            6                      B800h, 1 bit/pixel, odd rows +2000h
 //   Linear2         15, 17                 A000h, 1 bit/pixel, 80 bytes a row
-//   Hercules        7 (MDA/Hercules/CGA)   B000h, 90 bytes a row, banks y mod 4
-//                   and Hercules graphics
+//   Hercules        Hercules graphics,     B000h, 90 bytes a row, banks y mod 4
+//                   7 on MDA/Hercules/CGA  (its text form: text entries)
 //   Planar          13, 14, 16, 18, >19    A000h, 4 planes via GC/Sequencer
 //   Vga256          19                     A000h, one byte a pixel
 #pragma once
