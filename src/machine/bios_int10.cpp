@@ -75,7 +75,13 @@ void Bios::int10(Registers& regs) {
     case 0x08: regs.ax = read_char_attr(regs.bh()); break;
     case 0x09: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, false); break;
     case 0x0A: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, true); break;
-    case 0x0E: teletype(regs.al()); break;
+    case 0x0C: write_pixel(regs.cx, regs.dx, regs.al()); break;
+    case 0x0D: regs.set_al(read_pixel(regs.cx, regs.dx)); break;
+    case 0x0E:
+        // Graphics modes draw the character in the colour of BL.
+        if (m_machine.video().is_text_mode()) teletype(regs.al());
+        else put_char(mem.read8(bda::kActivePage), regs.al(), regs.bl(), true);
+        break;
     case 0x0F:
         regs.set_al(static_cast<uint8_t>(mem.read8(bda::kVideoMode) | (mem.read8(bda::kEgaInfo) & 0x80)));
         regs.set_ah(static_cast<uint8_t>(mem.read16(bda::kColumns)));
@@ -247,7 +253,7 @@ void Bios::set_cursor_shape(uint16_t shape) {
 
 void Bios::scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
     auto& video = m_machine.video();
-    if (!video.is_text_mode()) return;
+    if (!video.is_text_mode()) return scroll_graphics(up, lines, attr, top, left, bottom, right);
     auto& mem = m_machine.memory();
     int cols = video.cols(), rows = video.rows();
     int r2 = std::min<int>(bottom, rows - 1), c2 = std::min<int>(right, cols - 1);
@@ -271,7 +277,12 @@ void Bios::scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
 
 void Bios::write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count, bool keep_attr) {
     auto& video = m_machine.video();
-    if (!video.is_text_mode() || page >= page_count()) return;
+    if (!video.is_text_mode()) {
+        uint16_t at = cursor_position(page);
+        for (int i = 0; i < count && (at & 0xFF) + i < video.cols(); ++i) draw_glyph((at & 0xFF) + i, at >> 8, ch, attr);
+        return;
+    }
+    if (page >= page_count()) return;
     auto& mem = m_machine.memory();
     uint16_t pos = cursor_position(page);
     int cells = video.cols() * video.rows();
@@ -310,6 +321,8 @@ void Bios::put_char(uint8_t page, uint8_t ch, uint8_t attr, bool with_attr) {
         if (video.is_text_mode() && row < rows && col < cols) {
             mem.write8(cell(row, col), ch);
             if (with_attr) mem.write8(cell(row, col) + 1, attr);
+        } else if (!video.is_text_mode() && row < rows && col < cols) {
+            draw_glyph(col, row, ch, with_attr ? attr : 0x0F);
         }
         if (++col >= cols) {
             col = 0;

@@ -39,6 +39,16 @@ uint8_t PlanarMemory::planar_pixel(uint32_t row_offset, int x) const {
     return pixel;
 }
 
+void PlanarMemory::poke_planar(uint32_t offset, uint8_t mask, uint8_t colour, bool exclusive_or) {
+    for (int p = 0; p < 4; ++p) {
+        const bool on = colour & (1 << p);
+        uint8_t& b = cell(p, offset);
+        if (exclusive_or) b = static_cast<uint8_t>(b ^ (on ? mask : 0));
+        else b = static_cast<uint8_t>(on ? (b | mask) : (b & ~mask));
+    }
+    ++m_writes;
+}
+
 uint8_t PlanarMemory::read(uint32_t linear) {
     uint32_t offset = (linear - kStart) & 0xFFFF;
     if (chain4()) return chained_byte(offset);

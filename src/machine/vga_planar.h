@@ -59,6 +59,10 @@ public:
     // A byte of the 256-colour mode at its CPU offset.
     uint8_t chained_byte(uint32_t offset) const { return plane_byte(static_cast<int>(offset & 3), offset); }
     bool chain4() const { return m_seq[seq_reg::kMemoryMode] & 0x08; }
+    // The BIOS's own pixel writes, past the registers: colour into the masked
+    // bits of all four planes, or exclusive-ored into them.
+    void poke_planar(uint32_t offset, uint8_t mask, uint8_t colour, bool exclusive_or);
+    void poke_chained(uint32_t offset, uint8_t value) { cell(static_cast<int>(offset & 3), offset) = value; ++m_writes; }
     // Counts every write, so that the view can tell when the picture changed.
     uint64_t writes() const { return m_writes; }
 

@@ -175,3 +175,45 @@ TEST(AttributeController, PaletteThroughPort3C0AfterAStatusRead) {
 
 }  // namespace
 }  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+TEST(BiosGraphics, PixelServicesInEachLayout) {
+    struct Case {
+        uint8_t mode;
+        uint16_t x, y;
+        uint8_t colour;
+    };
+    for (const Case c : {Case{0x06, 9, 3, 1}, Case{0x04, 5, 7, 2}, Case{0x12, 100, 479, 13}, Case{0x13, 319, 199, 200}}) {
+        Machine m;
+        call_int(m, 0x10, c.mode);
+        call_int(m, 0x10, static_cast<uint16_t>(0x0C00 | c.colour), 0, c.x, c.y);
+        EXPECT_EQ(call_int(m, 0x10, 0x0D00, 0, c.x, c.y).al(), c.colour) << int{c.mode};
+        EXPECT_EQ(call_int(m, 0x10, 0x0D00, 0, static_cast<uint16_t>(c.x - 1), c.y).al(), 0) << int{c.mode};
+        // Bit 7 exclusive-ors: the same colour again clears the pixel.
+        if (c.mode != 0x13) {
+            call_int(m, 0x10, static_cast<uint16_t>(0x0C80 | c.colour), 0, c.x, c.y);
+            EXPECT_EQ(call_int(m, 0x10, 0x0D00, 0, c.x, c.y).al(), 0) << int{c.mode};
+        }
+    }
+}
+
+TEST(BiosGraphics, TeletypeDrawsCharactersAndScrollsTheirRows) {
+    Machine m;
+    call_int(m, 0x10, 0x0012);
+    call_int(m, 0x10, 0x0EDB, 0x000E);  // a full block in yellow
+    EXPECT_EQ(call_int(m, 0x10, 0x0D00, 0, 7, 15).al(), 14);
+    EXPECT_EQ(call_int(m, 0x10, 0x0D00, 0, 8, 0).al(), 0);
+    EXPECT_EQ(call_int(m, 0x10, 0x0300).dx, 0x0001);
+    // Past the last row the picture moves up by one character row.
+    call_int(m, 0x10, 0x0200, 0, 0, 0x0100);
+    call_int(m, 0x10, 0x0EDB, 0x0009);
+    call_int(m, 0x10, 0x0200, 0, 0, 0x1D00);
+    call_int(m, 0x10, 0x0E0A);
+    EXPECT_EQ(call_int(m, 0x10, 0x0D00, 0, 0, 0).al(), 9);
+    EXPECT_EQ(call_int(m, 0x10, 0x0D00, 0, 0, 16).al(), 0);
+}
+
+}  // namespace
+}  // namespace lyn::machine
