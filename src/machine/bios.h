@@ -76,6 +76,12 @@ private:
     void apply_text_font_height(int char_height);
     void put_char(uint8_t page, uint8_t ch, uint8_t attr, bool with_attr);
     void palette_service(Registers& regs);
+    void set_graphics_palette(uint8_t mode);
+    // ---- graphics modes (bios_int10_graphics.cpp) ----
+    void write_pixel(int x, int y, uint8_t colour);  // bit 7 exclusive-ors
+    uint8_t read_pixel(int x, int y);
+    void draw_glyph(int col, int row, uint8_t ch, uint8_t colour);
+    void scroll_graphics(bool up, int lines, uint8_t fill, int top, int left, int bottom, int right);
     void font_service(Registers& regs);
     void write_string(Registers& regs);
     void anchor_ticks();

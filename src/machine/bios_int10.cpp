@@ -35,6 +35,30 @@ uint16_t page_bytes_for(int cols, int rows) { return static_cast<uint16_t>((cols
 
 }  // namespace
 
+// The palette the BIOS programs for the graphics modes that do not show the sixteen colours.
+void Bios::set_graphics_palette(uint8_t mode) {
+    auto& video = m_machine.video();
+    switch (mode) {
+    case 0x04:
+    case 0x05: {
+        // clang-format off
+        static constexpr uint8_t kCga4[4] = {0x00, 0x13, 0x15, 0x17};  // black, cyan, magenta, white
+        // clang-format on
+        for (int i = 0; i < 4; ++i) video.set_palette_register(i, kCga4[i]);
+        break;
+    }
+    case 0x06:
+    case 0x0F:
+    case 0x11:
+        for (int i = 1; i < 16; ++i) video.set_palette_register(i, 0x3F);
+        break;
+    case 0x13:
+        if (video.adapter().vga) video.load_default_dac();
+        break;
+    default: break;
+    }
+}
+
 void Bios::int10(Registers& regs) {
     auto& mem = m_machine.memory();
     switch (regs.ah()) {
@@ -51,7 +75,13 @@ void Bios::int10(Registers& regs) {
     case 0x08: regs.ax = read_char_attr(regs.bh()); break;
     case 0x09: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, false); break;
     case 0x0A: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, true); break;
-    case 0x0E: teletype(regs.al()); break;
+    case 0x0C: write_pixel(regs.cx, regs.dx, regs.al()); break;
+    case 0x0D: regs.set_al(read_pixel(regs.cx, regs.dx)); break;
+    case 0x0E:
+        // Graphics modes draw the character in the colour of BL.
+        if (m_machine.video().is_text_mode()) teletype(regs.al());
+        else put_char(mem.read8(bda::kActivePage), regs.al(), regs.bl(), true);
+        break;
     case 0x0F:
         regs.set_al(static_cast<uint8_t>(mem.read8(bda::kVideoMode) | (mem.read8(bda::kEgaInfo) & 0x80)));
         regs.set_ah(static_cast<uint8_t>(mem.read16(bda::kColumns)));
@@ -97,6 +127,8 @@ bool Bios::set_video_mode(uint8_t requested) {
     if (const uint8_t* font = rom_font(char_height)) video.load_glyphs(font, 0, 256, char_height);
     video.set_text_geometry(mode->cols, mode->rows, char_height);
     if (!adapter.ega_class) video.set_mode_control(mode_control_value(mode->number));
+    video.set_colour_select(mode->number == 6 ? 0x3F : 0x30);
+    if (adapter.ega_class) set_graphics_palette(mode->number);
 
     mem.write8(bda::kVideoMode, mode->number);
     mem.write16(bda::kColumns, mode->cols);
@@ -221,7 +253,7 @@ void Bios::set_cursor_shape(uint16_t shape) {
 
 void Bios::scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
     auto& video = m_machine.video();
-    if (!video.is_text_mode()) return;
+    if (!video.is_text_mode()) return scroll_graphics(up, lines, attr, top, left, bottom, right);
     auto& mem = m_machine.memory();
     int cols = video.cols(), rows = video.rows();
     int r2 = std::min<int>(bottom, rows - 1), c2 = std::min<int>(right, cols - 1);
@@ -245,7 +277,12 @@ void Bios::scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
 
 void Bios::write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count, bool keep_attr) {
     auto& video = m_machine.video();
-    if (!video.is_text_mode() || page >= page_count()) return;
+    if (!video.is_text_mode()) {
+        uint16_t at = cursor_position(page);
+        for (int i = 0; i < count && (at & 0xFF) + i < video.cols(); ++i) draw_glyph((at & 0xFF) + i, at >> 8, ch, attr);
+        return;
+    }
+    if (page >= page_count()) return;
     auto& mem = m_machine.memory();
     uint16_t pos = cursor_position(page);
     int cells = video.cols() * video.rows();
@@ -284,6 +321,8 @@ void Bios::put_char(uint8_t page, uint8_t ch, uint8_t attr, bool with_attr) {
         if (video.is_text_mode() && row < rows && col < cols) {
             mem.write8(cell(row, col), ch);
             if (with_attr) mem.write8(cell(row, col) + 1, attr);
+        } else if (!video.is_text_mode() && row < rows && col < cols) {
+            draw_glyph(col, row, ch, with_attr ? attr : 0x0F);
         }
         if (++col >= cols) {
             col = 0;

@@ -28,6 +28,7 @@ const PrimitiveTable& primitive_table() {
         register_ems_primitives(t);
         register_text_window_primitives(t);
         register_system_primitives(t);
+        register_graphics_primitives(t);
         return t;
     }();
     return table;

@@ -7,6 +7,7 @@
 #include "machine/machine.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/keyboard_input.h"
 #include "runtime/io/print_using.h"
@@ -212,7 +213,7 @@ void prim_crscol(Run& r) { push_int(r, text_io(r).screen.column()); }
 void prim_crslin(Run& r) { push_int(r, text_io(r).screen.row()); }
 void prim_cls(Run& r) {
     io::TextIo& t = text_io(r);
-    if (t.screen.text_mode()) {
+    if (t.screen.text_mode() || t.screen.has_graphics_text()) {
         t.screen.clear();
     } else {
         machine::Registers regs;
@@ -228,7 +229,14 @@ void prim_hardcopy(Run& r) {
 }
 void prim_wrap(Run& r) { text_io(r).screen.set_wrap(pop_int(r) != 0); }
 void prim_scroll(Run& r) { text_io(r).screen.set_scroll(pop_int(r) != 0); }
-void prim_tcolor(Run& r) { text_io(r).screen.set_attribute(static_cast<uint8_t>(pop_int(r))); }
+// The attribute also gives the graphics text its colours: foreground and background nibbles.
+void prim_tcolor(Run& r) {
+    const auto attribute = static_cast<uint8_t>(pop_int(r));
+    text_io(r).screen.set_attribute(attribute);
+    graphics::GraphicsState& g = graphics::graphics(r);
+    g.colour = static_cast<uint8_t>(attribute >> 4);
+    g.second_colour = static_cast<uint8_t>(attribute & 0x0F);
+}
 
 // ==== keys ====
 
