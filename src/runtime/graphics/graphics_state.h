@@ -36,6 +36,9 @@ class Machine;
 namespace lyn::runtime {
 struct Run;
 }
+namespace lyn::runtime::io {
+struct EchoSink;
+}
 
 namespace lyn::runtime::graphics {
 
@@ -119,6 +122,8 @@ struct GraphicsState {
     Rect clip8;   // clip x 8 for sub-pixel work
     Rect screen;  // what clip is clamped to
     int origin_x = 0, origin_y = 0;
+    // The drawing rectangles the window statements keep for windows 0-4 (CLIP #n).
+    std::array<Rect, 5> window_areas{};
 
     // ---- drawing state ----
     uint8_t colour = 255;
@@ -129,6 +134,7 @@ struct GraphicsState {
     std::array<uint8_t, 8> fill_pattern{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     int line_width = 1, cap_style = 0, join_style = 0;
     bool skip_last_pixel = false;  // entry 3 leaves out the final pixel
+    int last_x = 0, last_y = 0;    // the last point drawn (program coordinates), for DRAW TO
 
     // ---- graphics text ----
     int text_x = 0;   // multiple of 8
@@ -177,7 +183,8 @@ uint8_t styled_row(const GraphicsState& g, uint8_t row, uint8_t& light_mask);
 // TEXT x, y, a$ at program coordinates (the PRINT cursor does not move).
 void draw_text(GraphicsState& g, int x, int y, const uint8_t* chars, size_t count);
 // PRINT in graphics modes: control characters, wrapping and scrolling.
-void write_graphics_text(GraphicsState& g, const uint8_t* chars, size_t count, uint8_t threshold, uint16_t& column);
+void write_graphics_text(GraphicsState& g, const uint8_t* chars, size_t count, uint8_t threshold, uint16_t& column,
+                         bool wrap, bool scroll, io::EchoSink* echo);
 // The whole screen to colour 0; the text cursor home.
 void clear_graphics_screen(GraphicsState& g);
 
