@@ -24,6 +24,7 @@ const PrimitiveTable& primitive_table() {
         register_dialog_primitives(t);
         register_program_primitives(t);
         register_graphics_primitives(t);
+        register_draw_primitives(t);
         return t;
     }();
     return table;
