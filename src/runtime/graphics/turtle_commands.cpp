@@ -13,6 +13,7 @@ namespace {
 
 int16_t truncated(double v) {
     double t = std::trunc(v);
+    if (!std::isfinite(t)) return 0;
     if (!(t >= -32768.0 && t <= 32767.0)) return static_cast<int16_t>(static_cast<int64_t>(std::fmod(t, 65536.0)));
     return static_cast<int16_t>(t);
 }

@@ -45,7 +45,8 @@ struct DrawingState {
     uint8_t boundary_second = 0;
     gfx::Turtle turtle;
     gfx::PointList points;
-    std::vector<uint8_t> block;
+    std::vector<uint8_t> block;     // GET's string and PUT's copy
+    std::vector<uint8_t> commands;  // a turtle string being run
 };
 
 DrawingState& drawing(Run& r) {
@@ -479,9 +480,10 @@ void prim_draw_string(Run& r) {
     GraphicsState* g = drawable(r);
     if (g) {
         mem::StringValue v = S(r).value(a);
-        std::vector<uint8_t> commands(v.chars, v.chars + v.length);
+        DrawingState& d = drawing(r);
+        d.commands.assign(v.chars, v.chars + v.length);
         TurtleContext context{g};
-        gfx::run_turtle(drawing(r).turtle, commands.data(), commands.size(), numbers, Numbers,
+        gfx::run_turtle(d.turtle, d.commands.data(), d.commands.size(), numbers, Numbers,
                         gfx::TurtleOutput{&context, turtle_line, turtle_colour});
     }
     release(r, a);
