@@ -39,6 +39,7 @@ void shell_sort(std::vector<T>& v, Key key) {
 struct Scratch {
     std::vector<Edge> edges;
     std::vector<int> crossings;
+    std::vector<size_t> active;  // indices into edges
 };
 
 Scratch& scratch() {
@@ -80,8 +81,8 @@ void fill_polygon(Surface& s, std::span<Point> points) {
     shell_sort(w.edges, [](const Edge& e) { return e.y_upper; });
 
     size_t next = 0;
-    std::vector<size_t> active;  // indices into edges
-    active.reserve(w.edges.size());
+    std::vector<size_t>& active = w.active;
+    active.clear();
     for (int y = top; y <= bottom; ++y) {
         while (next < w.edges.size() && w.edges[next].y_upper <= y) active.push_back(next++);
         std::erase_if(active, [&](size_t i) { return w.edges[i].y_lower <= y; });

@@ -230,10 +230,9 @@ void prim_ellipse(Run& r) {
         return gfx::polyline(s, d.points);
     }
     gfx::ellipse_sector_points(d.points, centre.x, centre.y, rx, ry, Angles, a1, a2);
-    // The filler closes the list over its last point; the outline wants it as built.
-    std::vector<Point> outline(d.points.begin(), d.points.end());
+    // The list ends where it starts, so the filler's closing leaves it as it is for the outline.
     fill_points(*g, s, d.points);
-    boundary_outline(r, *g, outline);
+    boundary_outline(r, *g, d.points);
 }
 
 void prim_curve(Run& r) {
