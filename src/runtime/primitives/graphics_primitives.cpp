@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/graphics_state.h"
@@ -22,6 +23,10 @@ constexpr uint16_t kFontBlockBytes = 8192;
 constexpr int kMaxLoadedFontHeight = 32;
 
 GraphicsState& gfx(Run& r) { return graphics::graphics(r); }
+
+// Coordinates are signed 16-bit pixels: wider values wrap, as the statements store them.
+int coord(int32_t v) { return static_cast<int16_t>(v); }
+int pop_coord(Run& r) { return coord(pop_int(r)); }
 
 memory::StringStore& strings(Run& r) {
     if (!r.strings) raise_error(error::kFunctionNumberWrong);
@@ -61,15 +66,15 @@ void prim_syscol(Run& r) {
 // ==== clipping ====
 
 void prim_clip(Run& r) {
-    const int32_t y2 = pop_int(r), x2 = pop_int(r), y1 = pop_int(r), x1 = pop_int(r);
+    const int y2 = pop_coord(r), x2 = pop_coord(r), y1 = pop_coord(r), x1 = pop_coord(r);
     graphics::set_clip(gfx(r), x1, y1, x2, y2);
 }
 void prim_clip_rect(Run& r) {
-    const int32_t h = pop_int(r), w = pop_int(r), y = pop_int(r), x = pop_int(r);
+    const int h = pop_coord(r), w = pop_coord(r), y = pop_coord(r), x = pop_coord(r);
     graphics::set_clip(gfx(r), x, y, x + w - 1, y + h - 1);
 }
 void prim_clip_offset(Run& r) {
-    const int32_t y = pop_int(r), x = pop_int(r);
+    const int y = pop_coord(r), x = pop_coord(r);
     GraphicsState& g = gfx(r);
     g.origin_x = x;
     g.origin_y = y;
@@ -87,13 +92,15 @@ void prim_clip_window(Run& r) {
 
 // ==== screen functions ====
 
+// Text modes answer the screen as the BIOS has it now (the editor may have changed the rows).
 void prim_sys_x(Run& r) {
     GraphicsState& g = gfx(r);
-    push_int(r, g.text_mode ? g.width : g.text_window.width());
+    push_int(r, g.text_mode ? std::max<int>(r.machine.memory().read16(machine::bda::kColumns), 1) : g.text_window.width());
 }
 void prim_sys_y(Run& r) {
     GraphicsState& g = gfx(r);
-    push_int(r, g.text_mode ? g.height : g.text_window.height());
+    const int rows = g.adapter == graphics::kEgaVga ? r.machine.memory().read8(machine::bda::kRowsMinus1) + 1 : 25;
+    push_int(r, g.text_mode ? rows : g.text_window.height());
 }
 void prim_sys_c(Run& r) { push_int(r, gfx(r).colours); }
 void prim_sys_md(Run& r) { push_int(r, graphics::attach_current_mode(r)); }
@@ -103,20 +110,21 @@ void prim_sys_adap(Run& r) { push_int(r, gfx(r).adapter); }
 // ==== pixels ====
 
 void prim_point(Run& r) {
-    const int32_t y = pop_int(r), x = pop_int(r);
+    const int y = pop_coord(r), x = pop_coord(r);
     push_int(r, graphics::point(gfx(r), x, y));
 }
 void prim_plot(Run& r) {
-    const int32_t y = pop_int(r), x = pop_int(r);
+    const int y = pop_coord(r), x = pop_coord(r);
     GraphicsState& g = gfx(r);
     graphics::plot(g, x, y, g.colour);
     g.last_x = x;
     g.last_y = y;
 }
 void prim_pset(Run& r) {
-    const int32_t c = pop_int(r), y = pop_int(r), x = pop_int(r);
+    const int32_t c = pop_int(r);
+    const int y = pop_coord(r), x = pop_coord(r);
     GraphicsState& g = gfx(r);
-    graphics::plot(g, x, y, c);
+    graphics::plot(g, x, y, c & 0xFF);
     g.last_x = x;
     g.last_y = y;
 }
@@ -176,7 +184,7 @@ void prim_freefont(Run& r) {
 void prim_text(Run& r) {
     memory::StringStore& s = strings(r);
     const FarPtr descriptor = pop_far(r);
-    const int32_t y = pop_int(r), x = pop_int(r);
+    const int y = pop_coord(r), x = pop_coord(r);
     const memory::StringValue v = s.value(descriptor);
     graphics::draw_text(gfx(r), x, y, v.chars, v.length);
     s.release_temporary(descriptor);
