@@ -62,7 +62,10 @@ constexpr int count_twin_pairs() {
         if (other >= token_count || other == t) return -1;
         if (variants[other] != (v > 0 ? -t : t)) return -1;  // twin of twin is self
         if (v > 0) {
-            if (t < 36 || t > 436 || other < 687 || other > 791) return -1;
+            const bool classic = t >= 36 && t <= 436 && other >= 687 && other <= 791;
+            const bool checked = t >= tok::checked_inc_long && t <= tok::checked_sub_from_long &&
+                                 other >= tok::local_checked_inc_long && other <= tok::local_checked_sub_from_long;
+            if (!classic && !checked) return -1;
             ++pairs;
         }
         // A twin reads its operands exactly as its global does.
@@ -107,13 +110,13 @@ constexpr bool case_kinds_pair_up() {
     return true;
 }
 
-static_assert(numbers_in_order(), "every number 0..1063 once, in order");
+static_assert(numbers_in_order(), "every number once, in order");
 static_assert(sizes_in_range());
 static_assert(count_negative_sizes() == 3, "only the two string literals and DATA");
 static_assert(operand_sizes[tok::print_string] == -1 && operand_sizes[tok::push_string] == -1);
 static_assert(operand_sizes[tok::data] == -2);
 static_assert(name_kinds_valid());
-static_assert(count_twin_pairs() == 104, "104 global/local pairs that point at each other");
+static_assert(count_twin_pairs() == 108, "108 global/local pairs that point at each other");
 static_assert(access_kinds_valid());
 static_assert(count_markers_on_counted_tokens());
 static_assert(case_kinds_pair_up());
@@ -130,7 +133,7 @@ bool long_first(uint16_t t) {
     return t == tok::push_int || t == tok::int_and_const || t == tok::int_or_const ||
            (t >= tok::int_add_const && t <= tok::int_div_const) ||
            (t >= tok::int_gt_const && t <= tok::int_ne_const) || t == tok::store_long_const ||
-           t == tok::local_store_long_const;
+           t == tok::local_store_long_const || t == tok::exact_add_const || t == tok::exact_mul_const;
 }
 
 void append_string(std::string& out, const uint16_t* length_word) {

@@ -7,13 +7,15 @@
 #pragma once
 #include <cstdint>
 
+#include "tokenizer/token_catalogue.h"
+
 namespace lyn::machine {
 class Machine;
 }
 
 namespace lyn::translator {
 
-inline constexpr uint16_t kTokenCount = 1064;
+inline constexpr uint16_t kTokenCount = tokens::token_count;
 inline constexpr uint16_t kFirstEntry = 0x0012;
 
 constexpr uint16_t primitive_address(uint16_t token) { return static_cast<uint16_t>(kFirstEntry + token * 4u); }

@@ -107,7 +107,7 @@ inline constexpr std::array<uint16_t, kScalarKinds> kScalarBytes = {8, 4, 1, 2, 
 
 constexpr std::array<Rule, tokens::token_count> make_rules() {
     std::array<Rule, tokens::token_count> r{};
-    for (uint16_t t = 0; t < 792; ++t)
+    for (uint16_t t = 0; t < tokens::token_count; ++t)
         if (tokens::variant_entry(t) != 0) r[t] = Rule::variant;
     for (const ForGroup& g : kForGroups)
         for (uint16_t base : {g.global_base, g.local_base})
@@ -153,7 +153,7 @@ constexpr int variable_word(uint16_t global) {
 }
 
 constexpr bool variant_tokens_fit() {
-    for (uint16_t t = 0; t < 792; ++t) {
+    for (uint16_t t = 0; t < tokens::token_count; ++t) {
         if (tokens::variant_entry(t) <= 0) continue;
         const uint16_t twin = tokens::variant_twin(t);
         const int access = tokens::access_kind(t);

@@ -171,13 +171,13 @@ TEST(TokenCatalogue, CheckedSteppingRefusesDamagedWords) {
     const uint16_t long_string[] = {tok::push_string, 10, 0x4141};
     const uint16_t data_without_length[] = {tok::data, 0, 0};
     const uint16_t short_const[] = {tok::push_real, 0, 0};
-    const uint16_t no_token[] = {1064};
+    const uint16_t no_token[] = {static_cast<uint16_t>(token_count)};
     EXPECT_EQ(checked_token_words(long_string, 3), 0u);
     EXPECT_EQ(checked_token_words(data_without_length, 3), 0u);
     EXPECT_EQ(checked_token_words(short_const, 3), 0u);
     EXPECT_EQ(checked_token_words(no_token, 1), 0u);
     EXPECT_EQ(checked_token_words(long_string, 0), 0u);
-    EXPECT_EQ(operand_size(1064), 0);
+    EXPECT_EQ(operand_size(token_count), 0);
     EXPECT_EQ(token_name(0xFFFF), "?");
 }
 

@@ -7,6 +7,7 @@
 
 #include "editor/program_store.h"
 #include "machine/machine.h"
+#include "runtime/core/exact_arithmetic.h"
 #include "runtime/core/integer_arithmetic.h"
 #include "runtime/core/real_arithmetic.h"
 #include "runtime/core/run_state.h"
@@ -37,6 +38,9 @@ struct HandlerFinished {};
     X(int_add) X(int_sub) X(int_mul) X(int_and) X(int_or) X(int_xor) \
     X(int_add_const) X(int_sub_const) X(int_mul_const) X(int_add_word) X(int_sub_word) X(int_mul_word) \
     X(int_and_const) X(int_or_const) X(int_mul2) X(int_succ) X(int_pred) \
+    X(exact_add) X(exact_sub) X(exact_check) X(exact_add_const) X(exact_succ) X(exact_pred) \
+    X(checked_inc_long) X(local_checked_inc_long) X(checked_dec_long) X(local_checked_dec_long) \
+    X(checked_add_to_long) X(local_checked_add_to_long) X(checked_sub_from_long) X(local_checked_sub_from_long) \
     X(int_eq) X(int_ne) X(int_gt) X(int_ge) X(int_lt) X(int_le) \
     X(int_eq_const) X(int_ne_const) X(int_gt_const) X(int_ge_const) X(int_lt_const) X(int_le_const) \
     X(int_eq_zero) X(int_ne_zero) X(int_gt_zero) X(int_ge_zero) X(int_lt_zero) X(int_le_zero) \
@@ -71,6 +75,7 @@ inline uint8_t* simple_element(Run& r, int kind, uint16_t ref, int32_t index, un
     return r.memory + (uint32_t{load16(desc + d::data_segment_offset(1))} << 4) + static_cast<uint16_t>(i << shift);
 }
 constexpr int kRealArrayKind = 6;
+constexpr uint16_t kExactCheckWord = translator::primitive_address(tok::exact_check);
 constexpr int kLongArrayKind = 7;
 
 [[noreturn]] void bad_word(Run&) { raise_error(error::kAddressWrong); }
@@ -90,8 +95,10 @@ void dispatch_loop(Run& r) {
 #define OPW(n) load16(ip + 2 * (n))
 #define OPL(n) load32(ip + 2 * (n))
 #define TOPI() load32(sp)
-#define SETI(v) store32(sp, (v))
-#define PUSHI(v) (sp += 8, store32(sp, (v)))
+#define SETI(v) store_entry(sp, (v))
+#define TOPW() load_wide(sp)
+#define SETW(v) store_wide(sp, (v))
+#define PUSHI(v) (sp += 8, store_entry(sp, (v)))
 #define PUSHR(v) (sp += 8, store_real(sp, (v)))
 #define POPI() (sp -= 8, load32(sp + 8))
 #define POPR() (sp -= 8, load_real(sp + 8))
@@ -103,6 +110,24 @@ void dispatch_loop(Run& r) {
         int32_t b = POPI();         \
         int32_t a = TOPI();         \
         SETI(expr);                 \
+    }
+// An exact result that a check takes at once is checked here, saving the check's dispatch.
+#define SET_EXACT(expr)                                   \
+    {                                                     \
+        int64_t v_ = (expr);                              \
+        if (load16(ip) == kExactCheckWord) {              \
+            SETI(exact::narrow(v_));                      \
+            ip += 2;                                      \
+        } else {                                          \
+            SETW(v_);                                     \
+        }                                                 \
+    }
+#define BINARY_WIDE(expr)               \
+    {                                   \
+        sp -= 8;                        \
+        int64_t b = load_wide(sp + 8);  \
+        int64_t a = TOPW();             \
+        expr;                           \
     }
 #define BINARY_REAL(fn)                   \
     {                                     \
@@ -169,7 +194,7 @@ void dispatch_loop(Run& r) {
             VM_NEXT();
         }
         VM_CASE(int_to_real) {
-            store_real(sp, static_cast<double>(TOPI()));
+            store_real(sp, exact::to_real(TOPW()));
             VM_NEXT();
         }
         VM_CASE(push_real) {
@@ -253,24 +278,30 @@ void dispatch_loop(Run& r) {
         VM_CASE(int_mul2) { SETI(integer::multiply(TOPI(), 2)); VM_NEXT(); }
         VM_CASE(int_succ) { SETI(integer::add(TOPI(), 1)); VM_NEXT(); }
         VM_CASE(int_pred) { SETI(integer::subtract(TOPI(), 1)); VM_NEXT(); }
-        VM_CASE(int_eq) { BINARY_INT(integer::truth(a == b)); VM_NEXT(); }
-        VM_CASE(int_ne) { BINARY_INT(integer::truth(a != b)); VM_NEXT(); }
-        VM_CASE(int_gt) { BINARY_INT(integer::truth(a > b)); VM_NEXT(); }
-        VM_CASE(int_ge) { BINARY_INT(integer::truth(a >= b)); VM_NEXT(); }
-        VM_CASE(int_lt) { BINARY_INT(integer::truth(a < b)); VM_NEXT(); }
-        VM_CASE(int_le) { BINARY_INT(integer::truth(a <= b)); VM_NEXT(); }
-        VM_CASE(int_eq_const) { SETI(integer::truth(TOPI() == OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_ne_const) { SETI(integer::truth(TOPI() != OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_gt_const) { SETI(integer::truth(TOPI() > OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_ge_const) { SETI(integer::truth(TOPI() >= OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_lt_const) { SETI(integer::truth(TOPI() < OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_le_const) { SETI(integer::truth(TOPI() <= OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_eq_zero) { SETI(integer::truth(TOPI() == 0)); VM_NEXT(); }
-        VM_CASE(int_ne_zero) { SETI(integer::truth(TOPI() != 0)); VM_NEXT(); }
-        VM_CASE(int_gt_zero) { SETI(integer::truth(TOPI() > 0)); VM_NEXT(); }
-        VM_CASE(int_ge_zero) { SETI(integer::truth(TOPI() >= 0)); VM_NEXT(); }
-        VM_CASE(int_lt_zero) { SETI(integer::truth(TOPI() < 0)); VM_NEXT(); }
-        VM_CASE(int_le_zero) { SETI(integer::truth(TOPI() <= 0)); VM_NEXT(); }
+        VM_CASE(exact_add) { BINARY_WIDE(SET_EXACT(exact::add(a, b))); VM_NEXT(); }
+        VM_CASE(exact_sub) { BINARY_WIDE(SET_EXACT(exact::subtract(a, b))); VM_NEXT(); }
+        VM_CASE(exact_check) { SETI(exact::narrow(TOPW())); VM_NEXT(); }
+        VM_CASE(exact_add_const) { ip += 4; SET_EXACT(exact::add(TOPW(), load32(ip - 4))); VM_NEXT(); }
+        VM_CASE(exact_succ) { SET_EXACT(exact::add(TOPW(), 1)); VM_NEXT(); }
+        VM_CASE(exact_pred) { SET_EXACT(exact::subtract(TOPW(), 1)); VM_NEXT(); }
+        VM_CASE(int_eq) { BINARY_WIDE(SETI(integer::truth(a == b))); VM_NEXT(); }
+        VM_CASE(int_ne) { BINARY_WIDE(SETI(integer::truth(a != b))); VM_NEXT(); }
+        VM_CASE(int_gt) { BINARY_WIDE(SETI(integer::truth(a > b))); VM_NEXT(); }
+        VM_CASE(int_ge) { BINARY_WIDE(SETI(integer::truth(a >= b))); VM_NEXT(); }
+        VM_CASE(int_lt) { BINARY_WIDE(SETI(integer::truth(a < b))); VM_NEXT(); }
+        VM_CASE(int_le) { BINARY_WIDE(SETI(integer::truth(a <= b))); VM_NEXT(); }
+        VM_CASE(int_eq_const) { SETI(integer::truth(TOPW() == OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_ne_const) { SETI(integer::truth(TOPW() != OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_gt_const) { SETI(integer::truth(TOPW() > OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_ge_const) { SETI(integer::truth(TOPW() >= OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_lt_const) { SETI(integer::truth(TOPW() < OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_le_const) { SETI(integer::truth(TOPW() <= OPL(0))); ip += 4; VM_NEXT(); }
+        VM_CASE(int_eq_zero) { SETI(integer::truth(TOPW() == 0)); VM_NEXT(); }
+        VM_CASE(int_ne_zero) { SETI(integer::truth(TOPW() != 0)); VM_NEXT(); }
+        VM_CASE(int_gt_zero) { SETI(integer::truth(TOPW() > 0)); VM_NEXT(); }
+        VM_CASE(int_ge_zero) { SETI(integer::truth(TOPW() >= 0)); VM_NEXT(); }
+        VM_CASE(int_lt_zero) { SETI(integer::truth(TOPW() < 0)); VM_NEXT(); }
+        VM_CASE(int_le_zero) { SETI(integer::truth(TOPW() <= 0)); VM_NEXT(); }
 
         // ---- variables ----
         VM_CASE(push_long) { PUSHI(load32(GLOBAL(1))); ip += 4; VM_NEXT(); }
@@ -297,6 +328,38 @@ void dispatch_loop(Run& r) {
         VM_CASE(local_add_to_long) { uint8_t* v = LOCAL(); store32(v, integer::add(load32(v), POPI())); ip += 4; VM_NEXT(); }
         VM_CASE(sub_from_long) { uint8_t* v = GLOBAL(1); store32(v, integer::subtract(load32(v), POPI())); ip += 4; VM_NEXT(); }
         VM_CASE(local_sub_from_long) { uint8_t* v = LOCAL(); store32(v, integer::subtract(load32(v), POPI())); ip += 4; VM_NEXT(); }
+        VM_CASE(checked_inc_long) { uint8_t* v = GLOBAL(1); store32(v, exact::narrow(int64_t{load32(v)} + 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(local_checked_inc_long) { uint8_t* v = LOCAL(); store32(v, exact::narrow(int64_t{load32(v)} + 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(checked_dec_long) { uint8_t* v = GLOBAL(1); store32(v, exact::narrow(int64_t{load32(v)} - 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(local_checked_dec_long) { uint8_t* v = LOCAL(); store32(v, exact::narrow(int64_t{load32(v)} - 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(checked_add_to_long) {
+            uint8_t* v = GLOBAL(1);
+            sp -= 8;
+            store32(v, exact::narrow(exact::add(load32(v), load_wide(sp + 8))));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_checked_add_to_long) {
+            uint8_t* v = LOCAL();
+            sp -= 8;
+            store32(v, exact::narrow(exact::add(load32(v), load_wide(sp + 8))));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(checked_sub_from_long) {
+            uint8_t* v = GLOBAL(1);
+            sp -= 8;
+            store32(v, exact::narrow(exact::subtract(load32(v), load_wide(sp + 8))));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_checked_sub_from_long) {
+            uint8_t* v = LOCAL();
+            sp -= 8;
+            store32(v, exact::narrow(exact::subtract(load32(v), load_wide(sp + 8))));
+            ip += 4;
+            VM_NEXT();
+        }
         VM_CASE(store_long_const) { store32(r.globals[1] + OPW(2), OPL(0)); ip += 8; VM_NEXT(); }
         VM_CASE(local_store_long_const) { store32(r.frames + static_cast<uint16_t>(r.fp + OPW(3)), OPL(0)); ip += 8; VM_NEXT(); }
         VM_CASE(store_real_const) { std::memcpy(r.globals[0] + OPW(4), ip, 8); ip += 12; VM_NEXT(); }

@@ -84,6 +84,11 @@ inline double load_real(const uint8_t* p) { double v; std::memcpy(&v, p, 8); ret
 inline void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline void store32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 inline void store_real(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+// An integer stack entry is its value sign-extended to 8 bytes, so that the exact forms can
+// read a whole entry; every other integer consumer reads the low 4 bytes.
+inline int64_t load_wide(const uint8_t* p) { int64_t v; std::memcpy(&v, p, 8); return v; }
+inline void store_wide(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
+inline void store_entry(uint8_t* p, int32_t v) { store_wide(p, v); }
 
 // ==== Frame slot types ====
 namespace slot {
@@ -325,7 +330,7 @@ inline double operand_real(Run& r) { double v = load_real(r.ip); r.ip += 8; retu
 inline void jump(Run& r, uint16_t offset) { r.ip = r.code_base + offset; }
 
 // ==== Value stack ====
-inline void push_int(Run& r, int32_t v) { r.sp += 8; store32(r.sp, v); }
+inline void push_int(Run& r, int32_t v) { r.sp += 8; store_entry(r.sp, v); }
 inline void push_real(Run& r, double v) { r.sp += 8; store_real(r.sp, v); }
 inline void push_far(Run& r, FarPtr p) { push_int(r, static_cast<int32_t>(p.as_u32())); }
 inline int32_t pop_int(Run& r) { int32_t v = load32(r.sp); r.sp -= 8; return v; }
@@ -333,7 +338,7 @@ inline double pop_real(Run& r) { double v = load_real(r.sp); r.sp -= 8; return v
 inline FarPtr pop_far(Run& r) { return FarPtr::from_u32(static_cast<uint32_t>(pop_int(r))); }
 inline int32_t top_int(Run& r) { return load32(r.sp); }
 inline double top_real(Run& r) { return load_real(r.sp); }
-inline void set_top_int(Run& r, int32_t v) { store32(r.sp, v); }
+inline void set_top_int(Run& r, int32_t v) { store_entry(r.sp, v); }
 inline void set_top_real(Run& r, double v) { store_real(r.sp, v); }
 
 // ==== Variables: operands {reference, frame offset} ====

@@ -2,6 +2,7 @@
 // and real operators, conversions, comparisons with constants and the functions.
 #include <cmath>
 
+#include "runtime/core/exact_arithmetic.h"
 #include "runtime/core/integer_arithmetic.h"
 #include "runtime/core/math_functions.h"
 #include "runtime/core/real_arithmetic.h"
@@ -24,6 +25,8 @@ namespace I = integer;
 #define REAL_CONST(token, expr) t.set(tok::token, [](Run& r) { double c = operand_real(r); double x = top_real(r); set_top_real(r, (expr)); })
 #define REAL_CONST_TEST(token, cond) t.set(tok::token, [](Run& r) { double c = operand_real(r); int k = real::compare(top_real(r), c); set_top_int(r, I::truth(cond)); })
 #define INT_CONST(token, expr) t.set(tok::token, [](Run& r) { int32_t n = operand32(r); int32_t x = top_int(r); set_top_int(r, (expr)); })
+#define UNARY_EXACT(token, expr) t.set(tok::token, [](Run& r) { int64_t x = load_wide(r.sp); store_wide(r.sp, (expr)); })
+#define BINARY_EXACT(token, expr) t.set(tok::token, [](Run& r) { int64_t b = load_wide(r.sp); r.sp -= 8; int64_t a = load_wide(r.sp); store_wide(r.sp, (expr)); })
 #define INT_WORD(token, expr) t.set(tok::token, [](Run& r) { int32_t n = operand(r); int32_t x = top_int(r); set_top_int(r, (expr)); })
 
 // The comparisons against 0 look only at the high word.
@@ -189,6 +192,13 @@ void register_numeric_primitives(PrimitiveTable& t) {
     INT_WORD(int_div_word, I::divide(x, n));
     INT_WORD(int_shl_const, I::shift_left(x, n));
     INT_WORD(int_shr_const, I::shift_right(x, n));
+    // The exact forms (the run loop carries add, subtract, the check and the steps).
+    BINARY_EXACT(exact_mul, exact::multiply(a, b));
+    BINARY_EXACT(exact_div, exact::divide(a, b));
+    t.set(tok::exact_mul_const, [](Run& r) { int32_t n = operand32(r); store_wide(r.sp, exact::multiply(load_wide(r.sp), n)); });
+    UNARY_EXACT(exact_neg, exact::negate(x));
+    UNARY_EXACT(exact_abs, exact::absolute(x));
+    UNARY_EXACT(exact_mul2, exact::multiply(x, 2));
     UNARY_INT(bound_word, I::bound(x, -32768, 32767));
     UNARY_INT(bound_card, I::bound(x, 0, 65535));
     UNARY_INT(bound_byte, I::bound(x, 0, 255));
