@@ -300,6 +300,7 @@ struct Run {
     int32_t last_timer_ms = -1;  // TIMER never goes back within a day
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     std::shared_ptr<void> graphics;          // runtime/graphics/graphics_state.h, made at first use
+    std::shared_ptr<void> drawing;           // boundary, last point, turtle (draw_primitives.cpp), made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
     FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
@@ -419,6 +420,7 @@ void register_ems_primitives(PrimitiveTable& t);
 void register_text_window_primitives(PrimitiveTable& t);
 void register_system_primitives(PrimitiveTable& t);
 void register_graphics_primitives(PrimitiveTable& t);
+void register_draw_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

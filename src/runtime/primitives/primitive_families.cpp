@@ -29,6 +29,7 @@ const PrimitiveTable& primitive_table() {
         register_text_window_primitives(t);
         register_system_primitives(t);
         register_graphics_primitives(t);
+        register_draw_primitives(t);
         return t;
     }();
     return table;
