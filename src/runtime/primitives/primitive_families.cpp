@@ -22,6 +22,7 @@ const PrimitiveTable& primitive_table() {
         register_file_primitives(t);
         register_machine_primitives(t);
         register_dialog_primitives(t);
+        register_mouse_primitives(t);
         register_program_primitives(t);
         return t;
     }();
