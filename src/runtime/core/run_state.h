@@ -292,6 +292,7 @@ struct Run {
     int32_t last_timer_ms = -1;  // TIMER never goes back within a day
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     std::shared_ptr<void> mouse;             // runtime/core/run_mouse.h, made at first use
+    std::shared_ptr<void> menu_events;       // runtime/core/run_events.h, made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
     FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
@@ -403,6 +404,7 @@ void register_file_primitives(PrimitiveTable& t);
 void register_machine_primitives(PrimitiveTable& t);
 void register_dialog_primitives(PrimitiveTable& t);
 void register_mouse_primitives(PrimitiveTable& t);
+void register_menu_primitives(PrimitiveTable& t);
 void register_program_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====

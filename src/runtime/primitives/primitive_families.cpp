@@ -23,6 +23,7 @@ const PrimitiveTable& primitive_table() {
         register_machine_primitives(t);
         register_dialog_primitives(t);
         register_mouse_primitives(t);
+        register_menu_primitives(t);
         register_program_primitives(t);
         return t;
     }();
