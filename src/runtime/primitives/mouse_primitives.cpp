@@ -1,4 +1,5 @@
-// MOUSEX, MOUSEY, MOUSEK, MOUSE, SHOWM, HIDEM and DEFMOUSE.
+// MOUSEX, MOUSEY, MOUSEK, MOUSE, SHOWM, HIDEM, DEFMOUSE, DRAGBOX and RUBBERBOX.
+#include "runtime/core/drag_box.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 
@@ -47,6 +48,34 @@ void prim_hidem(Run& r) {
 
 void prim_defmouse(Run& r) { mouse_define(r, static_cast<uint32_t>(pop_int(r))); }
 
+// DRAGBOX x, y, w, h, bx, by, bw, bh (zeros when left out): tx ends on top.
+void prim_dragbox(Run& r) {
+    DragBounds bounds;
+    bounds.height = pop_int(r);
+    bounds.width = pop_int(r);
+    bounds.y = pop_int(r);
+    bounds.x = pop_int(r);
+    int h = pop_int(r), w = pop_int(r), y = pop_int(r), x = pop_int(r);
+    MouseOrigin o = origin(r);
+    if (bounds.width != 0 || bounds.height != 0) {
+        bounds.x += o.x;
+        bounds.y += o.y;
+    }
+    DragBox box = drag_box(r, x + o.x, y + o.y, w, h, bounds);
+    push_int(r, box.top - o.y);
+    push_int(r, box.left - o.x);
+}
+
+// RUBBERBOX x, y, mw, mh: tw ends on top.
+void prim_rubberbox(Run& r) {
+    int mh = pop_int(r), mw = pop_int(r), y = pop_int(r), x = pop_int(r);
+    MouseOrigin o = origin(r);
+    int width = 0, height = 0;
+    rubber_box(r, x + o.x, y + o.y, mw, mh, width, height);
+    push_int(r, height);
+    push_int(r, width);
+}
+
 }  // namespace
 
 void register_mouse_primitives(PrimitiveTable& t) {
@@ -58,6 +87,8 @@ void register_mouse_primitives(PrimitiveTable& t) {
     t.set(tok::showm, prim_showm);
     t.set(tok::hidem, prim_hidem);
     t.set(tok::defmouse, prim_defmouse);
+    t.set(tok::dragbox, prim_dragbox);
+    t.set(tok::rubberbox, prim_rubberbox);
 }
 
 }  // namespace lyn::runtime

@@ -8,6 +8,7 @@
 
 #include "editor/program_store.h"
 #include "machine/machine.h"
+#include "runtime/core/drag_box.h"
 #include "runtime/core/mouse_shapes.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/dos_blocks.h"
@@ -167,6 +168,33 @@ TEST_F(RunMouseTest, BuiltInShapesHaveTheirHotSpotsInsideTheirArea) {
         }
     }
     EXPECT_EQ(built_in_mouse_shape(9), built_in_mouse_shape(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DragStep, TheBoxKeepsItsSizeInsideItsBounds) {
+    struct Case {
+        int dx, dy;
+        DragBox expected;
+    };
+    const DragBounds bounds{10, 20, 100, 50};  // x 10-109, y 20-69
+    // clang-format off
+    for (const Case& c : {
+             Case{  5,   5, {35, 35, 54, 44}},
+             Case{-50, -50, {10, 20, 29, 29}},   // stopped at the low edges
+             Case{ 90,  90, {90, 60, 109, 69}},  // the high edges push it back
+             Case{  0,   0, {30, 30, 49, 39}},
+         }) {
+        // clang-format on
+        DragBox box{30, 30, 49, 39};
+        drag_step(box, bounds, c.dx, c.dy);
+        EXPECT_EQ(box.left, c.expected.left) << c.dx;
+        EXPECT_EQ(box.top, c.expected.top) << c.dy;
+        EXPECT_EQ(box.right, c.expected.right) << c.dx;
+        EXPECT_EQ(box.bottom, c.expected.bottom) << c.dy;
+    }
 }
 
 }  // namespace
