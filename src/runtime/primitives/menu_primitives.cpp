@@ -1,5 +1,6 @@
 // POPUP, the menu bar (MENU a$(), MENU KILL), the event buffer MENU(n) and
 // the event statements PEEKEVENT, GET EVENT, KILL EVENT and ON MENU.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -95,10 +96,13 @@ bool break_pending(Run& r) {
 void prim_get_event(Run& r) {
     auto& mem = r.machine.memory();
     const uint32_t start = mem.read32(machine::bda::kTickCount);
+    // The same time by the clock, for a machine whose timer does not tick.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGetEventTicks * 55);
     for (;;) {
         r.machine.service();
         if (poll_event(r) != event_type::kNone || break_pending(r)) return;
         if (mem.read32(machine::bda::kTickCount) - start >= kGetEventTicks) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
         r.machine.wait_for_event(55);
     }
 }

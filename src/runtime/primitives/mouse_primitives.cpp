@@ -1,4 +1,6 @@
 // MOUSEX, MOUSEY, MOUSEK, MOUSE, SHOWM, HIDEM, DEFMOUSE, DRAGBOX and RUBBERBOX.
+#include "machine/bios_data_area.h"
+#include "machine/machine.h"
 #include "runtime/core/drag_box.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
@@ -33,7 +35,8 @@ void prim_mouse4(Run& r) {
     push_int(r, 0);
     uint8_t* flags = r.sp;
     push_reading(r);
-    store32(flags, mouse(r).shift_flags);
+    // Read even without a mouse.
+    store32(flags, r.machine.memory().read16(machine::bda::kShiftFlags));
 }
 
 void prim_showm(Run& r) {
