@@ -76,6 +76,7 @@ private:
     void apply_text_font_height(int char_height);
     void put_char(uint8_t page, uint8_t ch, uint8_t attr, bool with_attr);
     void palette_service(Registers& regs);
+    void set_graphics_palette(uint8_t mode);
     void font_service(Registers& regs);
     void write_string(Registers& regs);
     void anchor_ticks();

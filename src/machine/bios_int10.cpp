@@ -35,6 +35,30 @@ uint16_t page_bytes_for(int cols, int rows) { return static_cast<uint16_t>((cols
 
 }  // namespace
 
+// The palette the BIOS programs for the graphics modes that do not show the sixteen colours.
+void Bios::set_graphics_palette(uint8_t mode) {
+    auto& video = m_machine.video();
+    switch (mode) {
+    case 0x04:
+    case 0x05: {
+        // clang-format off
+        static constexpr uint8_t kCga4[4] = {0x00, 0x13, 0x15, 0x17};  // black, cyan, magenta, white
+        // clang-format on
+        for (int i = 0; i < 4; ++i) video.set_palette_register(i, kCga4[i]);
+        break;
+    }
+    case 0x06:
+    case 0x0F:
+    case 0x11:
+        for (int i = 1; i < 16; ++i) video.set_palette_register(i, 0x3F);
+        break;
+    case 0x13:
+        if (video.adapter().vga) video.load_default_dac();
+        break;
+    default: break;
+    }
+}
+
 void Bios::int10(Registers& regs) {
     auto& mem = m_machine.memory();
     switch (regs.ah()) {
@@ -97,6 +121,8 @@ bool Bios::set_video_mode(uint8_t requested) {
     if (const uint8_t* font = rom_font(char_height)) video.load_glyphs(font, 0, 256, char_height);
     video.set_text_geometry(mode->cols, mode->rows, char_height);
     if (!adapter.ega_class) video.set_mode_control(mode_control_value(mode->number));
+    video.set_colour_select(mode->number == 6 ? 0x3F : 0x30);
+    if (adapter.ega_class) set_graphics_palette(mode->number);
 
     mem.write8(bda::kVideoMode, mode->number);
     mem.write16(bda::kColumns, mode->cols);

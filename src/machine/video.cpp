@@ -52,6 +52,28 @@ void Video::attach() {
     if (has_mono) ports.attach(0x3B0, 0x3BF, reader, writer);
     if (has_colour) ports.attach(0x3D0, 0x3DF, reader, writer);
     if (m_adapter->vga) ports.attach(0x3C7, 0x3C9, reader, writer);
+    if (m_adapter->ega_class) {
+        ports.attach(0x3C0, 0x3C1, reader, writer);
+        ports.attach(0x3C4, 0x3C5, reader, writer);
+        ports.attach(0x3CE, 0x3CF, reader, writer);
+        m_machine.memory().set_window(&m_planar, PlanarMemory::kStart, PlanarMemory::kStart + PlanarMemory::kPlaneBytes);
+    }
+}
+
+// Attribute controller registers: 0-15 the palette, 11h the overscan colour.
+uint8_t Video::attribute_register(uint8_t index) const {
+    if (index < 16) return m_palette[index];
+    return index == 0x11 ? m_palette[16] : 0;
+}
+
+void Video::set_attribute_register(uint8_t index, uint8_t value) {
+    if (index < 16) set_palette_register(index, value);
+    else if (index == 0x11) set_palette_register(16, value);
+}
+
+void Video::set_colour_select(uint8_t value) {
+    m_colour_select = value;
+    touch();
 }
 
 void Video::reset_palette() {
@@ -70,6 +92,7 @@ void Video::program_mode(const VideoMode& mode) {
     m_crtc[crtc_reg::kMaxScanLine] = static_cast<uint8_t>(m_char_height - 1);
     m_blink_enabled = true;
     reset_palette();
+    if (m_adapter->ega_class) m_planar.reset(mode.number == 0x13);
     touch();
 }
 
@@ -155,6 +178,42 @@ uint32_t Video::colour_rgb(int colour) const {
     return to_argb(decode_ega(value));
 }
 
+uint32_t Video::dac_rgb(int index) const { return to_argb(m_dac[static_cast<size_t>(index) & 0xFF]); }
+
+void Video::load_default_dac() {
+    // The sixteen colours, a grey ramp, then 24 hues at three saturations and three brightnesses.
+    for (int i = 0; i < 16; ++i) m_dac[static_cast<size_t>(i)] = decode_ega(kDefaultPalette[i]);
+    for (int i = 0; i < 16; ++i) {
+        auto grey = static_cast<uint8_t>(i * 63 / 15);
+        m_dac[static_cast<size_t>(16 + i)] = {grey, grey, grey};
+    }
+    static constexpr int kBrightness[3] = {63, 28, 16};
+    static constexpr int kSaturation[3] = {0, 50, 70};  // per cent of the brightness kept for the others
+    size_t at = 32;
+    for (int b : kBrightness) {
+        for (int s : kSaturation) {
+            int low = b * s / 100;
+            for (int hue = 0; hue < 24; ++hue) {
+                // Around the wheel: blue, magenta, red, yellow, green, cyan, back to blue.
+                int sector = hue / 4, step = hue % 4;
+                int rising = low + (b - low) * step / 4, falling = b - (b - low) * step / 4;
+                int r = 0, g = 0, bl = 0;
+                switch (sector) {
+                case 0: r = rising; g = low; bl = b; break;
+                case 1: r = b; g = low; bl = falling; break;
+                case 2: r = b; g = rising; bl = low; break;
+                case 3: r = falling; g = b; bl = low; break;
+                case 4: r = low; g = b; bl = rising; break;
+                default: r = low; g = falling; bl = b; break;
+                }
+                m_dac[at++] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl)};
+            }
+        }
+    }
+    for (; at < 256; ++at) m_dac[at] = {0, 0, 0};
+    touch();
+}
+
 // ---- I/O ports ----
 
 bool Video::crtc_answers(uint16_t port) const {
@@ -182,6 +241,12 @@ uint8_t Video::read_status(bool mono) {
 
 uint8_t Video::read_port(uint16_t port) {
     switch (port) {
+    case 0x3C0: return m_attribute_index;
+    case 0x3C1: return attribute_register(m_attribute_index & 0x1F);
+    case 0x3C4: return m_sequencer_index;
+    case 0x3C5: return m_planar.sequencer_register(m_sequencer_index);
+    case 0x3CE: return m_graphics_index;
+    case 0x3CF: return m_planar.graphics_register(m_graphics_index);
     case 0x3C7: return m_dac_component == 0 ? 0x00 : 0x03;
     case 0x3C8: return m_dac_write_index;
     case 0x3C9: {
@@ -202,6 +267,7 @@ uint8_t Video::read_port(uint16_t port) {
     }
     if (low == 0x0A) {
         if (m_adapter->ega_class && !crtc_answers(port)) return 0xFF;
+        m_attribute_flip = false;  // the status read resets the attribute controller to its index
         return read_status(mono);
     }
     if (low == 0x08 && !m_adapter->ega_class) return m_mode_control;
@@ -210,6 +276,16 @@ uint8_t Video::read_port(uint16_t port) {
 
 void Video::write_port(uint16_t port, uint8_t value) {
     switch (port) {
+    case 0x3C0:
+        // One port for index and data, told apart by a flip-flop.
+        if (!m_attribute_flip) m_attribute_index = value;
+        else set_attribute_register(m_attribute_index & 0x1F, value);
+        m_attribute_flip = !m_attribute_flip;
+        return;
+    case 0x3C4: m_sequencer_index = value & 0x07; return;
+    case 0x3C5: m_planar.set_sequencer_register(m_sequencer_index, value); touch(); return;
+    case 0x3CE: m_graphics_index = value & 0x0F; return;
+    case 0x3CF: m_planar.set_graphics_register(m_graphics_index, value); return;
     case 0x3C7: m_dac_read_index = value; m_dac_component = 0; return;
     case 0x3C8: m_dac_write_index = value; m_dac_component = 0; return;
     case 0x3C9: {
@@ -233,8 +309,11 @@ void Video::write_port(uint16_t port, uint8_t value) {
     }
     if (m_adapter->ega_class) return;  // their mode and colour registers sit at 3C0h-3CFh
     if (low == 0x08) set_mode_control(value);
-    else if (low == 0x09) m_colour_select = value;
-    else if (low == 0x0F && m_adapter->model == AdapterModel::Hercules) m_hercules_config = value;
+    else if (low == 0x09) set_colour_select(value);
+    else if (low == 0x0F && m_adapter->model == AdapterModel::Hercules) {
+        m_hercules_config = value;
+        touch();
+    }
 }
 
 }  // namespace lyn::machine

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "machine/host_port.h"
+#include "machine/vga_planar.h"
 #include "machine/video_modes.h"
 
 namespace lyn::machine {
@@ -32,7 +33,7 @@ public:
     void attach();  // registers the adapter's I/O ports
 
     // ---- Display ----
-    bool is_text_mode() const override { return m_mode->kind == ModeKind::Text; }
+    bool is_text_mode() const override { return m_mode->kind == ModeKind::Text && !hercules_graphics(); }
     TextScreenView text_view() const override;
     void render(PixelFrame& frame) const override;
     uint64_t generation() const override;
@@ -52,6 +53,16 @@ public:
     uint16_t crtc_base() const { return m_mode->mono_crtc ? 0x3B4 : 0x3D4; }
     // Linear address of the picture's first byte (segment plus start address).
     uint32_t display_base() const;
+
+    // ---- EGA/VGA planes at A000h, Hercules graphics ----
+    PlanarMemory& planar() { return m_planar; }
+    const PlanarMemory& planar() const { return m_planar; }
+    // The Hercules card shows 720 x 348 graphics: mode control bit 1, allowed by the configuration switch.
+    bool hercules_graphics() const {
+        return m_adapter->model == AdapterModel::Hercules && (m_mode_control & 0x02) && (m_hercules_config & 0x01);
+    }
+    uint8_t colour_select() const { return m_colour_select; }
+    void set_colour_select(uint8_t value);
 
     // ---- CRTC ----
     uint8_t crtc(uint8_t reg) const { return m_crtc[reg & 0x1F]; }
@@ -79,6 +90,9 @@ public:
     void set_dac(int index, uint8_t red, uint8_t green, uint8_t blue);
     // 0xAARRGGBB of text colour 0-15 through the palette (and the DAC on VGA).
     uint32_t colour_rgb(int colour) const;
+    uint32_t dac_rgb(int index) const;
+    // The BIOS's 256-colour palette of the 256-colour mode.
+    void load_default_dac();
 
 private:
     uint8_t read_port(uint16_t port);
@@ -87,8 +101,14 @@ private:
     bool crtc_answers(uint16_t port) const;
     void reset_palette();
     uint64_t screen_checksum() const;
+    uint64_t graphics_checksum(uint64_t h) const;
+    uint8_t attribute_register(uint8_t index) const;
+    void set_attribute_register(uint8_t index, uint8_t value);
+    void render_graphics(PixelFrame& frame) const;
+    uint32_t cga_colour(int pixel, bool four_colour) const;
 
     Machine& m_machine;
+    PlanarMemory m_planar;
     const AdapterFacts* m_adapter;
     bool m_mono_display;
     const VideoMode* m_mode;
@@ -103,6 +123,9 @@ private:
     std::array<uint8_t, 17> m_palette{};
     std::array<std::array<uint8_t, 3>, 256> m_dac{};
     uint8_t m_dac_write_index = 0, m_dac_read_index = 0, m_dac_component = 0;
+    uint8_t m_sequencer_index = 0, m_graphics_index = 0;
+    uint8_t m_attribute_index = 0;
+    bool m_attribute_flip = false;  // false: the next 3C0h write is an index
     std::array<uint8_t, 256 * 32> m_font{};
 
     std::chrono::steady_clock::time_point m_power_on;

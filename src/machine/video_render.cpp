@@ -66,13 +66,7 @@ TextScreenView Video::text_view() const {
 }
 
 void Video::render(PixelFrame& frame) const {
-    if (!is_text_mode()) {
-        // Graphics pictures come from the graphics drivers; until one draws, the screen is dark.
-        frame.width = m_mode->width_px;
-        frame.height = m_mode->height_px;
-        frame.pixels.assign(static_cast<size_t>(frame.width * frame.height), kBlack);
-        return;
-    }
+    if (!is_text_mode()) return render_graphics(frame);
     TextScreenView view = text_view();
     const int cell_w = m_mode->number == 7 ? 9 : 8;
     const int cell_h = m_char_height;
@@ -127,7 +121,7 @@ uint64_t Video::screen_checksum() const {
     h = mix(h, (uint64_t{static_cast<uint32_t>(m_cols)} << 32) | static_cast<uint32_t>(m_rows));
     h = mix(h, (uint64_t{start_address()} << 16) | cursor_location());
     h = mix(h, (uint64_t{m_crtc[crtc_reg::kCursorStart]} << 8) | m_crtc[crtc_reg::kCursorEnd]);
-    if (!is_text_mode()) return h;
+    if (!is_text_mode()) return graphics_checksum(h);
     auto& mem = m_machine.memory();
     uint32_t base = display_base();
     uint32_t bytes = static_cast<uint32_t>(m_cols * m_rows * 2);

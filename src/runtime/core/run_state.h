@@ -291,6 +291,7 @@ struct Run {
     int significant_digits = kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
     int32_t last_timer_ms = -1;  // TIMER never goes back within a day
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
+    std::shared_ptr<void> graphics;          // runtime/graphics/graphics_state.h, made at first use
     std::shared_ptr<void> mouse;             // runtime/core/run_mouse.h, made at first use
     std::shared_ptr<void> menu_events;       // runtime/core/run_events.h, made at first use
     const PrimitiveTable* table = nullptr;
@@ -406,6 +407,7 @@ void register_dialog_primitives(PrimitiveTable& t);
 void register_mouse_primitives(PrimitiveTable& t);
 void register_menu_primitives(PrimitiveTable& t);
 void register_program_primitives(PrimitiveTable& t);
+void register_graphics_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

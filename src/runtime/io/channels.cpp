@@ -3,6 +3,7 @@
 
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/io/keyboard_input.h"
 
 namespace lyn::runtime::io {
@@ -127,6 +128,8 @@ void write_chars(Run& r, const uint8_t* chars, size_t count) {
     case code::kScreen:
     case code::kScreenRaw: {
         Echo echo(r);
+        // A graphics mode set behind the run-time's back still gets its text drawn.
+        if (!io.screen.has_graphics_text() && !io.screen.text_mode()) graphics::attach_current_mode(r);
         io.screen.write(chars, count, output == code::kScreen ? 32 : 0, column, &echo);
         return;
     }

@@ -57,8 +57,12 @@ void TextScreen::set_window(int left, int top, int right, int bottom) {
 void TextScreen::set_column(int n) {
     m_col = m_left + std::clamp(n - 1, 0, window_width() - 1);
     m_clipped = false;
+    if (!text_mode() && m_graphics_text) m_graphics_text->move_to(m_col - m_left, m_row - m_top);
 }
-void TextScreen::set_row(int n) { m_row = m_top + std::clamp(n - 1, 0, window_height() - 1); }
+void TextScreen::set_row(int n) {
+    m_row = m_top + std::clamp(n - 1, 0, window_height() - 1);
+    if (!text_mode() && m_graphics_text) m_graphics_text->move_to(m_col - m_left, m_row - m_top);
+}
 int TextScreen::column() const { return std::min(m_col, m_right - 1) - m_left + 1; }
 int TextScreen::row() const { return m_row - m_top + 1; }
 
@@ -68,6 +72,13 @@ void TextScreen::update_cursor() {
 }
 
 void TextScreen::clear() {
+    if (!text_mode() && m_graphics_text) {
+        m_graphics_text->clear();
+        m_col = m_left;
+        m_row = m_top;
+        m_clipped = false;
+        return;
+    }
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < m_columns; ++c) put_cell(c, r, ' ', m_attribute);
     m_col = m_left;
@@ -98,8 +109,9 @@ void TextScreen::bell() {
 }
 
 void TextScreen::write(const uint8_t* chars, size_t count, uint8_t threshold, uint16_t& column, EchoSink* echo) {
+    if (!text_mode() && m_graphics_text) return m_graphics_text->write(chars, count, threshold, column, m_wrap, m_scroll, echo);
     if (!text_mode()) {
-        // Graphics modes draw text through the BIOS until the graphics text driver takes over.
+        // Without the graphics text driver, graphics modes draw text through the BIOS.
         for (size_t k = 0; k < count; ++k) {
             machine::Registers regs;
             regs.ax = static_cast<uint16_t>(0x0E00 | chars[k]);

@@ -29,6 +29,19 @@ protected:
     ~EchoSink() = default;
 };
 
+// Where the characters go in graphics modes (the graphics text driver).
+class GraphicsText {
+public:
+    virtual void write(const uint8_t* chars, size_t count, uint8_t threshold, uint16_t& column, bool wrap, bool scroll,
+                       EchoSink* echo) = 0;
+    virtual void clear() = 0;
+    // The cursor to a 0-based text position inside the window.
+    virtual void move_to(int column, int row) = 0;
+
+protected:
+    ~GraphicsText() = default;
+};
+
 class TextScreen {
 public:
     explicit TextScreen(machine::Machine& machine);
@@ -40,6 +53,10 @@ public:
     // Writes characters; codes below `threshold` are control characters.
     // `column` is the channel's column counter, kept by the counter rules.
     void write(const uint8_t* chars, size_t count, uint8_t threshold, uint16_t& column, EchoSink* echo);
+
+    // Graphics modes draw their characters through this; null: through the BIOS.
+    void set_graphics_text(GraphicsText* g) { m_graphics_text = g; }
+    bool has_graphics_text() const { return m_graphics_text != nullptr; }
 
     // ---- state ----
     bool text_mode() const;
@@ -84,6 +101,7 @@ private:
     void bell();
 
     machine::Machine& m_machine;
+    GraphicsText* m_graphics_text = nullptr;
     int m_columns = 80;
     int m_rows = 25;
     int m_left = 0, m_top = 0, m_right = 80, m_bottom = 25;

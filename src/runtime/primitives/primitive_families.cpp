@@ -25,6 +25,7 @@ const PrimitiveTable& primitive_table() {
         register_mouse_primitives(t);
         register_menu_primitives(t);
         register_program_primitives(t);
+        register_graphics_primitives(t);
         return t;
     }();
     return table;

@@ -212,7 +212,7 @@ void prim_crscol(Run& r) { push_int(r, text_io(r).screen.column()); }
 void prim_crslin(Run& r) { push_int(r, text_io(r).screen.row()); }
 void prim_cls(Run& r) {
     io::TextIo& t = text_io(r);
-    if (t.screen.text_mode()) {
+    if (t.screen.text_mode() || t.screen.has_graphics_text()) {
         t.screen.clear();
     } else {
         machine::Registers regs;
