@@ -15,9 +15,9 @@ constexpr uint16_t kLeftAlone = 1;
 constexpr uint32_t kFlatHand = 4, kArrow = 0;
 
 void outline(Run& r, int x1, int y1, int x2, int y2) {
-    if (!drag_outline_hook) return;
+    if (r.machine.video().is_text_mode()) return;
     mouse_hide(r);
-    drag_outline_hook(r, x1, y1, x2, y2);
+    draw_drag_outline(r, x1, y1, x2, y2);
 }
 
 // Waits for the mouse to change, then reads it.

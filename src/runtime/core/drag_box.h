@@ -19,10 +19,11 @@ struct DragBounds {
 // Moves the box by (dx, dy) inside the bounds, keeping its size.
 void drag_step(DragBox& box, const DragBounds& bounds, int dx, int dy);
 
-// The outline of a box from (x1, y1) to (x2, y2) drawn with exclusive or,
-// so that drawing it again removes it. The graphics family supplies it; in
-// text modes the box moves unseen and only the pointer shows where it is.
-inline void (*drag_outline_hook)(Run&, int x1, int y1, int x2, int y2) = nullptr;
+// The outline of a box from (x1, y1) to (x2, y2) in screen pixels, dotted
+// in colour 15 with exclusive or, so that drawing it again removes it; the
+// colour and line settings stay, the write mode is left at replace. In text
+// modes the box moves unseen and only the pointer shows where it is.
+void draw_drag_outline(Run& r, int x1, int y1, int x2, int y2);
 
 // The statements: they follow the mouse while the left button alone is held.
 // bw and bh both 0 take the bounds from the screen.

@@ -42,11 +42,11 @@ void mouse_define(Run& r, uint32_t shape);
 // The end of a run that failed, and the exit: the pointer's filters go.
 void mouse_remove(Run& r);
 
-// MOUSEX and MOUSEY count from the graphics origin of the current window.
+// MOUSEX and MOUSEY count from the graphics origin of the current window;
+// text modes have none.
 struct MouseOrigin {
     int x = 0, y = 0;
 };
-// The graphics family sets this to its origin; text modes have none.
-inline MouseOrigin (*mouse_origin_hook)(Run&) = nullptr;
+MouseOrigin mouse_origin(Run& r);
 
 }  // namespace lyn::runtime

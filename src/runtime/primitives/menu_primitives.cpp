@@ -11,6 +11,7 @@
 #include "runtime/core/run_events.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/string_store.h"
 
@@ -131,6 +132,8 @@ void prim_on_menu_handler(Run& r) {
 }  // namespace
 
 void register_menu_primitives(PrimitiveTable& t) {
+    // A new screen mode has no menu bar.
+    graphics::add_mode_change_hook(kill_menu_bar);
     t.set(tok::popup, prim_popup);
     t.set(tok::menu_bar, prim_menu_bar);
     t.set(tok::menu_kill, prim_menu_kill);

@@ -4,6 +4,7 @@
 #include "runtime/core/drag_box.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 
 namespace lyn::runtime {
 
@@ -11,7 +12,7 @@ namespace {
 
 using namespace lyn::tokens;
 
-MouseOrigin origin(Run& r) { return mouse_origin_hook ? mouse_origin_hook(r) : MouseOrigin{}; }
+MouseOrigin origin(Run& r) { return mouse_origin(r); }
 
 int32_t mouse_x(Run& r) { return mouse_read(r).x - origin(r).x; }
 int32_t mouse_y(Run& r) { return mouse_read(r).y - origin(r).y; }
@@ -82,6 +83,8 @@ void prim_rubberbox(Run& r) {
 }  // namespace
 
 void register_mouse_primitives(PrimitiveTable& t) {
+    // Every screen mode change sets the mouse up for the new mode.
+    graphics::add_mode_change_hook(mouse_set_up);
     t.set(tok::mouse_x, prim_mouse_x);
     t.set(tok::mouse_y, prim_mouse_y);
     t.set(tok::mouse_k, prim_mouse_k);

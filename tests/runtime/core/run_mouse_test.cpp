@@ -11,6 +11,7 @@
 #include "runtime/core/drag_box.h"
 #include "runtime/core/mouse_shapes.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/dos_blocks.h"
 
 using namespace lyn;
@@ -195,6 +196,31 @@ TEST(DragStep, TheBoxKeepsItsSizeInsideItsBounds) {
         EXPECT_EQ(box.right, c.expected.right) << c.dx;
         EXPECT_EQ(box.bottom, c.expected.bottom) << c.dy;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunMouseTest, DragOutlineIsDottedAndGoesAwayWhenDrawnAgain) {
+    graphics::set_screen_mode(run, 18);
+    graphics::GraphicsState& g = graphics::graphics(run);
+    g.colour = 3;
+    graphics::set_write_mode(g, graphics::kExclusiveOr);
+    draw_drag_outline(run, 10, 10, 20, 15);
+    // Dots from each line's start; no corner is drawn twice.
+    EXPECT_EQ(graphics::point(g, 10, 10), 15);
+    EXPECT_EQ(graphics::point(g, 11, 10), 0);
+    EXPECT_EQ(graphics::point(g, 20, 10), 15);
+    EXPECT_EQ(graphics::point(g, 10, 15), 15);
+    EXPECT_EQ(graphics::point(g, 10, 11), 15);
+    EXPECT_EQ(graphics::point(g, 10, 12), 0);
+    EXPECT_EQ(graphics::point(g, 15, 12), 0);
+    EXPECT_EQ(g.colour, 3);
+    EXPECT_EQ(g.write_mode, graphics::kReplace);
+    draw_drag_outline(run, 10, 10, 20, 15);
+    for (int y = 10; y <= 15; ++y)
+        for (int x = 10; x <= 20; ++x) EXPECT_EQ(graphics::point(g, x, y), 0) << x << "," << y;
 }
 
 }  // namespace
