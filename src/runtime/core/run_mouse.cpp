@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "runtime/core/mouse_shapes.h"
 #include "runtime/core/run_state.h"
+#include "runtime/core/system_pointer.h"
 #include "runtime/memory/dos_blocks.h"
 
 namespace lyn::runtime {
@@ -15,8 +16,15 @@ namespace {
 constexpr uint8_t kIret = 0xCF;
 
 struct MouseRecord {
+    explicit MouseRecord(machine::Machine& m) : machine(m) {}
+    ~MouseRecord() { drop_system_pointer(machine, system_pointer); }
+    MouseRecord(const MouseRecord&) = delete;
+    MouseRecord& operator=(const MouseRecord&) = delete;
+
+    machine::Machine& machine;
     MouseState state;
     FarPtr shape_buffer;  // a DOS block the driver reads shapes from (function 9)
+    SystemPointer system_pointer;
 };
 
 machine::Registers driver_call(Run& r, uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
@@ -50,7 +58,7 @@ bool text_mode(Run& r) { return r.machine.video().is_text_mode(); }
 
 MouseRecord& record(Run& r) {
     if (!r.mouse) {
-        r.mouse = std::make_shared<MouseRecord>();
+        r.mouse = std::make_shared<MouseRecord>(r.machine);
         mouse_set_up(r);
     }
     return *static_cast<MouseRecord*>(r.mouse.get());
@@ -68,9 +76,13 @@ void apply_shape(Run& r, MouseRecord& rec) {
         return;
     }
     const uint16_t low = static_cast<uint16_t>(n), high = static_cast<uint16_t>(n >> 16);
+    remove_system_pointer(r, rec.system_pointer);
     // Shapes 100 to 108 belong to the system-drawn pointer of the planar
     // modes; the driver's pointer keeps its shape elsewhere.
-    if (low >= 100 && low <= 108) return;
+    if (low >= 100 && low <= 108) {
+        if (system_pointer_mode(r)) install_system_pointer(r, rec.system_pointer, low, s.shown);
+        return;
+    }
     uint8_t shape[kMouseShapeBytes];
     if (high == 0) {
         const uint8_t* built_in = built_in_mouse_shape(low & 7);
@@ -172,10 +184,7 @@ void mouse_define(Run& r, uint32_t shape) {
 }
 
 void mouse_remove(Run& r) {
-    // The system-drawn pointer of the planar modes (its filter on 33h and its
-    // event handler) comes with the graphics drivers; the driver's own
-    // pointer needs nothing taken away.
-    (void)r;
+    if (r.mouse) remove_system_pointer(r, static_cast<MouseRecord*>(r.mouse.get())->system_pointer);
 }
 
 }  // namespace lyn::runtime

@@ -11,6 +11,7 @@
 #include "runtime/core/drag_box.h"
 #include "runtime/core/mouse_shapes.h"
 #include "runtime/core/run_state.h"
+#include "runtime/core/system_pointer.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/dos_blocks.h"
 
@@ -130,8 +131,14 @@ TEST_F(RunMouseTest, GraphicsShapesGoToTheDriverWithTheAreaComplemented) {
     // Built-in shapes by their low three bits; 100 to 108 are not the driver's.
     mouse_define(run, 9);
     mouse_define(run, 104);
-    ASSERT_EQ(calls.size(), 1u);
-    const machine::Registers& c = calls[0];
+    auto shape_calls = [this] {
+        std::vector<machine::Registers> out;
+        for (const auto& r : calls)
+            if (r.ax == 0x09) out.push_back(r);
+        return out;
+    };
+    ASSERT_EQ(shape_calls().size(), 1u);
+    const machine::Registers c = shape_calls()[0];
     EXPECT_EQ(c.ax, 0x09);
     const uint8_t* ibeam = built_in_mouse_shape(1);
     EXPECT_EQ(c.bx, 7);
@@ -144,10 +151,11 @@ TEST_F(RunMouseTest, GraphicsShapesGoToTheDriverWithTheAreaComplemented) {
     FarPtr own = memory::allocate_block(m, kMouseShapeBytes);
     for (uint16_t i = 0; i < kMouseShapeBytes; ++i) m.memory().write8((own + i).linear(), static_cast<uint8_t>(i));
     mouse_define(run, own.as_u32());
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].bx, 0x0100);
-    EXPECT_EQ(calls[1].cx, 0x0302);
-    EXPECT_EQ(m.memory().read8((FarPtr{calls[1].dx, calls[1].es} + 40).linear()), 44);
+    ASSERT_EQ(shape_calls().size(), 2u);
+    const machine::Registers own_call = shape_calls()[1];
+    EXPECT_EQ(own_call.bx, 0x0100);
+    EXPECT_EQ(own_call.cx, 0x0302);
+    EXPECT_EQ(m.memory().read8((FarPtr{own_call.dx, own_call.es} + 40).linear()), 44);
     // After a mode change the kept shape is applied again as a number only.
     calls.clear();
     mouse_set_up(run);
@@ -221,6 +229,68 @@ TEST_F(RunMouseTest, DragOutlineIsDottedAndGoesAwayWhenDrawnAgain) {
     draw_drag_outline(run, 10, 10, 20, 15);
     for (int y = 10; y <= 15; ++y)
         for (int x = 10; x <= 20; ++x) EXPECT_EQ(graphics::point(g, x, y), 0) << x << "," << y;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunMouseTest, SystemPointerIsDrawnFollowsTheMouseAndGoesAway) {
+    graphics::set_screen_mode(run, 18);
+    graphics::GraphicsState& g = graphics::graphics(run);
+    const FarPtr driver = m.interrupts().vector(0x33);
+    move(320, 240);
+    mouse_define(run, 104);  // the small cross
+    EXPECT_NE(m.interrupts().vector(0x33), driver);
+    mouse_read(run);  // shows it
+    EXPECT_EQ(graphics::point(g, 320, 240), 15);
+    EXPECT_EQ(graphics::point(g, 328, 240), 15);
+    EXPECT_EQ(graphics::point(g, 320, 232), 15);
+    EXPECT_EQ(graphics::point(g, 329, 240), 0);
+    EXPECT_FALSE(m.mouse().pointer_visible());  // the driver's own stays hidden
+
+    move(100, 50, 1);  // the driver's event handler moves it
+    EXPECT_EQ(graphics::point(g, 320, 240), 0);
+    EXPECT_EQ(graphics::point(g, 100, 50), 15);
+    const MouseState& s = mouse_read(run);  // answered by the filter
+    EXPECT_EQ(s.x, 100);
+    EXPECT_EQ(s.buttons, 1);
+
+    mouse_hide(run);
+    EXPECT_EQ(graphics::point(g, 100, 50), 0);
+    mouse_read(run);
+    EXPECT_EQ(graphics::point(g, 100, 50), 15);
+    // Removal takes it away and hands the pointer back to the driver.
+    mouse_remove(run);
+    EXPECT_EQ(m.interrupts().vector(0x33), driver);
+    EXPECT_EQ(graphics::point(g, 100, 50), 0);
+    EXPECT_TRUE(m.mouse().pointer_visible());
+}
+
+TEST_F(RunMouseTest, SystemPointerShapesEachPixelOnceAndClipped) {
+    for (int shape = 100; shape <= 108; ++shape) {
+        std::vector<int> seen(64 * 48, 0);
+        system_pointer_pixels(shape, 3, 44, 64, 48, [&](int x, int y) { ++seen[static_cast<size_t>(y * 64 + x)]; });
+        int drawn = 0;
+        for (int n : seen) {
+            EXPECT_LE(n, 1) << shape;  // twice would take the pixel away again
+            drawn += n;
+        }
+        EXPECT_GT(drawn, 0) << shape;
+    }
+    int diamond = 0;
+    system_pointer_pixels(100, 20, 20, 64, 48, [&](int, int) { ++diamond; });
+    EXPECT_EQ(diamond, 2 * 8 * 8 + 2 * 8 + 1);  // rows of 1, 3, ..., 17, ..., 1 pixels
+}
+
+TEST_F(RunMouseTest, TheFilterStandsAsideOnATextScreen) {
+    graphics::set_screen_mode(run, 18);
+    mouse_define(run, 100);
+    set_mode(0x03);  // the editor's screen, set behind the run's back
+    machine::Registers regs;
+    regs.ax = 0x01;
+    m.interrupts().raise(0x33, regs);
+    EXPECT_TRUE(m.mouse().pointer_visible());
 }
 
 }  // namespace
