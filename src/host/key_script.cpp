@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <thread>
 
 #include "host/bios_keys.h"

@@ -12,6 +12,7 @@
 // text screen) the filter passes everything on and nothing is drawn.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "machine/far_ptr.h"
 

@@ -52,14 +52,17 @@ void prim_hidem(Run& r) {
 
 void prim_defmouse(Run& r) { mouse_define(r, static_cast<uint32_t>(pop_int(r))); }
 
+// Coordinates are 16-bit, so that sums of them cannot overflow.
+int pop_coord(Run& r) { return static_cast<int16_t>(pop_int(r)); }
+
 // DRAGBOX x, y, w, h, bx, by, bw, bh (zeros when left out): tx ends on top.
 void prim_dragbox(Run& r) {
     DragBounds bounds;
-    bounds.height = pop_int(r);
-    bounds.width = pop_int(r);
-    bounds.y = pop_int(r);
-    bounds.x = pop_int(r);
-    int h = pop_int(r), w = pop_int(r), y = pop_int(r), x = pop_int(r);
+    bounds.height = pop_coord(r);
+    bounds.width = pop_coord(r);
+    bounds.y = pop_coord(r);
+    bounds.x = pop_coord(r);
+    int h = pop_coord(r), w = pop_coord(r), y = pop_coord(r), x = pop_coord(r);
     MouseOrigin o = origin(r);
     if (bounds.width != 0 || bounds.height != 0) {
         bounds.x += o.x;
@@ -72,7 +75,7 @@ void prim_dragbox(Run& r) {
 
 // RUBBERBOX x, y, mw, mh: tw ends on top.
 void prim_rubberbox(Run& r) {
-    int mh = pop_int(r), mw = pop_int(r), y = pop_int(r), x = pop_int(r);
+    int mh = pop_coord(r), mw = pop_coord(r), y = pop_coord(r), x = pop_coord(r);
     MouseOrigin o = origin(r);
     int width = 0, height = 0;
     rubber_box(r, x + o.x, y + o.y, mw, mh, width, height);
