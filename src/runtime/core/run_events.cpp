@@ -115,6 +115,9 @@ uint16_t poll_event(Run& r) {
             return w[1];
         }
     }
+    if (window_hit_hook) {
+        if (int code = window_hit_hook(r, mouse_x, mouse_y, w[7], w[8])) return w[1] = static_cast<uint16_t>(code);
+    }
     w[1] = event_type::kButton;
     w[7] = static_cast<uint16_t>(window_at_hook ? window_at_hook(r, mouse_x, mouse_y) : 0);
     return w[1];

@@ -62,5 +62,7 @@ void kill_menu_bar(Run& r);
 // the window under a point (0, the desktop, until then).
 inline int (*current_window_hook)(Run&) = nullptr;
 inline int (*window_at_hook)(Run&, int x, int y) = nullptr;
+// A press on the top window's frame: the hit code (0 none) and, for drags, words 7 and 8.
+inline int (*window_hit_hook)(Run&, int x, int y, uint16_t& word7, uint16_t& word8) = nullptr;
 
 }  // namespace lyn::runtime

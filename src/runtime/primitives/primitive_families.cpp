@@ -24,6 +24,7 @@ const PrimitiveTable& primitive_table() {
         register_dialog_primitives(t);
         register_mouse_primitives(t);
         register_menu_primitives(t);
+        register_window_primitives(t);
         register_program_primitives(t);
         register_sort_primitives(t);
         register_matrix_primitives(t);
