@@ -173,9 +173,12 @@ void glyph_box(GraphicsState& g, const Box& b, char c, const FrameColours& k, bo
 void draw_frame(GraphicsState& g, const FrameLayout& f, bool active, std::string_view title, std::string_view info) {
     const FrameColours k = frame_colours(g);
     const Box& o = f.outer;
-    outline(g, o, k.ink);
-    // The light edge inside the dark one makes the frame stand out.
-    outline(g, {o.x + 1, o.y + 1, o.width - 2, o.height - 2}, k.paper);
+    // Raised: light along the top and left, dark along the bottom and right.
+    const int right = o.x + o.width - 1, bottom = o.y + o.height - 1;
+    line(g, o.x, bottom, o.x, o.y, k.paper);
+    line(g, o.x, o.y, right, o.y, k.paper);
+    line(g, right, o.y, right, bottom, k.ink);
+    line(g, right, bottom, o.x, bottom, k.ink);
     if (!f.title.empty()) {
         const uint8_t back = active ? k.title_fill : k.paper;
         const uint8_t fore = active ? k.title_text : k.ink;
