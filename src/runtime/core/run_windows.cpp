@@ -404,8 +404,9 @@ void close_window(Run& r, int n) {
 }
 
 void move_window(Run& r, int n, int x, int y) {
-    check_top(r, n);
+    check_window(n);
     if (!graphics_mode(r)) return;
+    check_top(r, n);
     WindowState& s = windows(r);
     WindowRecord& w = s.records[static_cast<size_t>(n)];
     if (menu_bar_shown(r)) y = std::max(y, char_height(r) + 5);
@@ -429,8 +430,9 @@ void move_window(Run& r, int n, int x, int y) {
 }
 
 void size_window(Run& r, int n, int width, int height) {
-    check_top(r, n);
+    check_window(n);
     if (!graphics_mode(r)) return;
+    check_top(r, n);
     WindowState& s = windows(r);
     WindowRecord& w = s.records[static_cast<size_t>(n)];
     const Box old_outer = w.outer;

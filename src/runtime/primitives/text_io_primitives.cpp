@@ -7,6 +7,7 @@
 #include "machine/machine.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/run_state.h"
+#include "runtime/core/run_windows.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/keyboard_input.h"
@@ -213,6 +214,12 @@ void prim_crscol(Run& r) { push_int(r, text_io(r).screen.column()); }
 void prim_crslin(Run& r) { push_int(r, text_io(r).screen.row()); }
 void prim_cls(Run& r) {
     io::TextIo& t = text_io(r);
+    // With a window on top, CLS clears that window's work area only.
+    if (!graphics::graphics(r).text_mode && windows(r).current != 0) {
+        clear_window(r, windows(r).current);
+        t.columns[io::TextIo::counter_index(io::kScreenChannel)] = 0;
+        return;
+    }
     if (t.screen.text_mode() || t.screen.has_graphics_text()) {
         t.screen.clear();
     } else {
