@@ -98,6 +98,25 @@ FrameLayout layout_frame(Box outer, uint16_t kind, int char_height, const Slider
     return place(outer, kind, b, sliders);
 }
 
+void hide_elements(FrameLayout& f, uint16_t shown) {
+    // clang-format off
+    const struct { uint16_t bit; Box FrameLayout::*box; } elements[] = {
+        {k::kTitle, &FrameLayout::title},       {k::kClose, &FrameLayout::close_box},
+        {k::kDownBox, &FrameLayout::down_box},  {k::kUpBox, &FrameLayout::up_box},
+        {k::kInfo, &FrameLayout::info},
+        {k::kVSlider, &FrameLayout::v_track},   {k::kVSlider, &FrameLayout::v_slider},
+        {k::kVArrows, &FrameLayout::up_arrow},  {k::kVArrows, &FrameLayout::down_arrow},
+        {k::kHSlider, &FrameLayout::h_track},   {k::kHSlider, &FrameLayout::h_slider},
+        {k::kHArrows, &FrameLayout::left_arrow}, {k::kHArrows, &FrameLayout::right_arrow},
+    };
+    // clang-format on
+    for (const auto& e : elements)
+        if (!(shown & e.bit)) f.*e.box = {};
+    // Boxes inside a hidden title bar go with it.
+    if (!(shown & k::kTitle)) f.close_box = f.down_box = f.up_box = {};
+    f.kind = shown;
+}
+
 int hit_test(const FrameLayout& f, int px, int py) {
     namespace h = frame_hit;
     if (!f.outer.contains(px, py)) return h::kNone;

@@ -70,6 +70,10 @@ struct FrameLayout {
 // 16 wide and 2h high).
 FrameLayout layout_frame(Box outer, uint16_t kind, int char_height, const SliderValues& sliders);
 
+// The frame of a window whose shown elements are a subset of its kind: the
+// layout stays that of the kind, the hidden elements are left out.
+void hide_elements(FrameLayout& f, uint16_t shown);
+
 // A slider's length and offset in a track of `track` pixels.
 int slider_length(int track, int size, int element);
 int slider_offset(int track, int length, int position);

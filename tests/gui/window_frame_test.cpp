@@ -139,5 +139,18 @@ TEST(WindowFrameHitTest, MissingElementsFallBack) {
     EXPECT_EQ(hit_test(bare, 390, 290), h::kSize);
 }
 
+// Elements hidden through the shown flags keep their room but answer no press.
+TEST(WindowFrameHitTest, HiddenElementsKeepTheLayout) {
+    FrameLayout f = layout_frame({0, 0, 400, 300}, k::kAll, kH, kNoSliders);
+    const Box work = f.work;
+    hide_elements(f, k::kAll & ~(k::kTitle | k::kVSlider | k::kSize));
+    EXPECT_EQ(f.work, work);
+    EXPECT_EQ(hit_test(f, 5, 5), h::kNone);      // title bar and its close box
+    EXPECT_EQ(hit_test(f, 390, 150), h::kNone);  // slider column
+    EXPECT_EQ(hit_test(f, 390, 290), h::kNone);  // size box
+    EXPECT_EQ(hit_test(f, 100, 1 + kB + 5), h::kInfo);
+    EXPECT_EQ(hit_test(f, 200, 290), h::kHTrackRight);
+}
+
 }  // namespace
 }  // namespace lyn::gui

@@ -84,6 +84,12 @@ void set_clip_box(GraphicsState& g, const Box& b) {
     graphics::set_clip(g, b.x, b.y, b.x + b.width - 1, b.y + b.height - 1);
 }
 
+gui::FrameLayout shown_frame(Run& r, const WindowRecord& w) {
+    gui::FrameLayout f = gui::layout_frame(w.outer, w.kind, char_height(r), w.sliders);
+    gui::hide_elements(f, w.shown);
+    return f;
+}
+
 // Draws window n's frame (n > 0), clipped to `area` when it is not empty.
 void draw_window_frame(Run& r, int n, bool active, const Box* area = nullptr) {
     GraphicsState& g = gfx(r);
@@ -92,7 +98,7 @@ void draw_window_frame(Run& r, int n, bool active, const Box* area = nullptr) {
     const WindowRecord& w = windows(r).records[static_cast<size_t>(n)];
     const SavedDrawing saved = frame_drawing(g);
     if (area) set_clip_box(g, *area);
-    gui::draw_frame(g, gui::layout_frame(w.outer, w.shown, g.font_height, w.sliders), active, w.title, w.info);
+    gui::draw_frame(g, shown_frame(r, w), active, w.title, w.info);
     restore_drawing(g, saved);
 }
 
@@ -572,7 +578,7 @@ int hit_top_window(Run& r, int x, int y, uint16_t& value1, uint16_t& value2) {
     WindowState& s = windows(r);
     if (s.current == 0 || !graphics_mode(r)) return 0;
     WindowRecord& w = s.records[static_cast<size_t>(s.current)];
-    const gui::FrameLayout f = gui::layout_frame(w.outer, w.shown, char_height(r), w.sliders);
+    const gui::FrameLayout f = shown_frame(r, w);
     const int code = gui::hit_test(f, x, y);
     GraphicsState& g = gfx(r);
     switch (code) {
