@@ -285,6 +285,19 @@ void move_contents(Run& r, const Box& from, int to_x, int to_y) {
     }
 }
 
+// Field 14 picks the ROM font of that height, when the adapter has one; field 15
+// points the text at a font of the program's own, keeping the height.
+void set_font(GraphicsState& g, int k, int32_t x) {
+    if (k == 15) {
+        g.font = FarPtr::from_u32(static_cast<uint32_t>(x));
+        return;
+    }
+    const FarPtr font = x == 8 ? g.font_8x8 : x == 14 ? g.font_8x14 : x == 16 ? g.font_8x16 : FarPtr{};
+    if (font.is_null()) return;
+    g.font = font;
+    g.font_height = x;
+}
+
 }  // namespace
 
 WindowState& windows(Run& r) {
@@ -528,6 +541,10 @@ void set_window_field(Run& r, int k, int32_t x) {
     WindowRecord& w = s.records[static_cast<size_t>(s.selected)];
     if (k >= 8 && k <= 11) w.sliders[static_cast<size_t>(k - 8)] = std::clamp<int32_t>(x, 0, 1000);
     else if (k == 13) w.shown = static_cast<uint16_t>(x & w.kind);
+    else if (k == 14 || k == 15) {
+        set_font(gfx(r), k, x);
+        return;
+    }
     else return;
     w.layout = gui::layout_frame(w.outer, w.kind, char_height(r), w.sliders);
     if (graphics_mode(r) && s.selected == s.current && s.selected != 0) draw_window_frame(r, s.selected, true);

@@ -172,6 +172,9 @@ TEST_F(RunWindowsTest, FieldsSetLimitedAndAModeChangeForgetsEverything) {
     set_window_field(run, 3, 7);        // the rectangle is not set this way
     EXPECT_EQ((std::array{field(8), field(9), field(13), field(3)}), (std::array{1000, 0, 0x11, 200}));
     EXPECT_EQ(field(14), 16);
+    set_window_field(run, 14, 8);  // the ROM fonts' heights only
+    set_window_field(run, 14, 9);
+    EXPECT_EQ(field(14), 8);
     EXPECT_EQ(field(25), 0);
     graphics::set_screen_mode(run, 18);
     EXPECT_FALSE(windows(run).open[1]);
