@@ -593,8 +593,9 @@ void reset_windows(Run& r) {
 
 int hit_top_window(Run& r, int x, int y, uint16_t& value1, uint16_t& value2) {
     WindowState& s = windows(r);
-    // Only the left button works the frame; other buttons count as presses beside it.
-    if (s.current == 0 || !graphics_mode(r) || !(mouse(r).buttons & 1)) return 0;
+    // Only the left button works the frame (word 4 holds the poll's buttons);
+    // other buttons count as presses beside it.
+    if (s.current == 0 || !graphics_mode(r) || !(events(r).buffer[4] & 1)) return 0;
     WindowRecord& w = s.records[static_cast<size_t>(s.current)];
     const gui::FrameLayout f = shown_frame(r, w);
     const int code = gui::hit_test(f, x, y);
