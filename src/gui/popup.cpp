@@ -242,7 +242,7 @@ void PopupMenu::draw_graphics_item(GraphicsCanvas& canvas, int item, bool lit) {
     canvas.text(b.left + b.metrics.text_inset, y + 1, it.text, fore, back);
     // The hotkey letter underlined.
     if (it.selectable && it.hotkey_at >= 0)
-        canvas.hline(b.left + b.metrics.text_inset + 8 * it.hotkey_at, y + b.metrics.item_height - 1, 8, fore);
+        canvas.hline(b.left + b.metrics.text_inset + 8 * it.hotkey_at, y + b.metrics.item_height - 2, 8, fore);
 }
 
 // ---- POPUP ----
