@@ -1,10 +1,12 @@
-// ALERT and FILESELECT: the text-mode dialogs for running programs.
+// ALERT and FILESELECT: the dialogs for running programs (FILESELECT also on
+// the graphics screen).
 #include <string>
 
 #include "gui/alert.h"
 #include "gui/dialog_context.h"
 #include "gui/file_selector.h"
 #include "machine/machine.h"
+#include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/string_functions.h"
@@ -46,8 +48,7 @@ void file_select_into(Run& r, const std::string& title) {
     std::string proposed = take_string(r, pop_far(r));
     std::string search = take_string(r, pop_far(r));
     gui::FileSelection chosen;
-    mouse_hide(r);
-    if (gui::file_select(dialogs(r), title, search, proposed, chosen) != 0) raise_error(error::kOutOfMemory);
+    if (gui::file_select(program_dialogs(r), title, search, proposed, chosen) != 0) raise_error(error::kOutOfMemory);
     std::string path = chosen.cancelled() ? std::string() : chosen.path();
     FarPtr result = memory::make_temporary(strings(r), reinterpret_cast<const uint8_t*>(path.data()),
                                            static_cast<uint16_t>(path.size()));
