@@ -100,7 +100,9 @@ DialogEvent DialogInput::next() {
     } hide_again{m, m_mouse};
     for (;;) {
         m.service();
-        if (take_click(event)) return event;
+        // The pointer's place first: a key typed after a move acts on what
+        // the pointer is over now.
+        if (take_click(event) || take_move(event)) return event;
         machine::Registers r;
         r.ax = check;
         m.interrupts().raise(0x16, r);
