@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "gui/dialog_input.h"
 #include "gui/dialog_cells.h"
+#include "gui/dialog_input.h"
 #include "gui/text_screen.h"
 #include "machine/dos.h"
 #include "machine/machine.h"

@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "gui/dialog_context.h"
-#include "runtime/core/run_dialogs.h"
 #include "machine/machine.h"
+#include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/keyboard_input.h"

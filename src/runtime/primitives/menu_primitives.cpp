@@ -10,7 +10,6 @@
 #include "machine/machine.h"
 #include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_events.h"
-#include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/array_store.h"
