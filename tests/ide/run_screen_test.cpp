@@ -18,8 +18,8 @@ std::string typed(std::initializer_list<const char*> lines) {
     return keys;
 }
 
-// A picture over all four planes and beyond the first 8 KB of each, then a
-// wait for a key so that the session can see it while the program runs.
+// A picture over all four planes and beyond the first 8 KB of each, colour 1
+// made red in the DAC, then a wait for a key so that the session can see it while the program runs.
 const std::string kPlanarPicture = typed({
     "screen 18",
     "for c%=1 to 15",
@@ -28,6 +28,10 @@ const std::string kPlanarPicture = typed({
     "next c%",
     "color 9",
     "draw 0,0 to 639,479",
+    "out port &h3c8,1",
+    "out port &h3c9,63",
+    "out port &h3c9,0",
+    "out port &h3c9,0",
     "k$=input$(1)",
 });
 
@@ -42,6 +46,7 @@ TEST(RunScreen, ViewShowsAPlanarPictureAsTheProgramLeftIt) {
     const SessionEnd drawn = session.run(kPlanarPicture + "{F10}");
     ASSERT_EQ(drawn.frame.width, 640);
     ASSERT_EQ(drawn.frame.height, 480);
+    ASSERT_EQ(drawn.frame.pixels[30 * 640 + 45], 0xFFFF0000u);
     // the program ends, the editor comes back, and View shows the picture
     SessionEnd viewed = session.run(kPlanarPicture + "{F10} {Enter}{F9}");
     EXPECT_TRUE(same_picture(drawn, viewed));
