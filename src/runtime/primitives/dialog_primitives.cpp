@@ -1,11 +1,13 @@
-// ALERT and FILESELECT: the text-mode dialogs for running programs.
+// ALERT and FILESELECT: the dialogs for running programs (ALERT also in graphics modes).
 #include <string>
 
 #include "gui/alert.h"
 #include "gui/dialog_context.h"
 #include "gui/file_selector.h"
+#include "gui/graphics_alert.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
 
@@ -36,6 +38,8 @@ void prim_alert(Run& r) {
     int default_button = pop_int(r);
     std::string text = take_string(r, pop_far(r));
     int type = pop_int(r);
+    graphics::GraphicsState& g = graphics::graphics(r);
+    if (!g.text_mode) return push_int(r, gui::graphics_alert(g, dialogs(r), type & 3, text, default_button, buttons));
     push_int(r, gui::alert(dialogs(r), type & 3, text, default_button, buttons));
 }
 
