@@ -212,7 +212,7 @@ void RunScreen::save_planes(int count) {
     m_buffer.resize(kPlaneSaveBytes);
     const uint32_t record_bytes = kPlaneSaveBytes * static_cast<uint32_t>(count);
     if (ems.present() && !ems.files() && ems.available_pages() >= kMinimumFreePages) {
-        mem::EmsStack::Cursor out = ems.start_record(record_bytes, mem::ems_kind::kScreen, {});
+        mem::EmsStack::Cursor out = ems.start_record(record_bytes, mem::ems_kind::kScreen, std::string_view(""));
         for (int p = count - 1; p >= 0; --p) {
             read_plane(p, m_buffer.data(), kPlaneSaveBytes);
             out.put(m_buffer.data(), kPlaneSaveBytes);
