@@ -98,3 +98,13 @@ TEST(RunScreen, ATextScreenKeepsItsPaletteAndCursor) {
     EXPECT_EQ(row0(drawn), row0(viewed));
     EXPECT_NE(std::find(drawn.frame.pixels.begin(), drawn.frame.pixels.end(), 0xFFFF0000u), drawn.frame.pixels.end());
 }
+
+TEST(RunScreen, TheEditorsFontSwitchLeavesThePictureAlone) {
+    EditorSession session;
+    // a CGA picture down to its last rows, which lie past what the editor's screen covers
+    const std::string program = typed({"screen 4", "for y%=0 to 199 step 3", "color 1+y% mod 3", "draw 0,y% to 319,199-y%",
+                                       "next y%", "k$=input$(1)"});
+    const SessionEnd drawn = session.run(program + "{F10}");
+    const SessionEnd viewed = session.run(program + "{F10} {Enter}{F1}f{F1}f{F9}");
+    EXPECT_TRUE(same_picture(drawn, viewed));
+}
