@@ -90,9 +90,12 @@ TEST(RunScreen, ATextScreenKeepsItsPaletteAndCursor) {
     const SessionEnd viewed = session.run(program + "{F10} {Enter}{F9}");
     EXPECT_EQ(viewed.row(0).substr(0, 6), "bright");
     EXPECT_EQ(viewed.screen.cursor_col, 6);
-    // the text row in red (View shows the mouse pointer elsewhere on the screen)
+    // the text in red (the cursor blinks after it, View shows the mouse pointer elsewhere)
     const auto row0 = [](const SessionEnd& e) {
-        return std::vector<uint32_t>(e.frame.pixels.begin(), e.frame.pixels.begin() + e.frame.width * 16);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 6 * 8; ++x) pixels.push_back(e.frame.pixels[static_cast<size_t>(y * e.frame.width + x)]);
+        return pixels;
     };
     ASSERT_EQ(drawn.frame.width, viewed.frame.width);
     EXPECT_EQ(row0(drawn), row0(viewed));
