@@ -40,6 +40,27 @@ DialogInput::DialogInput(const DialogContext& context, bool on_release) : m_cont
 
 void DialogInput::discard_keys() { m_context.machine.bios().keyboard().flush(); }
 
+void DialogInput::watch_moves() {
+    if (!m_mouse) return;
+    m_watch_moves = true;
+    machine::Registers r = mouse_call(m_context.machine, 0x03);
+    m_last_col = r.cx / 8;
+    m_last_row = r.dx / 8;
+}
+
+bool DialogInput::take_move(DialogEvent& event) {
+    if (!m_watch_moves) return false;
+    machine::Registers r = mouse_call(m_context.machine, 0x03);
+    int col = r.cx / 8, row = r.dx / 8;
+    if (col == m_last_col && row == m_last_row) return false;
+    m_last_col = col;
+    m_last_row = row;
+    event.kind = DialogEvent::Kind::Move;
+    event.col = col;
+    event.row = row;
+    return true;
+}
+
 bool DialogInput::take_click(DialogEvent& event) {
     if (!m_mouse) return false;
     for (uint16_t button = 0; button < 2; ++button) {
@@ -80,7 +101,7 @@ DialogEvent DialogInput::next() {
             event.key = plain_key(r.ax);
             return event;
         }
-        if (take_click(event)) return event;
+        if (take_click(event) || take_move(event)) return event;
         // Without a host no event can ever come.
         if (!m.host()) throw machine::MachineStop{0};
         m.wait_for_event(-1);

@@ -31,11 +31,11 @@ inline constexpr uint8_t kScanDel = 0x53;
 }  // namespace key
 
 struct DialogEvent {
-    enum class Kind : uint8_t { Key, Click };
+    enum class Kind : uint8_t { Key, Click, Move };
     Kind kind = Kind::Key;
     uint16_t key = 0;  // grey keys arrive with ASCII 0, as on the 84-key keyboard
     int button = 0;    // Click: 0 left, 1 right
-    int row = 0;       // Click: text cell
+    int row = 0;       // Click, Move: text cell
     int col = 0;
 
     uint8_t ascii() const { return static_cast<uint8_t>(key); }
@@ -56,13 +56,19 @@ public:
     DialogEvent next();
     // Keys typed before the dialog showed are not answers to it.
     void discard_keys();
+    // From now on next() also reports the pointer entering another cell
+    // (the pop-up menus highlight what it is over).
+    void watch_moves();
 
 private:
     bool take_click(DialogEvent& event);
+    bool take_move(DialogEvent& event);
 
     const DialogContext& m_context;
     bool m_on_release;
     bool m_mouse = false;  // a driver answers on 33h
+    bool m_watch_moves = false;
+    int m_last_row = -1, m_last_col = -1;
 };
 
 }  // namespace lyn::gui

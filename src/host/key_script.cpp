@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <thread>
 
 #include "host/bios_keys.h"
@@ -59,6 +60,24 @@ public:
         step.wait_ms = ms;
         m_steps.push_back(step);
     }
+    void mouse(int x, int y, int buttons, bool set_buttons) {
+        mouse(x, y, set_buttons ? static_cast<uint8_t>(buttons) : m_mouse_buttons);
+    }
+    void mouse(int x, int y, uint8_t buttons) {
+        ScriptStep step;
+        step.event.kind = HostEvent::Kind::Mouse;
+        step.event.mouse_x = m_mouse_x = x;
+        step.event.mouse_y = m_mouse_y = y;
+        step.event.mouse_buttons = m_mouse_buttons = buttons;
+        step.event.shift_flags = static_cast<uint8_t>(m_held | m_toggles);
+        m_steps.push_back(step);
+    }
+    void click(int x, int y, uint8_t button) {
+        // The other buttons stay as they were held.
+        mouse(x, y, m_mouse_buttons);
+        mouse(x, y, static_cast<uint8_t>(m_mouse_buttons | button));
+        mouse(x, y, static_cast<uint8_t>(m_mouse_buttons & ~button));
+    }
     void typed(uint8_t ch) {
         TypedChar t = typed_char(ch);
         key(t.bios_key, shift_flags_for(t.modifiers));
@@ -68,7 +87,34 @@ private:
     std::vector<ScriptStep>& m_steps;
     uint8_t m_held = 0;
     uint8_t m_toggles = 0;  // the insert state
+    int m_mouse_x = 0, m_mouse_y = 0;
+    uint8_t m_mouse_buttons = 0;
 };
+
+// "X,Y" or, with buttons allowed, "X,Y,B": small non-negative numbers.
+bool parse_mouse_numbers(std::string_view list, bool with_buttons, int& x, int& y, int& buttons) {
+    int values[3] = {0, 0, -1};
+    int count = 0;
+    for (;;) {
+        if (count == 3) return false;  // a fourth number
+        size_t comma = list.find(',');
+        std::string_view digits = list.substr(0, comma);
+        if (digits.empty() || digits.size() > 4) return false;
+        int v = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        values[count++] = v;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    if (count < 2 || (count == 3 && (!with_buttons || values[2] > 7))) return false;
+    x = values[0];
+    y = values[1];
+    buttons = values[2];
+    return true;
+}
 
 // A list of shift keys for {Hold:...}: "Ctrl-Alt-LShift".
 bool parse_held_keys(std::string_view list, uint8_t& flags) {
@@ -112,6 +158,21 @@ void parse_braced(std::string_view body, size_t position, ScriptBuilder& out) {
         uint8_t flags;
         if (!parse_held_keys(body.substr(5), flags)) fail("{Hold:...} takes shift keys joined by \"-\": Shift LShift RShift Ctrl Alt");
         out.hold(flags);
+        return;
+    }
+    if (starts_with_nocase(body, "Mouse:")) {
+        int x, y, buttons;
+        if (!parse_mouse_numbers(body.substr(6), true, x, y, buttons))
+            fail("{Mouse:X,Y} or {Mouse:X,Y,B} takes pixels of up to 4 digits and buttons 0 to 7");
+        out.mouse(x, y, buttons, buttons >= 0);
+        return;
+    }
+    for (auto [name, button] : {std::pair<std::string_view, uint8_t>{"Click:", 1}, {"RClick:", 2}}) {
+        if (!starts_with_nocase(body, name)) continue;
+        int x, y, buttons;
+        if (!parse_mouse_numbers(body.substr(name.size()), false, x, y, buttons))
+            fail("{" + std::string(name) + "X,Y} takes pixels of up to 4 digits");
+        out.click(x, y, button);
         return;
     }
     if (equals_nocase(body, "Release")) {

@@ -14,6 +14,11 @@
 //   {Hold:Ctrl-Alt-LShift} ... {Release}
 //               shift keys held down (Shift LShift RShift Ctrl Alt) and let go;
 //               only the shift flags change, as when nothing else is pressed
+//   {Mouse:X,Y}   the mouse moves to emulated screen pixel (X, Y), its buttons
+//   {Mouse:X,Y,B} as they were, or held as B (1 left, 2 right, 4 middle); a
+//               text cell is 8 pixels wide and 16 high in the 80 x 25 modes
+//   {Click:X,Y} the left button pressed and let go at (X, Y); {RClick:X,Y}
+//               the right one
 //
 // A key with modifiers is followed by a shift-state event that lets them go.
 #pragma once

@@ -134,6 +134,20 @@ TEST(KeyScript, TextAndLineBreaks) {
     EXPECT_EQ(keys[7].first, 0x1C0D);
 }
 
+TEST(KeyScript, MouseMovesAndClicksKeepTheButtonsHeld) {
+    struct Mouse {
+        int x, y, buttons;
+        bool operator==(const Mouse&) const = default;
+    };
+    std::vector<Mouse> got;
+    for (const auto& s : parse_key_script("{Mouse:16,32}{Mouse:24,32,2}a{Click:8,48}{Mouse:0,0,0}{RClick:640,400}"))
+        if (s.event.kind == HostEvent::Kind::Mouse) got.push_back({s.event.mouse_x, s.event.mouse_y, s.event.mouse_buttons});
+    // A click moves first, then presses and lets go with the right button still held.
+    const std::vector<Mouse> expected = {{16, 32, 0}, {24, 32, 2}, {8, 48, 2}, {8, 48, 3}, {8, 48, 2},
+                                         {0, 0, 0},   {640, 400, 0}, {640, 400, 2}, {640, 400, 0}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST(KeyScript, ErrorsNameThePosition) {
     struct Case {
         const char* script;
@@ -159,6 +173,12 @@ TEST(KeyScript, ErrorsNameThePosition) {
         {"abc\x01",           4, "control character 01h"},
         {"a\xe4",             2, "UTF-8"},
         {"\xe2\x82\xac",      1, "U+20AC"},  // the euro sign
+        {"{Mouse:10}",        1, "Mouse"},
+        {"{Mouse:1,2,8}",     1, "Mouse"},
+        {"{Mouse:1,2,3,4}",   1, "Mouse"},
+        {"{Mouse:-1,2}",      1, "Mouse"},
+        {"{Click:1,2,1}",     1, "Click"},
+        {"{RClick:x,2}",      1, "RClick"},
     };
     // clang-format on
     for (const auto& c : cases) {

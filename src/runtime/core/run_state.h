@@ -301,6 +301,8 @@ struct Run {
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     std::shared_ptr<void> graphics;          // runtime/graphics/graphics_state.h, made at first use
     std::shared_ptr<void> drawing;           // boundary, last point, turtle (draw_primitives.cpp), made at first use
+    std::shared_ptr<void> mouse;             // runtime/core/run_mouse.h, made at first use
+    std::shared_ptr<void> menu_events;       // runtime/core/run_events.h, made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
     FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
@@ -413,6 +415,8 @@ void register_memory_primitives(PrimitiveTable& t);
 void register_file_primitives(PrimitiveTable& t);
 void register_machine_primitives(PrimitiveTable& t);
 void register_dialog_primitives(PrimitiveTable& t);
+void register_mouse_primitives(PrimitiveTable& t);
+void register_menu_primitives(PrimitiveTable& t);
 void register_program_primitives(PrimitiveTable& t);
 void register_sort_primitives(PrimitiveTable& t);
 void register_matrix_primitives(PrimitiveTable& t);

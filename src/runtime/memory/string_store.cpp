@@ -203,6 +203,36 @@ void StringStore::assign(FarPtr owner, const uint8_t* chars, uint16_t length) {
     if (length != 0) std::memcpy(this->chars(owner), chars, length);
 }
 
+bool StringStore::append_in_place(FarPtr owner, FarPtr added) {
+    if (stress_compaction) return false;
+    const FarPtr block = load_far(raw(owner.linear()));
+    if (block.is_null() || block == m_empty || block.segment != current_segment()) return false;
+    uint8_t* p = block_pointer(block);
+    if (!p || load_far(p + kOwnerOffset) != owner) return false;
+    const uint16_t old_length = load16(p + kLength);
+    const uint32_t old_end = uint32_t{block.offset} + block_bytes(old_length);
+    const StringValue extra = value(added);
+    const uint32_t new_length = uint32_t{old_length} + extra.length;
+    if (new_length > kMaxLength) return false;
+    const uint32_t end = uint32_t{block.offset} + block_bytes(static_cast<uint16_t>(new_length));
+    if (old_end == free_offset()) {
+        if (end >= kArenaBytes) return false;
+        std::memmove(p + kHeaderBytes + old_length, extra.chars, extra.length);
+        release_temporary(added);
+    } else {
+        // The temporary's block is the one after: its characters move down over its header.
+        const FarPtr next = load_far(raw(added.linear()));
+        if (!is_temporary(added) || next != FarPtr{static_cast<uint16_t>(old_end), block.segment} ||
+            old_end + block_bytes(extra.length) != free_offset())
+            return false;
+        std::memmove(p + kHeaderBytes + old_length, extra.chars, extra.length);
+        store32(raw(added.linear()), 0);  // the slot is free; its block is gone
+    }
+    store16(p + kLength, static_cast<uint16_t>(new_length));
+    store16(m_globals_raw + kFreeOffset, static_cast<uint16_t>(end));
+    return true;
+}
+
 void StringStore::mark_dead(FarPtr owner) {
     FarPtr block = load_far(raw(owner.linear()));
     if (block.is_null() || block == m_empty) return;

@@ -108,6 +108,10 @@ public:
     // `to` takes over `from`'s block (its own old block dies); `from` is left 0:0
     // when it is a temporary slot, else pointed at the empty string.
     void transfer(FarPtr from, FarPtr to);
+    // owner := owner + added, in the owner's own block, when that block ends the current
+    // arena (and the arena has room) or only the temporary `added` follows it; a temporary
+    // `added` is released. False, with nothing changed, otherwise.
+    bool append_in_place(FarPtr owner, FarPtr added);
     // Exchanges two descriptors and rewrites both owner links.
     void swap(FarPtr a, FarPtr b);
     // Points the owner's block back at the owner, after descriptors were

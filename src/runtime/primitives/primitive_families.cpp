@@ -22,6 +22,8 @@ const PrimitiveTable& primitive_table() {
         register_file_primitives(t);
         register_machine_primitives(t);
         register_dialog_primitives(t);
+        register_mouse_primitives(t);
+        register_menu_primitives(t);
         register_program_primitives(t);
         register_sort_primitives(t);
         register_matrix_primitives(t);

@@ -94,9 +94,29 @@ void prim_local_swap_string(Run& r) {
     mem::swap_strings(S(r), a, b);
 }
 
+// s$ = s$ + t$: when the store of the sum follows at once and goes back into the left
+// operand, the characters are appended to its own block if it ends the arena, and the
+// store is done; no temporary is made. Anything else takes the general path.
+bool append_to_itself(Run& r, FarPtr a, FarPtr b) {
+    static constexpr uint16_t kStore = translator::primitive_address(tok::store_string);
+    static constexpr uint16_t kLocalStore = translator::primitive_address(tok::local_store_string);
+    const uint16_t next = load16(r.ip);
+    FarPtr target;
+    if (next == kStore) target = global_far(r, kStringKind, load16(r.ip + 2));
+    else if (next == kLocalStore) target = local_far(r, load16(r.ip + 4));
+    else return false;
+    StringStore& store = S(r);
+    if (target != a || store.is_temporary(a)) return false;
+    if (!store.append_in_place(a, b)) return false;
+    r.sp -= 8;
+    r.ip += 6;
+    return true;
+}
+
 void prim_concat(Run& r) {
     FarPtr b = pop_string(r);
     FarPtr a = top_string(r);
+    if (append_to_itself(r, a, b)) return;
     set_top_string(r, mem::concatenate(S(r), a, b));
 }
 

@@ -261,6 +261,39 @@ TEST_F(StringStoreTest, TransferAndSwapKeepOwnerLinks) {
     expect_links(3);
 }
 
+// s$ = s$ + t$ in the owner's own block: when it ends the arena, when only the added
+// temporary follows it, never when another block follows or the arena would overflow.
+TEST_F(StringStoreTest, AppendInPlaceOnlyAtTheArenaEnd) {
+    auto temporary = [&](const std::string& s) {
+        FarPtr t = store.allocate_temporary(static_cast<uint16_t>(s.size()));
+        std::memcpy(store.chars(t), s.data(), s.size());
+        return t;
+    };
+    set(var(0), "abc");
+    FarPtr block = descriptor(var(0));
+    FarPtr added = temporary("de");  // right after var(0)'s block
+    ASSERT_TRUE(store.append_in_place(var(0), added));
+    EXPECT_EQ(text(var(0)), "abcde");
+    EXPECT_EQ(descriptor(var(0)), block);
+    EXPECT_EQ(m.memory().read32(added), 0u);  // the slot is free again
+    EXPECT_EQ(store.free_offset(), block.offset + StringStore::block_bytes(5));
+    ASSERT_TRUE(store.append_in_place(var(0), var(0)));  // its own characters
+    EXPECT_EQ(text(var(0)), "abcdeabcde");
+    set(var(1), "x");  // now var(0) no longer ends the arena
+    ASSERT_TRUE(store.append_in_place(var(1), var(0)));  // a variable's block is only read
+    EXPECT_EQ(text(var(1)), "xabcdeabcde");
+    EXPECT_EQ(text(var(0)), "abcdeabcde");
+    FarPtr other = temporary("y");
+    EXPECT_FALSE(store.append_in_place(var(0), other));
+    EXPECT_EQ(text(var(0)), "abcdeabcde");
+    EXPECT_NE(m.memory().read32(other), 0u);
+    set(var(2), std::string(20000, 'f'));
+    set(var(3), "g");
+    EXPECT_FALSE(store.append_in_place(var(3), var(2)));  // the arena has no room for it
+    EXPECT_EQ(text(var(3)), "g");
+    expect_links(4);
+}
+
 // With compaction at every allocation, any owner the collector forgets or any
 // source pointer that goes stale shows up as a wrong value.
 TEST_F(StringStoreTest, StressCompactionAgainstAModel) {
