@@ -202,9 +202,12 @@ int graphics_alert(gfx::GraphicsState& g, const DialogContext& context, int icon
     c.dark = pick(kFramePair, 1);
     if (c.highlight == c.background) c.highlight = c.text;
 
+    // Keys typed before the box are not answers to it; drawing takes long
+    // enough in pixels that the ones typed while it draws already count.
+    DialogInput input(context);
+    if (count) input.discard_keys();
     DrawingScope scope(g);
     SavedArea saved(g, l.box);
-    DialogInput input(context);
     fill(g, l.box, c.background);
     outline(g, l.box, c.light, c.dark);
     if (icon) draw_icon(g, l, icon, c);
@@ -219,7 +222,6 @@ int graphics_alert(gfx::GraphicsState& g, const DialogContext& context, int icon
     }
     int current = default_button >= 1 && default_button <= count ? default_button : 1;
     for (int i = 0; i < count; ++i) draw_button(g, l, labels[static_cast<size_t>(i)], i, i + 1 == current, c);
-    input.discard_keys();
     auto move_to = [&](int next) {
         draw_button(g, l, labels[static_cast<size_t>(current - 1)], current - 1, false, c);
         current = next;
