@@ -111,3 +111,15 @@ TEST(RunScreen, TheEditorsFontSwitchLeavesThePictureAlone) {
     const SessionEnd viewed = session.run(program + "{F10} {Enter}{F1}f{F1}f{F9}");
     EXPECT_TRUE(same_picture(drawn, viewed));
 }
+
+TEST(RunScreen, DirectModeDrawsOnThePictureAndViewShowsBoth) {
+    EditorSession session;
+    const SessionEnd drawn = session.run(kPlanarPicture + "{F10}");
+    const SessionEnd viewed =
+        session.run(kPlanarPicture + "{F10} {Enter}{F4}pbox 600,400,620,420{Enter}{Enter}{F9}");
+    ASSERT_EQ(viewed.frame.width, 640);
+    const auto pixel = [](const SessionEnd& e, int x, int y) { return e.frame.pixels[static_cast<size_t>(y * 640 + x)]; };
+    EXPECT_EQ(pixel(viewed, 45, 30), 0xFFFF0000u);  // the program's box, in its DAC colour
+    EXPECT_EQ(pixel(viewed, 300, 200), pixel(drawn, 300, 200));
+    EXPECT_NE(pixel(viewed, 610, 410), pixel(drawn, 610, 410));  // the direct line's box
+}
