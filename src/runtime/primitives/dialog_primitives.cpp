@@ -1,14 +1,16 @@
-// ALERT and FILESELECT: the dialogs for running programs (FILESELECT also on
-// the graphics screen).
+// ALERT and FILESELECT: the dialogs for running programs, on the text and the graphics
+// screen.
 #include <string>
 
 #include "gui/alert.h"
 #include "gui/dialog_context.h"
 #include "gui/file_selector.h"
+#include "gui/graphics_alert.h"
 #include "machine/machine.h"
 #include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
 
@@ -40,6 +42,8 @@ void prim_alert(Run& r) {
     std::string text = take_string(r, pop_far(r));
     int type = pop_int(r);
     mouse_hide(r);  // the dialog shows the driver's pointer itself while it waits
+    graphics::GraphicsState& g = graphics::graphics(r);
+    if (!g.text_mode) return push_int(r, gui::graphics_alert(g, dialogs(r), type & 3, text, default_button, buttons));
     push_int(r, gui::alert(dialogs(r), type & 3, text, default_button, buttons));
 }
 
