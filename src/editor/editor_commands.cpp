@@ -303,7 +303,10 @@ void ScreenEditor::direct_mode() {
 
 void ScreenEditor::toggle_font() {
     m_small_font = !m_small_font;
-    startup::set_text_mode(m_system);
+    // Video memory kept: past the editor's own screen lies the program's picture.
+    machine::Registers r;
+    r.ax = m_system.text_video_segment == startup::kMonoTextSegment ? 0x87 : 0x83;
+    m_machine.interrupts().raise(0x10, r);
     init_screen();
     if (m_top > m_store.current_line()) m_top = 0;
     redraw_window();

@@ -26,11 +26,10 @@ namespace {
 
 namespace tok = tokens::tok;
 constexpr uint16_t kDirectCodeBytes = 2 * (progfile::kMaxLineTokenWords + 4);
-constexpr int kScreenCells = 80 * 25;
 
 }  // namespace
 
-EditorRun::EditorRun(const Parts& parts) : m_parts(parts) {}
+EditorRun::EditorRun(const Parts& parts) : m_parts(parts), m_screen(parts.system) {}
 
 EditorRun::~EditorRun() {
     m_runner.reset();
@@ -66,62 +65,9 @@ void EditorRun::reset() {
 
 // ---- the run screen ----
 
-void EditorRun::enter_run_screen() {
-    startup::System& s = m_parts.system;
-    auto& mem = s.machine.memory();
-    auto& ints = s.machine.interrupts();
-    if (!m_screen.saved) {
-        startup::set_text_mode(s);
-        return;
-    }
-    machine::Registers r;
-    r.ax = static_cast<uint16_t>(m_screen.mode | 0x80);  // the mode again, its memory kept
-    ints.raise(0x10, r);
-    if (m_screen.char_height == 8 && m_screen.rows > 25 && (m_screen.mode == 3 || m_screen.mode == 2)) {
-        r = {};
-        r.ax = 0x1112;  // the 8x8 font: 43 or 50 rows
-        ints.raise(0x10, r);
-    }
-    const uint8_t mode = mem.read8(machine::bda::kVideoMode);
-    if (mode <= 3 || mode == 7) {
-        const uint32_t base = uint32_t{mode == 7 ? 0xB000u : 0xB800u} << 4;
-        mem.write_block(base, m_screen.text.data(), static_cast<uint32_t>(m_screen.text.size()));
-    }
-    r = {};
-    r.ax = static_cast<uint16_t>(0x0500 | m_screen.page);
-    ints.raise(0x10, r);
-    r = {};
-    r.ax = 0x0100;
-    r.cx = m_screen.cursor_shape;
-    ints.raise(0x10, r);
-    r = {};
-    r.ax = 0x0200;
-    r.bx = static_cast<uint16_t>(m_screen.page << 8);
-    r.dx = m_screen.cursor;
-    ints.raise(0x10, r);
-}
+void EditorRun::enter_run_screen() { m_screen.to_run_screen(); }
 
-void EditorRun::leave_run_screen() {
-    startup::System& s = m_parts.system;
-    auto& mem = s.machine.memory();
-    namespace bda = machine::bda;
-    m_screen.saved = true;
-    m_screen.mode = mem.read8(bda::kVideoMode);
-    m_screen.cols = mem.read16(bda::kColumns);
-    m_screen.rows = static_cast<uint8_t>(mem.read8(bda::kRowsMinus1) + 1);
-    m_screen.char_height = mem.read16(bda::kCharHeight);
-    m_screen.page = mem.read8(bda::kActivePage);
-    m_screen.cursor = mem.read16(bda::kCursorPos + 2u * (m_screen.page & 7));
-    m_screen.cursor_shape = mem.read16(bda::kCursorShape);
-    m_screen.text.clear();
-    if (m_screen.mode <= 3 || m_screen.mode == 7) {
-        // every page the mode has: a program may show another than page 0
-        const uint32_t base = uint32_t{m_screen.mode == 7 ? 0xB000u : 0xB800u} << 4;
-        const uint32_t bytes = m_screen.mode == 7 ? 0x1000u : 0x8000u;
-        m_screen.text.resize(bytes);
-        mem.read_block(base, m_screen.text.data(), bytes);
-    }
-}
+void EditorRun::leave_run_screen() { m_screen.to_editor_screen(); }
 
 void EditorRun::view() {
     enter_run_screen();

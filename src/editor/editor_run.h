@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/run_screen.h"
 #include "editor/screen_editor.h"
 
 namespace lyn::runtime {
@@ -37,19 +38,6 @@ public:
     bool direct_mode() override;
 
 private:
-    // The program's screen as it was left: mode, shape, cursor and text.
-    struct RunScreen {
-        bool saved = false;
-        uint8_t mode = 3;
-        uint16_t cols = 80;
-        uint8_t rows = 25;
-        uint16_t char_height = 16;
-        uint8_t page = 0;
-        uint16_t cursor = 0;
-        uint16_t cursor_shape = 0x0607;
-        std::vector<uint8_t> text;
-    };
-
     startup::ProgramRunner& runner();
     runtime::Run& run_state();
     void enter_run_screen();
@@ -68,7 +56,7 @@ private:
     bool m_stopped = false;  // a break stopped the program: CONT may continue it
     machine::FarPtr m_error_position{};
     machine::FarPtr m_direct_code{};  // a block for the tokens of one direct line
-    RunScreen m_screen;
+    RunScreen m_screen;  // the program's screen while the editor is shown
 };
 
 }  // namespace lyn::editor

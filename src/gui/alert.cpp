@@ -17,16 +17,13 @@ constexpr uint8_t kFieldRight = ']';
 constexpr uint8_t kHighlightLeft = 0x10;   // the highlight frame: arrows pointing at the label
 constexpr uint8_t kHighlightRight = 0x11;
 
-struct Button {
-    std::string label;  // as shown
-    int hotkey_at = -1; // index into label
-    char hotkey = 0;    // upper-cased; 0: none
-};
+using Button = AlertButton;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
 
-// The lines of the text; false when there are more than the box holds.
-bool split_text(std::string_view text, std::vector<std::string>& lines) {
+char alert_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool split_alert_text(std::string_view text, std::vector<std::string>& lines) {
     lines.assign(1, {});
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -42,7 +39,7 @@ bool split_text(std::string_view text, std::vector<std::string>& lines) {
     return true;
 }
 
-std::vector<Button> split_buttons(std::string_view buttons) {
+std::vector<AlertButton> split_alert_buttons(std::string_view buttons) {
     std::vector<Button> out;
     if (buttons.empty()) return out;
     out.emplace_back();
@@ -54,7 +51,7 @@ std::vector<Button> split_buttons(std::string_view buttons) {
             // An underscore before "|" or at the end marks nothing.
             if (i + 1 < buttons.size() && buttons[i + 1] != '|' && out.back().hotkey == 0) {
                 out.back().hotkey_at = static_cast<int>(out.back().label.size());
-                out.back().hotkey = upper(buttons[i + 1]);
+                out.back().hotkey = alert_upper(buttons[i + 1]);
             }
         } else {
             out.back().label.push_back(c);
@@ -62,6 +59,8 @@ std::vector<Button> split_buttons(std::string_view buttons) {
     }
     return out;
 }
+
+namespace {
 
 struct AlertBox {
     int top = 0, left = 0, height = 0, width = 0;
@@ -97,8 +96,8 @@ int button_at(const AlertBox& box, int count, int row, int col) {
 int alert(const DialogContext& context, int icon, std::string_view text, int default_button, std::string_view buttons) {
     (void)icon;
     std::vector<std::string> lines;
-    if (!split_text(text, lines)) return default_button;
-    std::vector<Button> labels = split_buttons(buttons);
+    if (!split_alert_text(text, lines)) return default_button;
+    std::vector<Button> labels = split_alert_buttons(buttons);
     const int count = static_cast<int>(labels.size());
 
     size_t text_width = 0, label_width = 0;
@@ -153,7 +152,7 @@ int alert(const DialogContext& context, int icon, std::string_view text, int def
         else if (e.is_extended(key::kScanRight)) move_to(current == count ? 1 : current + 1);
         else if (e.ascii() >= ' ')
             for (int i = 0; i < count; ++i)
-                if (labels[static_cast<size_t>(i)].hotkey == upper(static_cast<char>(e.ascii()))) return i + 1;
+                if (labels[static_cast<size_t>(i)].hotkey == alert_upper(static_cast<char>(e.ascii()))) return i + 1;
     }
 }
 

@@ -14,13 +14,25 @@
 //   |                         |
 //   +=========================+
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/dialog_context.h"
 
 namespace lyn::gui {
 
 inline constexpr int kAlertMaxLines = 16;
+
+struct AlertButton {
+    std::string label;  // as shown
+    int hotkey_at = -1; // index into label
+    char hotkey = 0;    // upper-cased; 0: none
+};
+// The lines of an alert text; false when there are more than a box holds.
+bool split_alert_text(std::string_view text, std::vector<std::string>& lines);
+std::vector<AlertButton> split_alert_buttons(std::string_view buttons);
+char alert_upper(char c);
 
 // Returns the chosen button (1 and up) or 0 for Esc; 0 after a key or click
 // when there are no buttons. A box that does not fit the screen, or a text

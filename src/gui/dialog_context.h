@@ -11,6 +11,9 @@ class Machine;
 namespace lyn::startup {
 struct System;
 }
+namespace lyn::runtime::graphics {
+struct GraphicsState;
+}
 
 namespace lyn::gui {
 
@@ -29,6 +32,8 @@ struct DialogContext {
     machine::Machine& machine;
     bool enhanced_keyboard = false;  // int 16h functions 10h/11h rather than 00h/01h
     DialogColours colours{};
+    // Set while a program's graphics mode is on: the dialog draws in pixels.
+    runtime::graphics::GraphicsState* graphics = nullptr;
 };
 
 // The editor's dialogs: its configured colours and keyboard.

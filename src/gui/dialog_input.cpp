@@ -46,18 +46,26 @@ void DialogInput::watch_moves() {
     machine::Registers r = mouse_call(m_context.machine, 0x03);
     m_last_col = r.cx / 8;
     m_last_row = r.dx / 8;
+    m_last_x = r.cx;
+    m_last_y = r.dx;
 }
 
 bool DialogInput::take_move(DialogEvent& event) {
     if (!m_watch_moves) return false;
     machine::Registers r = mouse_call(m_context.machine, 0x03);
     int col = r.cx / 8, row = r.dx / 8;
-    if (col == m_last_col && row == m_last_row) return false;
+    // On the graphics screen items are not cell-aligned: every pixel counts.
+    const bool moved = m_context.graphics ? r.cx != m_last_x || r.dx != m_last_y : col != m_last_col || row != m_last_row;
+    if (!moved) return false;
     m_last_col = col;
     m_last_row = row;
+    m_last_x = r.cx;
+    m_last_y = r.dx;
     event.kind = DialogEvent::Kind::Move;
     event.col = col;
     event.row = row;
+    event.x = r.cx;
+    event.y = r.dx;
     return true;
 }
 
@@ -70,6 +78,8 @@ bool DialogInput::take_click(DialogEvent& event) {
         event.button = button;
         event.col = r.cx / 8;
         event.row = r.dx / 8;
+        event.x = r.cx;
+        event.y = r.dx;
         return true;
     }
     return false;
@@ -90,7 +100,9 @@ DialogEvent DialogInput::next() {
     } hide_again{m, m_mouse};
     for (;;) {
         m.service();
-        if (take_click(event)) return event;
+        // The pointer's place first: a key typed after a move acts on what
+        // the pointer is over now.
+        if (take_click(event) || take_move(event)) return event;
         machine::Registers r;
         r.ax = check;
         m.interrupts().raise(0x16, r);

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "gui/dialog_cells.h"
 #include "gui/dialog_input.h"
 #include "gui/text_screen.h"
 #include "machine/dos.h"
@@ -77,7 +78,7 @@ private:
 class Selector {
 public:
     Selector(const DialogContext& context, std::string_view title)
-        : m_context(context), m_dos(context.machine.dos()), m_screen(context.machine), m_title(title) {
+        : m_context(context), m_dos(context.machine.dos()), m_screen(context), m_title(title) {
         m_left = m_screen.cols() >= kWidth ? (m_screen.cols() - kWidth) / 2 : 0;
         m_top = std::max(0, (m_screen.rows() - kHeight) / 2);
     }
@@ -98,7 +99,7 @@ public:
     }
 
     bool run(FileSelection& out) {
-        SavedScreen saved(m_screen, m_top, m_left, kHeight, kWidth);
+        DialogCells::Saved saved(m_screen, m_top, m_left, kHeight, kWidth);
         DialogInput input(m_context, true);
         for (;;) {
             draw();
@@ -348,7 +349,9 @@ private:
 
     int on_click(const DialogEvent& e) {
         if (e.button != 0) return 0;
-        int col = e.col - m_left, row = e.row - m_top;
+        int col = 0, row = 0;
+        m_screen.cell_of(e, row, col);
+        col -= m_left, row -= m_top;
         for (int element = kDrives; element <= kCancel; ++element) {
             const Element& el = kElements[static_cast<size_t>(element)];
             if (col < el.col || col >= el.col + el.width || row < el.row || row >= el.row + el.height) continue;
@@ -453,7 +456,7 @@ private:
 
     const DialogContext& m_context;
     Dos& m_dos;
-    TextScreen m_screen;
+    DialogCells m_screen;
     std::string_view m_title;
     int m_left = 0, m_top = 0;
 

@@ -1,4 +1,5 @@
-// The file selector in text mode: a dialog of 41 x 22 cells that lists a
+// The file selector: a dialog of 41 x 22 cells (on the graphics screen cells
+// of 8 pixels by the character height, with framed fields) that lists a
 // directory (subdirectories first, then the files matching a mask) through
 // DOS find first/next, lets the user change drive, directory and mask, type
 // an 8.3 name, and confirm or cancel.

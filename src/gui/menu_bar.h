@@ -1,5 +1,7 @@
-// The menu bar in text mode: titles along the top row of the screen, each
-// with a drop-down list of items (a pop-up menu opened under its title).
+// The menu bar: titles along the top row of the screen, each with a
+// drop-down list of items (a pop-up menu opened under its title). On the
+// graphics screen the bar is the character height + 2 pixels high and a
+// title's column counts 8 pixels.
 //
 //   row 0:  "  File  Edit  Help          "   titles from column 2, one
 //   row 1:   +--------+                      column apart; the open title
@@ -32,6 +34,8 @@ struct MenuBar {
 void add_menu_title(MenuBar& bar, std::string_view title, const std::vector<std::string>& items);
 // The title on a bar column, or 0.
 int menu_title_at(const MenuBar& bar, int col);
+// The title under the mouse at x, y as the driver reports it, or 0.
+int menu_title_at_point(const DialogContext& context, const MenuBar& bar, int x, int y);
 
 void draw_menu_bar(const DialogContext& context, const MenuBar& bar);
 

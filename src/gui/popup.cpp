@@ -68,14 +68,29 @@ PopupItems split_popup_items(std::string_view text) {
     return out;
 }
 
-bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement placement, int cols, int rows, PopupBox& box) {
+PopupMetrics graphics_metrics(int char_height) {
+    PopupMetrics m;
+    m.char_width = 8;
+    m.item_height = char_height + 2;
+    m.extra_width = 16;
+    m.extra_height = 8;
+    m.title_height = char_height + 5;  // the title, a gap, a line, a gap
+    m.margin = 4;
+    m.text_inset = 8;
+    m.edge = 2;
+    return m;
+}
+
+bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement placement, int cols, int rows, PopupBox& box,
+                  const PopupMetrics& metrics) {
     int longest = static_cast<int>(items.title.size());
     for (const auto& item : items.items)
         if (!item.separator) longest = std::max(longest, static_cast<int>(item.text.size()));
-    const int title_rows = items.title.empty() ? 0 : 2;
-    box.width = longest + 4;
-    box.height = static_cast<int>(items.items.size()) + title_rows + 2;
-    if (box.width > cols || box.height > rows) return false;
+    const int title_rows = items.title.empty() ? 0 : metrics.title_height;
+    box.metrics = metrics;
+    box.width = longest * metrics.char_width + metrics.extra_width;
+    box.height = static_cast<int>(items.items.size()) * metrics.item_height + title_rows + metrics.extra_height;
+    if (box.width + metrics.margin > cols || box.height > rows) return false;
     switch (placement) {
     case PopupPlacement::Centred:
         col -= box.width / 2;
@@ -87,17 +102,18 @@ bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement plac
         break;
     default: break;
     }
-    box.left = std::clamp(col, 0, cols - box.width);
+    box.left = std::clamp(col, metrics.margin, cols - box.width);
     box.top = std::clamp(row, 0, rows - box.height);
-    box.first_item_row = box.top + 1 + title_rows;
+    box.first_item_row = box.top + metrics.extra_height / 2 + title_rows;
     return true;
 }
 
 // ---- the open box ----
 
 PopupMenu::PopupMenu(const DialogContext& context, const PopupItems& items, const PopupBox& box)
-    : m_context(context), m_items(items), m_box(box), m_screen(context.machine),
-      m_saved(m_screen, box.top, box.left, box.height, box.width) {
+    : m_context(context), m_items(items), m_box(box), m_screen(context.machine) {
+    if (context.graphics) m_pixels.emplace(*context.graphics, box.left, box.top, box.width, box.height);
+    else m_saved.emplace(m_screen, box.top, box.left, box.height, box.width);
     draw();
     // The first selectable item; with none the highlight starts on item 1
     // and shows nothing.
@@ -110,14 +126,24 @@ PopupMenu::PopupMenu(const DialogContext& context, const PopupItems& items, cons
         }
 }
 
-bool PopupMenu::inside(int row, int col) const {
-    return row >= m_box.top && row < m_box.top + m_box.height && col >= m_box.left && col < m_box.left + m_box.width;
+bool PopupMenu::inside_point(int y, int x) const {
+    return y >= m_box.top && y < m_box.top + m_box.height && x >= m_box.left && x < m_box.left + m_box.width;
 }
 
-int PopupMenu::item_at(int row, int col) const {
-    if (!inside(row, col) || col == m_box.left || col == m_box.left + m_box.width - 1) return 0;
-    int item = row - m_box.first_item_row + 1;
-    return item >= 1 && item <= static_cast<int>(m_items.items.size()) ? item : 0;
+int PopupMenu::item_at_point(int y, int x) const {
+    const int edge = m_box.metrics.edge;
+    if (!inside_point(y, x) || x < m_box.left + edge || x >= m_box.left + m_box.width - edge) return 0;
+    if (y < m_box.first_item_row) return 0;
+    int item = (y - m_box.first_item_row) / m_box.metrics.item_height + 1;
+    return item <= static_cast<int>(m_items.items.size()) ? item : 0;
+}
+
+bool PopupMenu::inside(const DialogEvent& e) const {
+    return m_context.graphics ? inside_point(e.y, e.x) : inside_point(e.row, e.col);
+}
+
+int PopupMenu::item_at(const DialogEvent& e) const {
+    return m_context.graphics ? item_at_point(e.y, e.x) : item_at_point(e.row, e.col);
 }
 
 void PopupMenu::highlight(int item) {
@@ -148,6 +174,7 @@ int PopupMenu::item_with_hotkey(char c) const {
 }
 
 void PopupMenu::draw() {
+    if (m_context.graphics) return draw_graphics();
     const uint8_t a = m_context.colours.text;
     const int right = m_box.left + m_box.width - 1;
     m_screen.frame(m_box.top, m_box.left, m_box.height, m_box.width, kSingleFrame, a, true);
@@ -161,6 +188,10 @@ void PopupMenu::draw() {
 }
 
 void PopupMenu::draw_item(int item, bool lit) {
+    if (m_context.graphics) {
+        GraphicsCanvas canvas(*m_context.graphics);
+        return draw_graphics_item(canvas, item, lit);
+    }
     const PopupItem& it = m_items.items[static_cast<size_t>(item - 1)];
     const DialogColours& c = m_context.colours;
     const int row = m_box.first_item_row + item - 1;
@@ -180,6 +211,40 @@ void PopupMenu::draw_item(int item, bool lit) {
     if (lit) m_screen.set_cursor(row, m_box.left + 1);
 }
 
+void PopupMenu::draw_graphics() {
+    GraphicsCanvas canvas(*m_context.graphics);
+    const ElementColours c = element_colours(canvas.state());
+    const PopupBox& b = m_box;
+    canvas.fill(b.left, b.top, b.width, b.height, c.background);
+    canvas.raised_frame(b.left, b.top, b.width, b.height, c.light_edge, c.dark_edge);
+    if (!m_items.title.empty()) {
+        const int y = b.top + b.metrics.extra_height / 2;
+        canvas.text(b.left + b.metrics.text_inset, y + 1, m_items.title, c.text, c.background);
+        canvas.hline(b.left + b.metrics.edge, y + b.metrics.item_height + 1, b.width - 2 * b.metrics.edge, c.text);
+    }
+    for (int i = 1; i <= static_cast<int>(m_items.items.size()); ++i) draw_graphics_item(canvas, i, false);
+}
+
+void PopupMenu::draw_graphics_item(GraphicsCanvas& canvas, int item, bool lit) {
+    const PopupItem& it = m_items.items[static_cast<size_t>(item - 1)];
+    const ElementColours c = element_colours(canvas.state());
+    const PopupBox& b = m_box;
+    const int y = b.first_item_row + (item - 1) * b.metrics.item_height;
+    const int x = b.left + b.metrics.edge + 1, w = b.width - 2 * b.metrics.edge - 2;
+    if (it.separator) {
+        canvas.fill(x, y, w, b.metrics.item_height, c.background);
+        canvas.hline(x, y + b.metrics.item_height / 2, w, c.text);
+        return;
+    }
+    const uint8_t back = lit && it.selectable ? c.highlight_background : c.background;
+    const uint8_t fore = !it.selectable ? c.disabled : lit ? c.highlight_text : c.text;
+    canvas.fill(x, y, w, b.metrics.item_height, back);
+    canvas.text(b.left + b.metrics.text_inset, y + 1, it.text, fore, back);
+    // The hotkey letter underlined.
+    if (it.selectable && it.hotkey_at >= 0)
+        canvas.hline(b.left + b.metrics.text_inset + 8 * it.hotkey_at, y + b.metrics.item_height - 2, 8, fore);
+}
+
 // ---- POPUP ----
 
 int popup(const DialogContext& context, std::string_view text, int x, int y, int placement) {
@@ -188,23 +253,31 @@ int popup(const DialogContext& context, std::string_view text, int x, int y, int
     TextScreen screen(context.machine);
     PopupBox box;
     auto place = static_cast<PopupPlacement>(std::clamp(placement, 0, 3));
-    if (!popup_layout(items, x / 8, y / 8, place, screen.cols(), screen.rows(), box)) return popup_result::kDoesNotFit;
+    if (context.graphics) {
+        const auto& g = *context.graphics;
+        if (!popup_layout(items, x, y, place, g.width, g.height, box, graphics_metrics(g.font_height)))
+            return popup_result::kDoesNotFit;
+    } else if (!popup_layout(items, x / 8, y / 8, place, screen.cols(), screen.rows(), box)) {
+        return popup_result::kDoesNotFit;
+    }
     const bool chained = place == PopupPlacement::Chained;
 
-    SavedScreen cursor(screen, 0, 0, 0, 0);  // the cursor comes back as it was
+    // The cursor comes back as it was; the graphics screen has none.
+    std::optional<SavedScreen> cursor;
+    if (!context.graphics) cursor.emplace(screen, 0, 0, 0, 0);
     PopupMenu menu(context, items, box);
     DialogInput input(context);
     input.watch_moves();
-    screen.show_cursor(true);
+    if (!context.graphics) screen.show_cursor(true);
     for (;;) {
         DialogEvent e = input.next();
         if (e.kind == DialogEvent::Kind::Move) {
-            if (int item = menu.item_at(e.row, e.col)) menu.highlight(item);
+            if (int item = menu.item_at(e)) menu.highlight(item);
             continue;
         }
         if (e.kind == DialogEvent::Kind::Click) {
             if (e.button != 0) return popup_result::kNone;
-            int item = menu.item_at(e.row, e.col);
+            int item = menu.item_at(e);
             if (item && items.items[static_cast<size_t>(item - 1)].selectable) return item;
             continue;
         }

@@ -28,9 +28,12 @@ public:
     explicit ScriptHost(std::vector<HostEvent> events) : m_events(std::move(events)) {}
     // What the screen showed when the session waited for input it would never get.
     void present(const machine::Display& display) override {
-        if (m_next >= m_events.size()) last_wait = display.text_view();
+        if (m_next < m_events.size()) return;
+        last_wait = display.text_view();
+        display.render(last_frame);
     }
     std::optional<machine::TextScreenView> last_wait;
+    machine::PixelFrame last_frame;
     const char* name() const override { return "test"; }
     bool next_event(HostEvent& event, int timeout_ms) override {
         if (m_gave && timeout_ms == 0) {
@@ -162,6 +165,8 @@ SessionEnd EditorSession::run(const std::string& keys, const std::vector<std::st
     if (end.quit && last) end.screen = last->text_view();
     else if (host.last_wait) end.screen = *host.last_wait;
     else end.screen = m.video().text_view();
+    if (host.last_wait) end.frame = std::move(host.last_frame);
+    else m.video().render(end.frame);
     return end;
 }
 

@@ -14,6 +14,7 @@ namespace lyn::test {
 
 struct SessionEnd {
     machine::TextScreenView screen;
+    machine::PixelFrame frame;  // the picture when the session waited last
     bool quit = false;  // ended through the exit routine (rather than at the end of the keys)
     int status = 0;
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "gui/dialog_context.h"
 #include "machine/machine.h"
+#include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/keyboard_input.h"
@@ -15,8 +15,6 @@ namespace lyn::runtime {
 namespace {
 
 constexpr uint16_t kF1 = 0x3B00;
-
-gui::DialogContext dialogs(Run& r) { return gui::DialogContext{r.machine, false, {}}; }
 
 int current_window(Run& r) { return current_window_hook ? current_window_hook(r) : 0; }
 
@@ -41,8 +39,7 @@ void idle_call(Run& r) {
 
 // Runs the menu bar from a title; a choice fills the menu-choice words.
 void run_menu(Run& r, EventState& e, int title) {
-    mouse_hide(r);
-    gui::MenuChoice choice = gui::run_menu_bar(dialogs(r), e.bar, title);
+    gui::MenuChoice choice = gui::run_menu_bar(program_dialogs(r), e.bar, title);
     if (choice.title == 0) return;
     e.buffer[1] = event_type::kMenu;
     e.buffer[7] = static_cast<uint16_t>(choice.title);
@@ -109,8 +106,8 @@ uint16_t poll_event(Run& r) {
         }
     }
     if (buttons == 0) return event_type::kNone;
-    if (!e.bar.titles.empty() && r.machine.video().is_text_mode() && mouse_y / 8 == 0) {
-        if (int title = gui::menu_title_at(e.bar, mouse_x / 8)) {
+    if (!e.bar.titles.empty()) {
+        if (int title = gui::menu_title_at_point(program_dialog_screen(r), e.bar, mouse_x, mouse_y)) {
             run_menu(r, e, title);
             return w[1];
         }
@@ -136,8 +133,7 @@ void build_menu_bar(Run& r, const std::vector<std::string_view>& strings) {
         gui::add_menu_title(e.bar, strings[title], items);
         e.title_index.push_back(static_cast<uint16_t>(title));
     }
-    mouse_hide(r);
-    gui::draw_menu_bar(dialogs(r), e.bar);
+    gui::draw_menu_bar(program_dialogs(r), e.bar);
 }
 
 void kill_menu_bar(Run& r) {

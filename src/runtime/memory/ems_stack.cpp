@@ -212,7 +212,7 @@ EmsStack::Cursor EmsStack::start_record(uint32_t size, uint8_t kind, std::string
     h[kKind] = kind;
     size_t n = std::min<size_t>(name.size(), kMaxName);
     store16(h + kNameLength, static_cast<uint16_t>(n));
-    std::memcpy(h + kName, name.data(), n);
+    if (n > 0) std::memcpy(h + kName, name.data(), n);  // an empty view may have no data
     m_top = place;
     return Cursor(*this, entry, offset + kHeaderBytes);
 }

@@ -1,12 +1,16 @@
-// ALERT and FILESELECT: the text-mode dialogs for running programs.
+// ALERT and FILESELECT: the dialogs for running programs, on the text and the graphics
+// screen.
 #include <string>
 
 #include "gui/alert.h"
 #include "gui/dialog_context.h"
 #include "gui/file_selector.h"
+#include "gui/graphics_alert.h"
 #include "machine/machine.h"
+#include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
 
@@ -38,6 +42,8 @@ void prim_alert(Run& r) {
     std::string text = take_string(r, pop_far(r));
     int type = pop_int(r);
     mouse_hide(r);  // the dialog shows the driver's pointer itself while it waits
+    graphics::GraphicsState& g = graphics::graphics(r);
+    if (!g.text_mode) return push_int(r, gui::graphics_alert(g, dialogs(r), type & 3, text, default_button, buttons));
     push_int(r, gui::alert(dialogs(r), type & 3, text, default_button, buttons));
 }
 
@@ -46,8 +52,7 @@ void file_select_into(Run& r, const std::string& title) {
     std::string proposed = take_string(r, pop_far(r));
     std::string search = take_string(r, pop_far(r));
     gui::FileSelection chosen;
-    mouse_hide(r);
-    if (gui::file_select(dialogs(r), title, search, proposed, chosen) != 0) raise_error(error::kOutOfMemory);
+    if (gui::file_select(program_dialogs(r), title, search, proposed, chosen) != 0) raise_error(error::kOutOfMemory);
     std::string path = chosen.cancelled() ? std::string() : chosen.path();
     FarPtr result = memory::make_temporary(strings(r), reinterpret_cast<const uint8_t*>(path.data()),
                                            static_cast<uint16_t>(path.size()));

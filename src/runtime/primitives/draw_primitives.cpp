@@ -20,6 +20,7 @@
 #include "runtime/graphics/screen_blocks.h"
 #include "runtime/graphics/turtle_commands.h"
 #include "runtime/memory/array_store.h"
+#include "runtime/memory/ems_screen.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::runtime {
@@ -502,6 +503,35 @@ void prim_draw_query(Run& r) {
 
 // ==== Starting a program switches the boundary outline off ====
 
+// ==== screen rectangles of EMSGET and EMSPUT in graphics modes: GET/PUT blocks ====
+
+int blocks_width(Run& r) { return gfx::graphics(r).width; }
+int blocks_height(Run& r) { return gfx::graphics(r).height; }
+void blocks_origin(Run& r, int& x, int& y) {
+    const GraphicsState& g = gfx::graphics(r);
+    x = g.origin_x;
+    y = g.origin_y;
+}
+uint32_t blocks_row_bytes(Run& r, int w) {
+    return static_cast<uint32_t>(gfx::block_data_bytes(block_format(gfx::graphics(r)), w, 1));
+}
+void blocks_get(Run& r, int x, int y, int w, int h, uint8_t* out) {
+    GraphicsState& g = gfx::graphics(r);
+    gfx::Surface s = surface_of(g);
+    gfx::get_block(s, block_format(g), x, y, x + w - 1, y + h - 1, out);
+}
+void blocks_put(Run& r, int x, int y, const uint8_t* block, uint32_t bytes) {
+    GraphicsState& g = gfx::graphics(r);
+    const int write_mode = g.write_mode;
+    gfx::set_write_mode(g, gfx::kReplace);
+    gfx::Surface s = surface_of(g);
+    gfx::put_block(s, block_format(g).layout, x, y, block, bytes, 1);
+    gfx::set_write_mode(g, write_mode);
+}
+
+constexpr mem::ScreenBlockDriver kGraphicsBlocks = {blocks_width,    blocks_height, blocks_origin,
+                                                    blocks_row_bytes, blocks_get,    blocks_put};
+
 void (*g_clear_before)(Run&) = nullptr;
 
 void clear_drawing(Run& r) {
@@ -512,6 +542,7 @@ void clear_drawing(Run& r) {
 }  // namespace
 
 void register_draw_primitives(PrimitiveTable& t) {
+    mem::set_graphics_screen_blocks(&kGraphicsBlocks);
     t.set(tok::draw_line, prim_line);
     t.set(tok::draw_to, prim_draw_to);
     t.set(tok::box, prim_box);

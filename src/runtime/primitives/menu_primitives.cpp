@@ -8,8 +8,8 @@
 #include "gui/popup.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
+#include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_events.h"
-#include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/array_store.h"
@@ -47,13 +47,7 @@ void prim_popup(Run& r) {
     int y = pop_int(r);
     int x = pop_int(r);
     std::string text = take_string(r, pop_far(r));
-    int chosen = gui::popup_result::kDoesNotFit;
-    // The graphics form draws on the graphics screen once the drawing
-    // primitives are there; until then a graphics screen has no room for it.
-    if (r.machine.video().is_text_mode()) {
-        mouse_hide(r);
-        chosen = gui::popup(gui::DialogContext{r.machine, false, {}}, text, x, y, placement);
-    }
+    const int chosen = gui::popup(program_dialogs(r), text, x, y, placement);
     EventState& e = events(r);
     e.buffer[0] = static_cast<uint16_t>(chosen);
     e.buffer[1] = event_type::kMenu;
@@ -75,7 +69,6 @@ void prim_menu_bar(Run& r) {
         texts.emplace_back(reinterpret_cast<const char*>(value.chars), value.length);
     }
     if (texts.empty() || texts[0].empty()) raise_error(kRangeError);
-    if (!r.machine.video().is_text_mode()) return;  // the graphics bar comes with the graphics elements
     std::vector<std::string_view> views(texts.begin(), texts.end());
     build_menu_bar(r, views);
 }
