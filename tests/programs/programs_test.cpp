@@ -3,12 +3,14 @@
 // NAME.keys (a key script for --keys-file) and NAME.in (stdin, else empty).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -50,31 +52,42 @@ Result run_program(const fs::path& listing, bool optimise) {
     return r;
 }
 
-TEST(Programs, EachListingGivesItsRecordedOutputAndStatus) {
-    fs::path dir = fs::path(LYN_SOURCE_DIR) / "tests" / "programs";
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".lst") continue;
-        ++count;
-        fs::path base = entry.path();
-        // The peephole pass must never change what a program does.
-        for (bool optimise : {true, false}) {
-            SCOPED_TRACE(optimise ? "optimised" : "--no-optimise");
-            Result r = run_program(base, optimise);
-            fs::path status_file = fs::path(base).replace_extension(".status");
-            int expected_status = fs::exists(status_file) ? std::stoi(read_file(status_file)) : 0;
-            EXPECT_EQ(r.status, expected_status) << base << "\n" << r.err;
-            EXPECT_EQ(r.out, read_file(fs::path(base).replace_extension(".out"))) << base;
-            fs::path err_file = fs::path(base).replace_extension(".err");
-            if (fs::exists(err_file)) {
-                std::string expected = read_file(err_file);
-                // The message names the file as it was given on the command line.
-                std::string given = base.string() + expected.substr(expected.find(':'));
-                EXPECT_EQ(r.err, given) << base;
-            }
+fs::path programs_dir() { return fs::path(LYN_SOURCE_DIR) / "tests" / "programs"; }
+
+// One test per listing, so that the programs run side by side and a failure names its own.
+std::vector<std::string> listings() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(programs_dir()))
+        if (entry.path().extension() == ".lst") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Programs : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Programs, GiveTheirRecordedOutputAndStatus) {
+    fs::path base = programs_dir() / (GetParam() + ".lst");
+    // The peephole pass must never change what a program does.
+    for (bool optimise : {true, false}) {
+        SCOPED_TRACE(optimise ? "optimised" : "--no-optimise");
+        Result r = run_program(base, optimise);
+        fs::path status_file = fs::path(base).replace_extension(".status");
+        int expected_status = fs::exists(status_file) ? std::stoi(read_file(status_file)) : 0;
+        EXPECT_EQ(r.status, expected_status) << base << "\n" << r.err;
+        EXPECT_EQ(r.out, read_file(fs::path(base).replace_extension(".out"))) << base;
+        fs::path err_file = fs::path(base).replace_extension(".err");
+        if (fs::exists(err_file)) {
+            std::string expected = read_file(err_file);
+            // The message names the file as it was given on the command line.
+            std::string given = base.string() + expected.substr(expected.find(':'));
+            EXPECT_EQ(r.err, given) << base;
         }
     }
-    EXPECT_GT(count, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Listings, Programs, ::testing::ValuesIn(listings()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(ProgramsDirectory, HoldsListings) { EXPECT_FALSE(listings().empty()); }
 
 }  // namespace
