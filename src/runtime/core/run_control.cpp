@@ -249,12 +249,17 @@ DataText data_text(Run& r, FarPtr link) {
     return {p + 6, load16(p + 4)};
 }
 
+// The DATA statement after the one whose link field is at `link` (null: the
+// first one); null at the end of the chain.
+FarPtr data_after(Run& r, FarPtr link) {
+    if (!link.is_null()) return FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(link))));
+    return r.tables.data_head_cell.is_null() ? FarPtr{} : FarPtr::from_u32(r.machine.memory().read32(r.tables.data_head_cell));
+}
+
 // The next item's characters; moves the DATA pointer past it.
 DataText next_item(Run& r, bool string_target) {
     if (r.data_offset == 0) {
-        FarPtr next = r.data_statement.is_null()
-                          ? (r.tables.data_head_cell.is_null() ? FarPtr{} : FarPtr::from_u32(r.machine.memory().read32(r.tables.data_head_cell)))
-                          : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(r.data_statement))));
+        FarPtr next = data_after(r, r.data_statement);
         if (next.is_null()) raise_error(error::kOutOfData);
         r.data_statement = next;
     }
@@ -334,6 +339,38 @@ std::string_view read_data_item(Run& r, bool string_target) {
 }
 
 namespace {
+
+// _DATA: where the next item's text starts.
+void prim_data_address(Run& r) {
+    constexpr uint16_t kTextOffset = 6;  // link, length, then the characters
+    if (r.data_offset != 0) return push_far(r, r.data_statement + static_cast<uint16_t>(kTextOffset + r.data_offset));
+    FarPtr next = data_after(r, r.data_statement);
+    push_far(r, next.is_null() ? FarPtr{} : next + kTextOffset);
+}
+
+// _DATA = a: the next item starts at a, which must lie in a DATA text (its end included).
+void prim_set_data_address(Run& r) {
+    constexpr uint16_t kTextOffset = 6;
+    const FarPtr at = pop_far(r);
+    FarPtr before;
+    for (FarPtr link = data_after(r, {}); !link.is_null(); before = link, link = data_after(r, link)) {
+        if (link.segment != at.segment) continue;
+        const uint32_t first = uint32_t{link.offset} + kTextOffset;
+        const uint32_t end = first + load16(r.host(link) + 4);
+        if (at.offset < first || at.offset > end) continue;
+        // Offset 0 means "the statement after the current one", so the first
+        // character is reached from the statement before.
+        if (at.offset == first) {
+            r.data_statement = before;
+            r.data_offset = 0;
+        } else {
+            r.data_statement = link;
+            r.data_offset = static_cast<uint16_t>(at.offset - first);
+        }
+        return;
+    }
+    raise_error(error::kOutOfData);
+}
 
 double read_number(Run& r) {
     DataText item = next_item(r, false);
@@ -458,6 +495,8 @@ void register_control_primitives(PrimitiveTable& t) {
     t.set(tok::restore_label, prim_restore_label);
     t.set(tok::read_real, prim_read_real);
     t.set(tok::read_int, prim_read_int);
+    t.set(tok::data_address, prim_data_address);
+    t.set(tok::set_data_address, prim_set_data_address);
     t.set(tok::error_stmt, prim_error);
     for (uint16_t k = tok::unassigned_1052; k <= tok::unassigned_1063; ++k) t.set(k, prim_error);
     t.set(tok::err, prim_err);

@@ -7,6 +7,7 @@
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/file_channels.h"
+#include "runtime/memory/array_store.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::runtime {
@@ -174,6 +175,56 @@ void op_unlock(Run& r) {
     if (uint16_t e = lock_arguments(r, true)) raise_error(-static_cast<int>(e));
 }
 
+// ---- STORE and RECALL: a string array as lines of text ----
+constexpr int kNotStringList = 77;
+constexpr uint16_t kLineLimit = 255;  // as LINE INPUT #
+
+// The element count of the one-dimensional string array `descriptor`; any other raises 77.
+uint32_t string_list_count(Run& r, FarPtr descriptor) {
+    machine::AddressSpace& mem = r.machine.memory();
+    if (memory::array_dimensions(mem, descriptor) != 1) raise_error(kNotStringList);
+    return memory::array_element_count(mem, descriptor);
+}
+// A count of -1 (none given) or any count past the end means the whole array.
+uint32_t limit_count(int32_t wanted, uint32_t count) {
+    return wanted < 0 || static_cast<uint32_t>(wanted) > count ? count : static_cast<uint32_t>(wanted);
+}
+
+// STORE #n, a$() [, m]: the channel was selected before.
+void prim_store_lines(Run& r) {
+    const int32_t wanted = pop_int(r);
+    const FarPtr descriptor = pop_far(r);
+    const uint32_t count = limit_count(wanted, string_list_count(r, descriptor));
+    machine::AddressSpace& mem = r.machine.memory();
+    static constexpr uint8_t kLineEnd[2] = {'\r', '\n'};
+    for (uint32_t i = 0; i < count; ++i) {
+        memory::StringValue v = r.strings->value(memory::element_address(mem, descriptor, i, memory::ElementType::String));
+        fio::write_chars(r, v.chars, v.length);
+        fio::write_chars(r, kLineEnd, sizeof kLineEnd);
+    }
+}
+
+// RECALL #n, a$(), m, x: lines read as LINE INPUT # does, the channel's end
+// ending the list without an error; the number read is left for x.
+void prim_recall_lines(Run& r) {
+    const int32_t wanted = pop_int(r);
+    const FarPtr descriptor = pop_far(r);
+    const uint32_t count = limit_count(wanted, string_list_count(r, descriptor));
+    machine::AddressSpace& mem = r.machine.memory();
+    uint8_t line[kLineLimit];
+    uint32_t taken = 0;
+    for (; taken < count; ++taken) {
+        int c = fio::read_channel_char(r, true);
+        if (c < 0) break;
+        uint16_t n = 0;
+        for (; c >= 0 && c != '\n'; c = fio::read_channel_char(r, true))
+            if (n < kLineLimit) line[n++] = static_cast<uint8_t>(c);
+        if (n && line[n - 1] == '\r') --n;
+        r.strings->assign(memory::element_address(mem, descriptor, taken, memory::ElementType::String), line, n);
+    }
+    push_int(r, static_cast<int32_t>(taken));
+}
+
 }  // namespace
 
 void register_file_primitives(PrimitiveTable& t) {
@@ -217,6 +268,8 @@ void register_file_primitives(PrimitiveTable& t) {
     t.set(tok::files, prim_files);
     t.set(tok::dir, prim_dir);
     t.set(tok::touch, prim_touch);
+    t.set(tok::store_lines, prim_store_lines);
+    t.set(tok::recall_lines, prim_recall_lines);
     // clang-format off
     // number  operation
     t.set_operation( 0, op_record_base_0);

@@ -1,6 +1,7 @@
 // PEEK, POKE and their relatives, BMOVE, the memory fills, BASEPAGE and the I/O
 // ports: every address is a far pointer into the machine's own address space.
 #include <bit>
+#include <functional>
 
 #include "machine/machine.h"
 #include "runtime/core/real_arithmetic.h"
@@ -79,6 +80,21 @@ void prim_memfill(Run& r) {
     }
 }
 
+// MEMAND / MEMOR / MEMXOR a, b, n: b[i] := b[i] op a[i] for n bytes, in order, so an
+// overlap sees the bytes already combined.
+template <typename Op>
+void prim_memcombine(Run& r) {
+    auto bytes = static_cast<uint32_t>(pop_int(r));
+    uint32_t to = linear_of(pop_int(r));
+    uint32_t from = linear_of(pop_int(r));
+    if (static_cast<int32_t>(bytes) <= 0) return;
+    if (bytes > machine::AddressSpace::kSize) bytes = machine::AddressSpace::kSize;
+    auto& m = memory(r);
+    Op op;
+    for (uint32_t k = 0; k < bytes; ++k)
+        m.write8(to + k, static_cast<uint8_t>(op(m.read8(to + k), m.read8(from + k))));
+}
+
 void prim_basepage(Run& r) { push_int(r, static_cast<int32_t>(uint32_t{r.machine.dos().psp_segment()} << 16)); }
 
 void prim_out_byte(Run& r) {
@@ -98,6 +114,13 @@ void prim_out_long(Run& r) {
 void prim_inp_byte(Run& r) { set_top_int(r, r.machine.ports().in(static_cast<uint16_t>(top_int(r)))); }
 void prim_inp_word(Run& r) {
     set_top_int(r, static_cast<int16_t>(r.machine.ports().in16(static_cast<uint16_t>(top_int(r)))));
+}
+// Two words, the low one from the port itself.
+void prim_inp_long(Run& r) {
+    auto port = static_cast<uint16_t>(top_int(r));
+    uint32_t low = r.machine.ports().in16(port);
+    uint32_t high = r.machine.ports().in16(static_cast<uint16_t>(port + 2));
+    set_top_int(r, static_cast<int32_t>(low | high << 16));
 }
 
 }  // namespace
@@ -124,6 +147,10 @@ void register_machine_primitives(PrimitiveTable& t) {
     t.set(tok::out_port_long, prim_out_long);
     t.set(tok::inp_port_byte, prim_inp_byte);
     t.set(tok::inp_port_word, prim_inp_word);
+    t.set(tok::inp_port_long, prim_inp_long);
+    t.set(tok::memand, prim_memcombine<std::bit_and<>>);
+    t.set(tok::memor, prim_memcombine<std::bit_or<>>);
+    t.set(tok::memxor, prim_memcombine<std::bit_xor<>>);
 }
 
 }  // namespace lyn::runtime
