@@ -13,6 +13,7 @@
 #include "progfile/listing.h"
 #include "progfile/print_listing.h"
 #include "progfile/program_file.h"
+#include "runtime/core/run_state.h"
 #include "startup/entry.h"
 #include "startup/system.h"
 #include "translator/structure_errors.h"
@@ -268,12 +269,26 @@ void ScreenEditor::run() {
     if (!m_store.runtime_reset_done) m_run->reset();
     m_store.runtime_reset_done = false;
     m_running = true;
-    const bool program_end = m_run->run_program();
+    bool program_end = false;
+    try {
+        program_end = m_run->run_program();
+    } catch (const runtime::ProgramRestartRequest&) {
+        return new_program_after_run();
+    }
     m_running = false;
     if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
     init_screen();
     redraw_window();
     discard_keys();
+}
+
+// NEW in a program ended the run: the program is cleared only when the user says so.
+void ScreenEditor::new_program_after_run() {
+    m_running = false;
+    init_screen();
+    redraw_window();
+    discard_keys();
+    new_program();
 }
 
 void ScreenEditor::view() {
@@ -293,7 +308,12 @@ void ScreenEditor::direct_mode() {
         return;
     }
     m_running = true;
-    const bool program_end = m_run->direct_mode();
+    bool program_end = false;
+    try {
+        program_end = m_run->direct_mode();
+    } catch (const runtime::ProgramRestartRequest&) {
+        return new_program_after_run();
+    }
     m_running = false;
     if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
     init_screen();

@@ -102,6 +102,7 @@ bool EditorRun::run_program() {
     switch (result.end) {
     case startup::ProgramRunEnd::Ended: return !run.ended_by_edit;
     case startup::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
+    case startup::ProgramRunEnd::NewProgram: throw runtime::ProgramRestartRequest{true};
     case startup::ProgramRunEnd::Quit: startup::exit_routine(m_parts.system, result.quit_status);
     case startup::ProgramRunEnd::Structure: runtime::raise_error(runtime::error::kOutOfMemory);  // translated before: cannot happen
     case startup::ProgramRunEnd::Error: break;
@@ -251,6 +252,20 @@ bool EditorRun::direct_mode() {
             direct_line(line);
         } catch (const runtime::RunError& e) {
             print(runtime::editor_error_text(e.number) + "\r\n");
+        } catch (const runtime::ProgramRestartRequest& request) {
+            // RUN runs the program as the Run command does; NEW stays refused
+            // however the line reached it (a single-line IF)
+            if (request.clear_program) {
+                print("Not allowed in direct mode\r\n");
+                continue;
+            }
+            if (!m_parts.program.store.translated && translate() != 0) {
+                print("Structure error\r\n");
+                continue;
+            }
+            if (!m_parts.program.store.runtime_reset_done) reset();
+            m_parts.program.store.runtime_reset_done = false;
+            return run_program();
         }
     }
     // CONT goes on where the break stopped the program, unless a changed line reset the run-time

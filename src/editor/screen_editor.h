@@ -207,6 +207,7 @@ private:
     void file_menu_action(int entry);
     void quit();
     void new_program();
+    void new_program_after_run();
     bool save_program(const std::string& name);
     void load_program(const std::string& name);
     void merge_file(const std::string& name);

@@ -82,6 +82,16 @@ ProgramRunResult ProgramRunner::run_from_start() {
             store.runtime_reset_done = false;
             if (store.last_block() < 0 || store.block_pointer(0).is_null()) return finish({});
             runtime::start_run(m_run, store.block_pointer(0) + store.token_offset(0, 0));
+        } catch (const runtime::ProgramRestartRequest& request) {
+            if (request.clear_program) {
+                ProgramRunResult result = finish({});
+                result.end = ProgramRunEnd::NewProgram;
+                return result;
+            }
+            // RUN: as a fresh Run, every variable cleared and every file closed.
+            runtime::clear_all_variables(m_run);
+            store.runtime_reset_done = false;
+            runtime::start_run(m_run, store.block_pointer(0) + store.token_offset(0, 0));
         }
     }
 }

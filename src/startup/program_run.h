@@ -21,6 +21,7 @@ enum class ProgramRunEnd : uint8_t {
     Quit,       // QUIT n, SYSTEM
     Structure,  // the translation found a structure error; nothing ran
     Loaded,     // LOAD replaced the program; the caller shows the new one
+    NewProgram, // NEW ended the run; the editor offers to clear the program
 };
 
 struct ProgramRunResult {
@@ -51,7 +52,7 @@ public:
 
     // Translates when the store is not translated, clears all variables when
     // the run-time was not reset since the last run (store.runtime_reset_done),
-    // runs the main block from its first line. LOAD and CHAIN are done here.
+    // runs the main block from its first line. LOAD, CHAIN and RUN are done here.
     // Files are closed when the run is over, but not after a break's "Stopped".
     // Lets machine::MachineStop (the host went away) through.
     ProgramRunResult run_program();

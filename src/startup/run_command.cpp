@@ -132,7 +132,8 @@ int load_and_run(const std::string& file, const std::string& dos_path, progfile:
     int status = 0;
     switch (result.end) {
     case ProgramRunEnd::Ended:
-    case ProgramRunEnd::Loaded: status = 0; break;
+    case ProgramRunEnd::Loaded:
+    case ProgramRunEnd::NewProgram: status = 0; break;
     case ProgramRunEnd::Quit: return result.quit_status;
     case ProgramRunEnd::Structure:
         report.line(file, result.structure.line + 1, translator::structure_message(result.structure.code));

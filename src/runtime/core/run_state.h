@@ -194,6 +194,13 @@ struct ProgramLoadRequest {
     bool chain = false;  // run the loaded program from its first line
 };
 
+// Thrown by RUN and NEW in a running program: the run ends at once and whoever
+// started it runs the program again from its first line (RUN, with every
+// variable cleared and every file closed) or offers to clear it (NEW).
+struct ProgramRestartRequest {
+    bool clear_program = false;  // NEW
+};
+
 // Where the translator left the program's tables.
 struct ProgramTables {
     FarPtr data_head_cell;  // far pointer cell: the first DATA link, or null
@@ -297,6 +304,10 @@ struct Run {
     uint16_t print_column = 0;  // screen column counter of PRINT
     bool ended_by_edit = false;  // EDIT: back to the editor without "Program end"
     int significant_digits = kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
+    // MODE n: bit 0 the US date form of DATE$, bit 1 decimal comma and thousands point in PRINT USING.
+    uint8_t format_mode = 0;
+    static constexpr uint8_t kModeUsDate = 1;
+    static constexpr uint8_t kModeDecimalComma = 2;
     int32_t last_timer_ms = -1;  // TIMER never goes back within a day
     std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
     std::shared_ptr<void> graphics;          // runtime/graphics/graphics_state.h, made at first use
@@ -418,6 +429,7 @@ void register_machine_primitives(PrimitiveTable& t);
 void register_dialog_primitives(PrimitiveTable& t);
 void register_mouse_primitives(PrimitiveTable& t);
 void register_menu_primitives(PrimitiveTable& t);
+void register_misc_primitives(PrimitiveTable& t);
 void register_window_primitives(PrimitiveTable& t);
 void register_program_primitives(PrimitiveTable& t);
 void register_sort_primitives(PrimitiveTable& t);

@@ -317,7 +317,7 @@ void prim_string_address(Run& r) {
 }
 
 // ---- date and time ----
-void prim_date(Run& r) { push_string(r, mem::string_date(S(r), r.machine.dos(), false)); }
+void prim_date(Run& r) { push_string(r, mem::string_date(S(r), r.machine.dos(), (r.format_mode & Run::kModeUsDate) != 0)); }
 void prim_time(Run& r) { push_string(r, mem::string_time(S(r), r.machine.dos())); }
 void prim_set_date(Run& r) { mem::set_date_from_string(S(r), r.machine.dos(), pop_string(r)); }
 void prim_set_time(Run& r) { mem::set_time_from_string(S(r), r.machine.dos(), pop_string(r)); }

@@ -146,6 +146,10 @@ io::UsingFormat using_format(Run& r) {
     f.chars = t.format.data();
     f.length = t.format_length;
     f.at = t.format_at;
+    if (r.format_mode & Run::kModeDecimalComma) {
+        f.decimal_point = ',';
+        f.thousands = '.';
+    }
     return f;
 }
 
