@@ -60,3 +60,23 @@ TEST(EditorRunTime, TheProgramsTextScreenComesBackWithItsCursor) {
     EXPECT_EQ(e.screen.rows, 25);
     EXPECT_NE(e.row(0).find("File"), std::string::npos);
 }
+
+TEST(EditorRunTime, NewInAProgramEndsTheRunAndClearsOnlyWhenConfirmed) {
+    EditorSession session;
+    const std::string program = "print 1{Enter}new{Enter}print 2{Enter}{F10}";
+    SessionEnd e = session.run(program);
+    EXPECT_TRUE(screen_has(e, "Kill Program"));
+    EXPECT_FALSE(screen_has(e, "Program end"));
+    EXPECT_EQ(session.run(program + "{Enter}").window(), (Rows{}));
+    // the line after NEW never ran
+    e = session.run(program + "{Enter}{F9}");
+    EXPECT_EQ(trimmed(e.row(0)), "1");
+    EXPECT_EQ(trimmed(e.row(1)), "");
+}
+
+TEST(EditorRunTime, RunTypedInDirectModeRunsTheProgramFromTheStart) {
+    EditorSession session;
+    SessionEnd e = session.run("n%=n%+1{Enter}print n%{Enter}{F4}n%=41{Enter}run{Enter}");
+    EXPECT_TRUE(screen_has(e, "Program end"));
+    EXPECT_EQ(trimmed(e.row(2)), "1");  // the variables were cleared first
+}
