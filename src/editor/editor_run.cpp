@@ -235,6 +235,27 @@ void EditorRun::direct_line(const std::string& line) {
     if (out.end == runtime::RunEnd::Error) print(runtime::editor_error_text(out.error) + "\r\n");
 }
 
+// LOAD and CHAIN typed in direct mode replace the program as they do from a running one;
+// the editor starts again on the new program (CHAIN does not run it from here).
+void EditorRun::load_from_direct_mode(const runtime::ProgramLoadRequest& request) {
+    runtime::Run& run = run_state();
+    if (m_stopped) runtime::unwind_all(run);
+    m_stopped = false;
+    if (run.table->clear_variables) run.table->clear_variables(run);
+    if (!request.chain && run.table->close_files) run.table->close_files(run);
+    progfile::Program& p = m_parts.program;
+    progfile::LoadStatus status = progfile::LoadStatus::damaged;
+    try {
+        status = progfile::load_program(p, request.name);
+    } catch (const progfile::LoadRestart&) {
+    } catch (const runtime::RunError&) {
+    }
+    p.loading = false;
+    if (status != progfile::LoadStatus::loaded) print(std::string(progfile::load_status_message(status)) + "\r\n");
+    leave_run_screen();
+    throw progfile::LoadRestart{};
+}
+
 bool EditorRun::direct_mode() {
     enter_run_screen();
     bool cont = false;
@@ -266,6 +287,8 @@ bool EditorRun::direct_mode() {
             if (!m_parts.program.store.runtime_reset_done) reset();
             m_parts.program.store.runtime_reset_done = false;
             return run_program();
+        } catch (const runtime::ProgramLoadRequest& request) {
+            load_from_direct_mode(request);
         }
     }
     // CONT goes on where the break stopped the program, unless a changed line reset the run-time

@@ -2,6 +2,8 @@
 // EDIT, and the program's screen kept between runs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "editor_session.h"
 
 using lyn::test::EditorSession;
@@ -79,4 +81,14 @@ TEST(EditorRunTime, RunTypedInDirectModeRunsTheProgramFromTheStart) {
     SessionEnd e = session.run("n%=n%+1{Enter}print n%{Enter}{F4}n%=41{Enter}run{Enter}");
     EXPECT_TRUE(screen_has(e, "Program end"));
     EXPECT_EQ(trimmed(e.row(2)), "1");  // the variables were cleared first
+}
+
+// LOAD typed in direct mode replaces the program and brings the editor back on it.
+TEST(EditorRunTime, LoadInDirectModeBringsTheEditorBackOnTheNewProgram) {
+    EditorSession session;
+    session.write_file("P2.LST", "print 7\r\n");
+    const std::string convert = "cd '" + session.drive_c().string() + "' && '" + LYN_BINARY + "' --convert P2.LST P2.LYN";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    SessionEnd e = session.run("print 1{Enter}{F4}load \"P2\"{Enter}");
+    EXPECT_EQ(e.window(), (Rows{"PRINT 7"}));
 }
