@@ -33,6 +33,7 @@ const PrimitiveTable& primitive_table() {
         register_system_primitives(t);
         register_graphics_primitives(t);
         register_draw_primitives(t);
+        register_record_primitives(t);
         return t;
     }();
     return table;
