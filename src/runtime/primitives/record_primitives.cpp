@@ -42,10 +42,12 @@ constexpr int kRecordKind = 17;
 
 constexpr int kRangeError = 3;
 constexpr int kSingleOverflow = 5;
+constexpr int kTypeRedefinition = 31;
 constexpr int kTypeMismatch = 33;
 constexpr int kElementRedefinition = 34;
 // The largest record that one DOS block below 64 KB holds.
 constexpr uint32_t kMaxRecordBytes = 65520;
+constexpr uint16_t kMaxStringMember = 999;
 
 // clang-format off
 enum Member : uint8_t { kUndeclared, kLong, kWord, kCard, kByte, kUbyte, kDouble, kSingle, kString };
@@ -58,6 +60,8 @@ struct Layout {
     uint8_t member;
     uint16_t length;  // strings only
 };
+
+uint32_t member_bytes(const Layout& l) { return l.member == kString ? l.length : kMemberBytes[l.member]; }
 
 struct Record {
     FarPtr instance;
@@ -77,7 +81,9 @@ uint32_t slot_linear(Run& r, int kind, uint16_t ref) {
 Layout element_layout(Run& r, int kind, uint16_t elem) {
     uint32_t at = slot_linear(r, kind, elem);
     Layout l{memory(r).read16(at), memory(r).read8(at + 2), memory(r).read16(at + 4)};
-    if (l.member == kUndeclared) raise_error(error::kTypeUndefined);
+    // A slot changed by POKE must not make the string buffers overflow.
+    if (l.member == kUndeclared || l.member > kString || l.length > kMaxStringMember)
+        raise_error(error::kTypeUndefined);
     return l;
 }
 
@@ -111,6 +117,8 @@ uint32_t record_element(Run& r, int kind, Layout& l) {
     Record v = dimensioned(r, rec);
     l = element_layout(r, kind, elem);
     if (element_type(r, kind, elem) != v.type) raise_error(kTypeMismatch);
+    // A type declared again with more members must not reach past an older, smaller record.
+    if (uint32_t{l.offset} + member_bytes(l) > v.size) raise_error(kTypeRedefinition);
     return v.instance.linear() + l.offset;
 }
 
@@ -169,7 +177,7 @@ void write_real(Run& r, uint32_t at, const Layout& l, double v) {
 
 FarPtr read_string(Run& r, uint32_t at, const Layout& l) {
     if (!r.strings) raise_error(error::kFunctionNumberWrong);
-    uint8_t chars[999];
+    uint8_t chars[kMaxStringMember];
     memory(r).read_block(at, chars, l.length);
     const void* end = std::memchr(chars, 0, l.length);
     auto length = static_cast<uint16_t>(end ? static_cast<const uint8_t*>(end) - chars : l.length);
@@ -222,7 +230,7 @@ void prim_member(Run& r) {
 
 void prim_member_string(Run& r) {
     int32_t length = pop_int(r);
-    if (length < 1 || length > 999) raise_error(kRangeError);
+    if (length < 1 || length > kMaxStringMember) raise_error(kRangeError);
     declare(r, kStringElementKind, kString, static_cast<uint16_t>(length));
 }
 
