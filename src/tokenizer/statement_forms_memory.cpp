@@ -54,11 +54,11 @@ bool parse_memory_store(LineTokenizer& t, uint16_t token) {
         if (uint16_t e = t.recognise_name(15)) {
             expect_assignment_sign(t);
             t.numeric_expression();
-            t.emit({642, e});
+            t.emit({643, e});
         } else if (uint16_t s = t.recognise_name(16)) {
             expect_assignment_sign(t);
             t.string_expression();
-            t.emit({642, s});
+            t.emit({645, s});
         } else if (uint16_t i = t.recognise_name(14)) {
             expect_assignment_sign(t);
             t.integer_expression();

@@ -352,6 +352,10 @@ const Golden kEveryKeyword[] = {
     {R"(? x)", 1, R"(557 158 0 0 252 255 256)"},
     {R"(. dot line)", 1, R"()"},
     {R"({5}=1)", 1, R"(D5 1 D1 1 285)"},
+    // Each element kind at an address has its own store token, so that its name lands in its own list.
+    {R"({5}.e=1)", 1, R"(D5 1 D1 1 642 0)"},
+    {R"({5}.e#=1)", 1, R"(D5 1 D1 643 0)"},
+    {R"({5}.e$="a")", 1, R"(D5 1 S"a" 645 0)"},
     {R"(_AX=1,_BX=2)", 1, R"(D1 1 328 D2 1 329)"},
     {R"(~ x)", 1, R"(158 0 0 1 656)"},
     {R"(@ p)", 1, R"(570 0 0)"},

@@ -297,6 +297,7 @@ struct Run {
     memory::EmsStack* ems = nullptr;  // the EMS stack, which lives from start-up to exit
     uint8_t option_base = 0;  // OPTION BASE: 0 or 1
     uint8_t matrix_base = 1;  // MAT BASE: the first row and column of the MAT statements
+    uint16_t declaring_type = 0;  // the TYPE whose members are being declared: its name operand + 1
 
     RandomGenerators random;
     // The open files of the run (runtime/io/file_channels.h), made when first needed.
@@ -439,6 +440,7 @@ void register_text_window_primitives(PrimitiveTable& t);
 void register_system_primitives(PrimitiveTable& t);
 void register_graphics_primitives(PrimitiveTable& t);
 void register_draw_primitives(PrimitiveTable& t);
+void register_record_primitives(PrimitiveTable& t);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

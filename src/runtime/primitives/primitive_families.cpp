@@ -34,6 +34,7 @@ const PrimitiveTable& primitive_table() {
         register_graphics_primitives(t);
         register_draw_primitives(t);
         register_misc_primitives(t);
+        register_record_primitives(t);
         return t;
     }();
     return table;

@@ -1,0 +1,412 @@
+// Record primitives: TYPE declarations, record variables, their elements,
+// whole-record copies, LEN and VARPTR of records, elements at an address, and
+// ERASE of a record.
+//
+// The layout is computed when the declaration lines run: TYPE opens the type,
+// each member takes the next offset (packed, in declaration order), END TYPE
+// closes it. Element names are global, so each element slot holds the one
+// layout it was declared with; an element declared by a second type raises 34.
+//
+//   type slot (kind 13, 2 bytes)    record size in bytes, 0 undeclared
+//   element slot (kinds 14-16)      +0 offset  +2 member  +4 string length
+//                                   +6 declaring type's name operand + 1
+//   record slot (kind 17)           +0 instance far pointer  +4 type + 1
+//                                   +6 record size
+//   whole-record stack entry        as a record slot
+//
+// STRING*n members hold n characters inline, padded with zero bytes; reading
+// one stops at the first zero byte, so a fresh record reads as "".
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "editor/program_store.h"
+#include "machine/machine.h"
+#include "runtime/core/run_state.h"
+#include "runtime/memory/record_instances.h"
+#include "runtime/memory/string_functions.h"
+#include "runtime/memory/string_store.h"
+
+namespace lyn::runtime {
+
+namespace {
+
+using namespace lyn::tokens;
+namespace mem = lyn::runtime::memory;
+
+constexpr int kTypeKind = 13;
+constexpr int kIntElementKind = 14;
+constexpr int kRealElementKind = 15;
+constexpr int kStringElementKind = 16;
+constexpr int kRecordKind = 17;
+
+constexpr int kRangeError = 3;
+constexpr int kSingleOverflow = 5;
+constexpr int kTypeRedefinition = 31;
+constexpr int kTypeMismatch = 33;
+constexpr int kElementRedefinition = 34;
+// The largest record that one DOS block below 64 KB holds.
+constexpr uint32_t kMaxRecordBytes = 65520;
+constexpr uint16_t kMaxStringMember = 999;
+
+// clang-format off
+enum Member : uint8_t { kUndeclared, kLong, kWord, kCard, kByte, kUbyte, kDouble, kSingle, kString };
+// Bytes of each member kind (strings: their declared length).
+constexpr uint8_t kMemberBytes[] = {0, 4, 2, 2, 1, 1, 8, 4, 0};
+// clang-format on
+
+struct Layout {
+    uint16_t offset;
+    uint8_t member;
+    uint16_t length;  // strings only
+};
+
+uint32_t member_bytes(const Layout& l) { return l.member == kString ? l.length : kMemberBytes[l.member]; }
+
+struct Record {
+    FarPtr instance;
+    uint16_t type;  // name operand + 1
+    uint16_t size;
+};
+
+machine::AddressSpace& memory(Run& r) { return r.machine.memory(); }
+
+// The slot of a name of `kind`; an empty area means no such name was ever declared.
+uint32_t slot_linear(Run& r, int kind, uint16_t ref) {
+    FarPtr area = r.store.storage_area(kind);
+    if (area.is_null()) raise_error(error::kTypeUndefined);
+    return (area + ref).linear();
+}
+
+Layout element_layout(Run& r, int kind, uint16_t elem) {
+    uint32_t at = slot_linear(r, kind, elem);
+    Layout l{memory(r).read16(at), memory(r).read8(at + 2), memory(r).read16(at + 4)};
+    // A slot changed by POKE must not make the string buffers overflow.
+    if (l.member == kUndeclared || l.member > kString || l.length > kMaxStringMember)
+        raise_error(error::kTypeUndefined);
+    return l;
+}
+
+uint16_t element_type(Run& r, int kind, uint16_t elem) { return memory(r).read16(slot_linear(r, kind, elem) + 6); }
+
+Record record_of(Run& r, uint16_t rec) {
+    uint32_t at = slot_linear(r, kRecordKind, rec);
+    return {FarPtr::from_u32(memory(r).read32(at)), memory(r).read16(at + 4), memory(r).read16(at + 6)};
+}
+
+void write_record(Run& r, uint16_t rec, const Record& v) {
+    uint32_t at = slot_linear(r, kRecordKind, rec);
+    memory(r).write32(at, v.instance.as_u32());
+    memory(r).write16(at + 4, v.type);
+    memory(r).write16(at + 6, v.size);
+}
+
+// A dimensioned record; raises 32 for one that has no instance.
+Record dimensioned(Run& r, uint16_t rec) {
+    Record v = record_of(r, rec);
+    if (v.instance.is_null()) raise_error(error::kTypeUndefined);
+    return v;
+}
+
+uint16_t type_size(Run& r, uint16_t type) { return memory(r).read16(slot_linear(r, kTypeKind, type)); }
+
+// The linear address of element `elem` of the record named by the operands [rec][elem].
+uint32_t record_element(Run& r, int kind, Layout& l) {
+    uint16_t rec = operand(r);
+    uint16_t elem = operand(r);
+    Record v = dimensioned(r, rec);
+    l = element_layout(r, kind, elem);
+    if (element_type(r, kind, elem) != v.type) raise_error(kTypeMismatch);
+    // A type declared again with more members must not reach past an older, smaller record.
+    if (uint32_t{l.offset} + member_bytes(l) > v.size) raise_error(kTypeRedefinition);
+    return v.instance.linear() + l.offset;
+}
+
+// The linear address of element [elem] at the far address `address`.
+uint32_t element_at(Run& r, int kind, int32_t address, Layout& l) {
+    l = element_layout(r, kind, operand(r));
+    return FarPtr::from_u32(static_cast<uint32_t>(address)).linear() + l.offset;
+}
+
+// ---- element values by member kind ----
+
+int32_t read_int(Run& r, uint32_t at, const Layout& l) {
+    auto& m = memory(r);
+    switch (l.member) {
+    case kLong: return static_cast<int32_t>(m.read32(at));
+    case kWord: return static_cast<int16_t>(m.read16(at));
+    case kCard: return m.read16(at);
+    case kByte: return static_cast<int8_t>(m.read8(at));
+    default: return m.read8(at);
+    }
+}
+
+void write_int(Run& r, uint32_t at, const Layout& l, int32_t v) {
+    auto& m = memory(r);
+    switch (l.member) {
+    case kLong: m.write32(at, static_cast<uint32_t>(v)); break;
+    case kWord:
+    case kCard: m.write16(at, static_cast<uint16_t>(v)); break;
+    default: m.write8(at, static_cast<uint8_t>(v)); break;
+    }
+}
+
+double read_real(Run& r, uint32_t at, const Layout& l) {
+    if (l.member == kSingle) {
+        float f;
+        uint32_t bits = memory(r).read32(at);
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    double d;
+    memory(r).read_block(at, &d, 8);
+    return d;
+}
+
+void write_real(Run& r, uint32_t at, const Layout& l, double v) {
+    if (l.member == kSingle) {
+        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) raise_error(kSingleOverflow);
+        float f = static_cast<float>(v);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        memory(r).write32(at, bits);
+        return;
+    }
+    memory(r).write_block(at, &v, 8);
+}
+
+FarPtr read_string(Run& r, uint32_t at, const Layout& l) {
+    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    uint8_t chars[kMaxStringMember];
+    memory(r).read_block(at, chars, l.length);
+    const void* end = std::memchr(chars, 0, l.length);
+    auto length = static_cast<uint16_t>(end ? static_cast<const uint8_t*>(end) - chars : l.length);
+    return mem::make_temporary(*r.strings, chars, length);
+}
+
+// Takes the string entry `value`: its first `length` characters, zero padding after.
+void write_string(Run& r, uint32_t at, const Layout& l, FarPtr value) {
+    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    mem::StringStore& s = *r.strings;
+    uint16_t n = std::min(s.length(value), l.length);
+    memory(r).write_block(at, s.chars(value), n);
+    memory(r).fill(at + n, 0, uint32_t{l.length} - n);
+    if (s.is_temporary(value)) s.release_temporary(value);
+}
+
+// ---- declarations ----
+
+void prim_type_decl(Run& r) {
+    uint16_t type = operand(r);
+    memory(r).write16(slot_linear(r, kTypeKind, type), 0);
+    r.declaring_type = static_cast<uint16_t>(type + 1);
+}
+
+void prim_end_type(Run& r) { r.declaring_type = 0; }
+
+void declare(Run& r, int kind, Member member, uint16_t length) {
+    uint16_t elem = operand(r);
+    if (r.declaring_type == 0) raise_error(error::kTypeUndefined);  // a member line outside TYPE
+    uint16_t type = static_cast<uint16_t>(r.declaring_type - 1);
+    uint32_t type_at = slot_linear(r, kTypeKind, type);
+    uint32_t at = slot_linear(r, kind, elem);
+    auto& m = memory(r);
+    uint16_t owner = m.read16(at + 6);
+    if (m.read8(at + 2) != kUndeclared && owner != r.declaring_type) raise_error(kElementRedefinition);
+    uint16_t offset = m.read16(type_at);
+    uint32_t bytes = member == kString ? length : kMemberBytes[member];
+    if (offset + bytes > kMaxRecordBytes) raise_error(error::kDimTooBig);
+    m.write16(at, offset);
+    m.write8(at + 2, member);
+    m.write16(at + 4, length);
+    m.write16(at + 6, r.declaring_type);
+    m.write16(type_at, static_cast<uint16_t>(offset + bytes));
+}
+
+template <Member M>
+void prim_member(Run& r) {
+    declare(r, M == kDouble || M == kSingle ? kRealElementKind : kIntElementKind, M, 0);
+}
+
+void prim_member_string(Run& r) {
+    int32_t length = pop_int(r);
+    if (length < 1 || length > kMaxStringMember) raise_error(kRangeError);
+    declare(r, kStringElementKind, kString, static_cast<uint16_t>(length));
+}
+
+// ---- record variables ----
+
+void release(Run& r, uint16_t rec) {
+    Record v = record_of(r, rec);
+    mem::release_record(r.machine, v.instance);
+    write_record(r, rec, {});
+}
+
+void prim_dim_record(Run& r) {
+    uint16_t type = operand(r);
+    uint16_t rec = operand(r);
+    uint16_t size = type_size(r, type);
+    if (size == 0) raise_error(error::kTypeUndefined);
+    // A second DIM gives a fresh record rather than losing the old block.
+    release(r, rec);
+    write_record(r, rec, {mem::allocate_record(r.machine, size), static_cast<uint16_t>(type + 1), size});
+}
+
+void prim_erase_record(Run& r) { release(r, operand(r)); }
+
+void push_record(Run& r, const Record& v) {
+    r.sp += 8;
+    store32(r.sp, static_cast<int32_t>(v.instance.as_u32()));
+    store16(r.sp + 4, v.type);
+    store16(r.sp + 6, v.size);
+}
+
+Record pop_record(Run& r) {
+    Record v{FarPtr::from_u32(static_cast<uint32_t>(load32(r.sp))), load16(r.sp + 4), load16(r.sp + 6)};
+    r.sp -= 8;
+    return v;
+}
+
+void prim_record_ref(Run& r) { push_record(r, dimensioned(r, operand(r))); }
+
+void prim_record_at(Run& r) {
+    uint16_t type = operand(r);
+    uint16_t size = type_size(r, type);
+    if (size == 0) raise_error(error::kTypeUndefined);
+    FarPtr at = FarPtr::from_u32(static_cast<uint32_t>(load32(r.sp)));
+    r.sp -= 8;
+    push_record(r, {at, static_cast<uint16_t>(type + 1), size});
+}
+
+// Only records of one type are assigned to each other; the source may overlap.
+void prim_record_copy(Run& r) {
+    Record from = pop_record(r);
+    Record to = pop_record(r);
+    if (from.type != to.type || from.size != to.size) raise_error(kTypeMismatch);
+    memory(r).move(to.instance.linear(), from.instance.linear(), to.size);
+}
+
+void prim_type_size(Run& r) { push_int(r, type_size(r, operand(r))); }
+void prim_record_size(Run& r) { push_int(r, record_of(r, operand(r)).size); }
+void prim_ref_record(Run& r) { push_far(r, dimensioned(r, operand(r)).instance); }
+
+// ---- elements of a record variable ----
+
+void prim_push_rec_int(Run& r) {
+    Layout l;
+    uint32_t at = record_element(r, kIntElementKind, l);
+    push_int(r, read_int(r, at, l));
+}
+void prim_push_rec_real(Run& r) {
+    Layout l;
+    uint32_t at = record_element(r, kRealElementKind, l);
+    push_real(r, read_real(r, at, l));
+}
+void prim_push_rec_string(Run& r) {
+    Layout l;
+    uint32_t at = record_element(r, kStringElementKind, l);
+    push_far(r, read_string(r, at, l));
+}
+void prim_store_rec_int(Run& r) {
+    Layout l;
+    uint32_t at = record_element(r, kIntElementKind, l);
+    write_int(r, at, l, pop_int(r));
+}
+void prim_store_rec_real(Run& r) {
+    Layout l;
+    uint32_t at = record_element(r, kRealElementKind, l);
+    write_real(r, at, l, pop_real(r));
+}
+void prim_store_rec_string(Run& r) {
+    Layout l;
+    uint32_t at = record_element(r, kStringElementKind, l);
+    write_string(r, at, l, pop_far(r));
+}
+
+// ---- elements at an address: [address] or [address][value] on the stack ----
+
+void prim_peek_elem_int(Run& r) {
+    Layout l;
+    uint32_t at = element_at(r, kIntElementKind, top_int(r), l);
+    set_top_int(r, read_int(r, at, l));
+}
+void prim_peek_elem_real(Run& r) {
+    Layout l;
+    uint32_t at = element_at(r, kRealElementKind, top_int(r), l);
+    set_top_real(r, read_real(r, at, l));
+}
+void prim_peek_elem_string(Run& r) {
+    Layout l;
+    uint32_t at = element_at(r, kStringElementKind, top_int(r), l);
+    set_top_int(r, static_cast<int32_t>(read_string(r, at, l).as_u32()));
+}
+void prim_poke_elem_int(Run& r) {
+    int32_t value = pop_int(r);
+    Layout l;
+    uint32_t at = element_at(r, kIntElementKind, pop_int(r), l);
+    write_int(r, at, l, value);
+}
+void prim_poke_elem_real(Run& r) {
+    double value = pop_real(r);
+    Layout l;
+    uint32_t at = element_at(r, kRealElementKind, pop_int(r), l);
+    write_real(r, at, l, value);
+}
+void prim_poke_elem_string(Run& r) {
+    FarPtr value = pop_far(r);
+    Layout l;
+    uint32_t at = element_at(r, kStringElementKind, pop_int(r), l);
+    write_string(r, at, l, value);
+}
+
+// ---- clearing: every record's block goes back to DOS ----
+
+void (*g_clear_before)(Run&) = nullptr;
+
+void clear_records(Run& r) {
+    if (g_clear_before) g_clear_before(r);
+    r.declaring_type = 0;
+    FarPtr area = r.store.storage_area(kRecordKind);
+    if (area.is_null()) return;
+    uint16_t count = r.store.storage_count(kRecordKind);
+    for (uint16_t k = 0; k < count; ++k) release(r, static_cast<uint16_t>(k * 8));
+}
+
+}  // namespace
+
+void register_record_primitives(PrimitiveTable& t) {
+    t.set(tok::type_decl, prim_type_decl);
+    t.set(tok::end_type, prim_end_type);
+    t.set(tok::member_long, prim_member<kLong>);
+    t.set(tok::member_word, prim_member<kWord>);
+    t.set(tok::member_card, prim_member<kCard>);
+    t.set(tok::member_byte, prim_member<kByte>);
+    t.set(tok::member_ubyte, prim_member<kUbyte>);
+    t.set(tok::member_double, prim_member<kDouble>);
+    t.set(tok::member_single, prim_member<kSingle>);
+    t.set(tok::member_string, prim_member_string);
+    t.set(tok::dim_record, prim_dim_record);
+    t.set(tok::erase_record, prim_erase_record);
+    t.set(tok::record_ref, prim_record_ref);
+    t.set(tok::record_at, prim_record_at);
+    t.set(tok::record_copy, prim_record_copy);
+    t.set(tok::type_size, prim_type_size);
+    t.set(tok::record_size, prim_record_size);
+    t.set(tok::ref_record, prim_ref_record);
+    t.set(tok::push_rec_int, prim_push_rec_int);
+    t.set(tok::push_rec_real, prim_push_rec_real);
+    t.set(tok::push_rec_string, prim_push_rec_string);
+    t.set(tok::store_rec_int, prim_store_rec_int);
+    t.set(tok::store_rec_real, prim_store_rec_real);
+    t.set(tok::store_rec_string, prim_store_rec_string);
+    t.set(tok::peek_elem_int, prim_peek_elem_int);
+    t.set(tok::peek_elem_real, prim_peek_elem_real);
+    t.set(tok::peek_elem_string, prim_peek_elem_string);
+    t.set(tok::poke_elem_int, prim_poke_elem_int);
+    t.set(tok::poke_elem_real, prim_poke_elem_real);
+    t.set(tok::poke_elem_string, prim_poke_elem_string);
+    if (t.clear_variables != clear_records) g_clear_before = t.clear_variables;
+    t.clear_variables = clear_records;
+}
+
+}  // namespace lyn::runtime
