@@ -275,19 +275,21 @@ void ScreenEditor::run() {
     } catch (const runtime::ProgramRestartRequest&) {
         return new_program_after_run();
     }
+    after_run(program_end, true);
+}
+
+// Back from a run: "Program end" when it got there, then the editor's own screen.
+void ScreenEditor::after_run(bool program_end, bool discard) {
     m_running = false;
     if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
     init_screen();
     redraw_window();
-    discard_keys();
+    if (discard) discard_keys();
 }
 
 // NEW in a program ended the run: the program is cleared only when the user says so.
 void ScreenEditor::new_program_after_run() {
-    m_running = false;
-    init_screen();
-    redraw_window();
-    discard_keys();
+    after_run(false, true);
     new_program();
 }
 
@@ -314,11 +316,7 @@ void ScreenEditor::direct_mode() {
     } catch (const runtime::ProgramRestartRequest&) {
         return new_program_after_run();
     }
-    m_running = false;
-    if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
-    init_screen();
-    redraw_window();
-    if (program_end) discard_keys();
+    after_run(program_end, program_end);
 }
 
 void ScreenEditor::toggle_font() {

@@ -208,6 +208,7 @@ private:
     void quit();
     void new_program();
     void new_program_after_run();
+    void after_run(bool program_end, bool discard);
     bool save_program(const std::string& name);
     void load_program(const std::string& name);
     void merge_file(const std::string& name);
