@@ -11,6 +11,7 @@
 #include "runtime/core/error_messages.h"
 #include "runtime/core/run_error.h"
 #include "runtime/core/run_state.h"
+#include "runtime/io/channels.h"
 #include "runtime/memory/dos_blocks.h"
 #include "progfile/program_file.h"
 #include "startup/entry.h"
@@ -211,6 +212,12 @@ void EditorRun::direct_line(const std::string& line) {
     runtime::Run& run = run_state();
     run.tables.data_head_cell = m_parts.translator.data_chain_head();
     run.bind_storage();
+    // The prompt and the typed line went through the BIOS: the line's output starts
+    // below them, not where the last line's output stopped.
+    runtime::io::TextIo& io = runtime::io::text_io(run);
+    io.screen.attach();
+    io.columns[runtime::io::TextIo::counter_index(runtime::io::kScreenChannel)] =
+        static_cast<uint16_t>(io.screen.absolute_column() - io.screen.window_left());
     runtime::RunOutcome out;
     if (m_stopped) {
         // the line sees the stopped program's stacks and leaves them as they were

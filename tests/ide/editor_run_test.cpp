@@ -92,3 +92,12 @@ TEST(EditorRunTime, LoadInDirectModeBringsTheEditorBackOnTheNewProgram) {
     SessionEnd e = session.run("print 1{Enter}{F4}load \"P2\"{Enter}");
     EXPECT_EQ(e.window(), (Rows{"PRINT 7"}));
 }
+
+// Each direct line's output starts below its prompt line, not where the last output stopped.
+TEST(EditorRunTime, DirectModeOutputStartsBelowEachPrompt) {
+    EditorSession session;
+    SessionEnd e = session.run("{F4}print 1{Enter}print 2{Enter}print 3;{Enter}print 4{Enter}");
+    Rows rows;
+    for (int r = 0; r < 7; ++r) rows.push_back(trimmed(e.row(r)));
+    EXPECT_EQ(rows, (Rows{"> print 1", "1", "> print 2", "2", "> print 3;", "3> print 4", "4"}));
+}
