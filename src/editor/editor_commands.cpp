@@ -154,6 +154,16 @@ bool ScreenEditor::save_program(const std::string& name) {
     return false;
 }
 
+// CHAIN replaced the program during the run: the editor shows the new one from its first
+// line, with nothing of the old one left in the line buffer.
+void ScreenEditor::take_replaced_program() {
+    m_clears_before_run = m_program.clears;
+    m_store.changed = false;
+    m_top = 0;
+    m_store.locate(0);
+    show_line(0);
+}
+
 void ScreenEditor::load_program(const std::string& name) {
     m_system.current_program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
     status_file_name();
@@ -269,6 +279,7 @@ void ScreenEditor::run() {
     if (!m_store.runtime_reset_done) m_run->reset();
     m_store.runtime_reset_done = false;
     m_running = true;
+    m_clears_before_run = m_program.clears;
     bool program_end = false;
     try {
         program_end = m_run->run_program();
@@ -283,6 +294,7 @@ void ScreenEditor::after_run(bool program_end, bool discard) {
     m_running = false;
     if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
     init_screen();
+    if (m_program.clears != m_clears_before_run) take_replaced_program();
     redraw_window();
     if (discard) discard_keys();
 }
@@ -310,6 +322,7 @@ void ScreenEditor::direct_mode() {
         return;
     }
     m_running = true;
+    m_clears_before_run = m_program.clears;
     bool program_end = false;
     try {
         program_end = m_run->direct_mode();

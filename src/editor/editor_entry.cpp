@@ -85,6 +85,7 @@ void ScreenEditor::enter() {
             m_error_position = m_running && m_run ? m_run->error_position() : machine::FarPtr{};
             // A line the store could not take (a full block, no memory) stays in the buffer.
             m_keep_line = !m_running && m_line_changed;
+            if (m_running && m_program.clears != m_clears_before_run) take_replaced_program();
             m_running = false;
         } catch (const progfile::LoadRestart&) {
             m_load_restart = true;

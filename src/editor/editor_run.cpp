@@ -242,9 +242,9 @@ void EditorRun::direct_line(const std::string& line) {
     if (out.end == runtime::RunEnd::Error) print(runtime::editor_error_text(out.error) + "\r\n");
 }
 
-// LOAD and CHAIN typed in direct mode replace the program as they do from a running one;
-// the editor starts again on the new program (CHAIN does not run it from here).
-void EditorRun::load_from_direct_mode(const runtime::ProgramLoadRequest& request) {
+// LOAD and CHAIN typed in direct mode replace the program as they do from a running one.
+// LOAD starts the editor again on the new program; CHAIN runs it, as Run does.
+bool EditorRun::load_from_direct_mode(const runtime::ProgramLoadRequest& request) {
     runtime::Run& run = run_state();
     if (m_stopped) runtime::unwind_all(run);
     m_stopped = false;
@@ -259,6 +259,14 @@ void EditorRun::load_from_direct_mode(const runtime::ProgramLoadRequest& request
     }
     p.loading = false;
     if (status != progfile::LoadStatus::loaded) print(std::string(progfile::load_status_message(status)) + "\r\n");
+    if (status == progfile::LoadStatus::loaded && request.chain) {
+        if (translate() == 0) {
+            runtime::clear_all_variables(run);
+            p.store.runtime_reset_done = false;
+            return run_program();
+        }
+        print("Structure error\r\n");
+    }
     leave_run_screen();
     throw progfile::LoadRestart{};
 }
@@ -295,7 +303,7 @@ bool EditorRun::direct_mode() {
             m_parts.program.store.runtime_reset_done = false;
             return run_program();
         } catch (const runtime::ProgramLoadRequest& request) {
-            load_from_direct_mode(request);
+            return load_from_direct_mode(request);
         }
     }
     // CONT goes on where the break stopped the program, unless a changed line reset the run-time

@@ -47,7 +47,8 @@ private:
     // A line typed on the run screen; false for Esc on an empty line.
     std::string read_line();
     void direct_line(const std::string& line);
-    [[noreturn]] void load_from_direct_mode(const runtime::ProgramLoadRequest& request);
+    // Returns as run_program does when CHAIN ran the new program; else restarts the editor.
+    bool load_from_direct_mode(const runtime::ProgramLoadRequest& request);
     // The outcome of a run of the program: true at its end, false through
     // EDIT; an error is thrown after error_position is set.
     bool program_outcome(const runtime::RunOutcome& out);

@@ -101,3 +101,22 @@ TEST(EditorRunTime, DirectModeOutputStartsBelowEachPrompt) {
     for (int r = 0; r < 7; ++r) rows.push_back(trimmed(e.row(r)));
     EXPECT_EQ(rows, (Rows{"> print 1", "1", "> print 2", "2", "> print 3;", "3> print 4", "4"}));
 }
+
+// CHAIN from a Run brings the editor back on the new program from its first line, and
+// CHAIN typed in direct mode runs the new program.
+TEST(EditorRunTime, ChainedProgramComesBackWholeAndRunsFromDirectMode) {
+    EditorSession session;
+    session.write_file("P2.LST", "print 7\r\nprint 8\r\n");
+    const std::string convert = "cd '" + session.drive_c().string() + "' && '" + LYN_BINARY + "' --convert P2.LST P2.LYN";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    SessionEnd e = session.run("chain \"P2\"{Enter}{F10}{Enter}");
+    EXPECT_EQ(e.window(), (Rows{"PRINT 7", "PRINT 8"}));
+    // typing on the first line edits that line, it does not replace it
+    e = session.run("chain \"P2\"{Enter}{F10}{Enter}{End}+1{Down}");
+    EXPECT_EQ(e.window(), (Rows{"PRINT 7+1", "PRINT 8"}));
+    e = session.run("print 1{Enter}{F4}chain \"P2\"{Enter}");
+    EXPECT_TRUE(screen_has(e, "Program end"));
+    EXPECT_EQ(trimmed(e.row(1)), "7");
+    EXPECT_EQ(trimmed(e.row(2)), "8");
+    EXPECT_EQ(session.run("print 1{Enter}{F4}chain \"P2\"{Enter}{Enter}").window(), (Rows{"PRINT 7", "PRINT 8"}));
+}
