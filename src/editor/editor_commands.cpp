@@ -197,13 +197,7 @@ void ScreenEditor::merge_file(const std::string& name) {
 }
 
 void ScreenEditor::print_lines(uint16_t first, uint16_t end) {
-    const auto& c = m_system.config;
-    progfile::PrintOptions options;
-    options.line_numbers = c.number_lines != 0;
-    options.form_feed_at_end = c.form_feed_at_end != 0;
-    options.page_length = c.page_length;
-    options.page_wait = c.page_wait != 0;
-    options.width = c.listing_line_length;
+    const progfile::PrintOptions options = startup::printer_options(m_system.config);
     progfile::PrintSeams seams;
     seams.break_requested = [this] { return m_system.break_requested; };
     seams.wait_for_page = [this] {

@@ -46,6 +46,8 @@ startup::ProgramRunner& EditorRun::runner() {
                                                             s.run_stack_initial_sp);
         runtime::Run& run = m_runner->run();
         run.hooks.break_requested = &s.break_requested;
+        m_print_options = startup::printer_options(s.config);
+        run.hooks.print_options = &m_print_options;
         run.ems = &s.ems;
         run.hooks.ask_stop = [&s] { return gui::alert(s, 2, "Stop ?", 1, "OK|Cont") == 1; };
     }

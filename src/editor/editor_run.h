@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/run_screen.h"
+#include "progfile/print_listing.h"
 #include "editor/screen_editor.h"
 
 namespace lyn::runtime {
@@ -59,6 +60,7 @@ private:
     bool m_stopped = false;  // a break stopped the program: CONT may continue it
     machine::FarPtr m_error_position{};
     machine::FarPtr m_direct_code{};  // a block for the tokens of one direct line
+    progfile::PrintOptions m_print_options;  // LLIST's, from the configuration
     RunScreen m_screen;  // the program's screen while the editor is shown
 };
 
