@@ -271,6 +271,13 @@ private:
     int m_syntax_shift = 0;       // columns of the fold prefix before the tokenized text
     uint8_t m_mouse_buttons = 0;
     bool m_mouse = false;
+    // A press the driver counted, kept for the mouse action: a click whose release came
+    // before the editor looked (while it redrew) still counts.
+    struct MousePress {
+        uint8_t buttons = 0;  // 0: none
+        uint16_t x = 0, y = 0;
+    } m_press;
+    void take_mouse_presses();
     // ---- find and exchange ----
     std::string m_find;
     std::string m_exchange;
