@@ -11,6 +11,7 @@
 #include "runtime/core/error_messages.h"
 #include "runtime/core/real_arithmetic.h"
 #include "runtime/core/run_state.h"
+#include "runtime/core/run_windows.h"
 
 namespace lyn::runtime {
 
@@ -475,6 +476,10 @@ void clear_all_variables(Run& r) {
     if (r.table->clear_variables) r.table->clear_variables(r);
     if (r.table->close_files) r.table->close_files(r);  // clearing closes every file too
     r.events = {};
+    // The windows stay open, but no run starts addressing the last run's windows.
+    WindowState& w = windows(r);
+    w.current = 0;
+    w.selected = 0;
     r.trace_target = 0;
     r.trace_procedure = {};
     r.clear_flag(Run::kFlagTrace);
