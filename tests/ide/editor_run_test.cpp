@@ -120,3 +120,25 @@ TEST(EditorRunTime, ChainedProgramComesBackWholeAndRunsFromDirectMode) {
     EXPECT_EQ(trimmed(e.row(2)), "8");
     EXPECT_EQ(session.run("print 1{Enter}{F4}chain \"P2\"{Enter}{Enter}").window(), (Rows{"PRINT 7", "PRINT 8"}));
 }
+
+// Leaving the system shows the program's last text screen again, in text mode.
+TEST(EditorRunTime, ExitShowsTheProgramsLastTextScreen) {
+    EditorSession session;
+    SessionEnd e = session.run("print \"bye\"{Enter}{F10}{Enter}{Shift-F3}q");
+    ASSERT_TRUE(e.quit);
+    auto row = [&](int r) {
+        std::string s;
+        for (int c = 0; c < e.after_exit.cols; ++c)
+            s.push_back(static_cast<char>(e.after_exit.cells[static_cast<size_t>(r * e.after_exit.cols + c)] & 0xFF));
+        return trimmed(s);
+    };
+    EXPECT_EQ(row(0), "bye");
+    // QUIT in a program leaves its screen as it is
+    e = session.run("print \"still here\"{Enter}quit{Enter}{F10}");
+    ASSERT_TRUE(e.quit);
+    EXPECT_EQ(row(0), "still here");
+    // without a run the screen is simply cleared
+    e = session.run("a=1{Enter}{Shift-F3}q");
+    ASSERT_TRUE(e.quit);
+    EXPECT_EQ(row(0), "");
+}
