@@ -192,7 +192,7 @@ private:
         put16(&index[4u + 6u * (lines + 1u) + 4], 1);
         mem.write_block(at, index.data(), static_cast<uint32_t>(index.size()));
         if (h.text_bytes > 0) mem.write_block(at + text_start, m_text.data(), h.text_bytes);
-        for (size_t i = 0; i < m_tokens.size(); ++i) mem.write16(at + token_start + 2u * i, m_tokens[i]);
+        for (size_t i = 0; i < m_tokens.size(); ++i) mem.write16(at + token_start + static_cast<uint32_t>(2u * i), m_tokens[i]);
         mem.write16(at + token_start + h.token_bytes, translator::primitive_address(tokens::tok::end_of_line));
     }
 

@@ -56,7 +56,7 @@ void shell_sort(uint32_t last, ExchangeIf exchange_if) {
 
 template <int Size>
 void exchange_bytes(uint8_t* a, uint8_t* b) {
-    uint8_t t[Size];
+    uint8_t t[static_cast<size_t>(Size)];
     std::memcpy(t, a, Size);
     std::memcpy(a, b, Size);
     std::memcpy(b, t, Size);

@@ -122,9 +122,9 @@ uint8_t* EmsStack::map(uint16_t page, uint16_t handle) const {
     if (physical == 0) {
         m_turn = static_cast<uint8_t>(m_turn % 3 + 1);
         physical = m_turn;
-        m_cache[physical] = {};
+        m_cache[static_cast<size_t>(physical)] = {};
         if (call(0x44, static_cast<uint8_t>(physical), page, handle) != 0) raise_error(ems_error::kAccessFail);
-        m_cache[physical] = {page, handle};
+        m_cache[static_cast<size_t>(physical)] = {page, handle};
     }
     return m_machine.memory().raw((uint32_t{m_frame} << 4) + static_cast<uint32_t>(physical) * kPageBytes);
 }

@@ -128,7 +128,7 @@ void prim_call_arguments(Run& r) {
     uint32_t packed = 0;
     while (packed < bytes && first - 8 > r.sp_base) {
         first -= 8;
-        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2 : 4;
+        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2u : 4u;
     }
     if (uint32_t{r.fp} + kCallMargin + packed > r.machine_sp) raise_error(error::kStackOverflow);
     const auto sp = static_cast<uint16_t>(r.machine_sp - packed);

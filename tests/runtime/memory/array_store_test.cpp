@@ -85,7 +85,7 @@ TEST_F(ArrayStoreTest, LargeTwoDimensionalArrayInThreePieces) {
     ASSERT_EQ(array_data_segments(mem, array(0)), 3);
     uint16_t table = array_data_segment(mem, array(0));
     uint16_t pieces[3];
-    for (int i = 0; i < 3; ++i) pieces[i] = mem.read16((uint32_t{table} << 4) + 2u * i);
+    for (unsigned i = 0; i < 3; ++i) pieces[i] = mem.read16((uint32_t{table} << 4) + 2u * i);
     EXPECT_EQ(m.dos().block_size(pieces[0]), 4096);
     EXPECT_EQ(m.dos().block_size(pieces[1]), 4096);
     EXPECT_EQ(m.dos().block_size(pieces[2]), (50130 + 15) / 16);

@@ -302,44 +302,46 @@ TEST_F(StringStoreTest, StressCompactionAgainstAModel) {
     std::vector<std::string> model(kUsed);
     std::mt19937 random(7);
     for (int step = 0; step < 3000; ++step) {
-        int a = static_cast<int>(random() % kUsed);
-        int b = static_cast<int>(random() % kUsed);
+        const int a = static_cast<int>(random() % kUsed);
+        const int b = static_cast<int>(random() % kUsed);
+        std::string& model_a = model[static_cast<size_t>(a)];
+        std::string& model_b = model[static_cast<size_t>(b)];
         switch (random() % 5) {
         case 0:
         case 1: {  // a fresh value, sometimes very long
             size_t length = random() % 8 == 0 ? 3000 + random() % 9000 : random() % 40;
-            model[a] = std::string(length, static_cast<char>('a' + step % 26));
-            if (!model[a].empty()) model[a][0] = static_cast<char>(step);
-            set(var(a), model[a]);
+            model_a = std::string(length, static_cast<char>('a' + step % 26));
+            if (!model_a.empty()) model_a[0] = static_cast<char>(step);
+            set(var(a), model_a);
             break;
         }
         case 2: {  // from another variable's characters, which compaction may move
             StringValue v = store.value(var(b));
             size_t skip = v.length / 3;
-            model[a] = model[b].substr(skip);
+            model_a = model_b.substr(skip);
             store.assign(var(a), v.chars + skip, static_cast<uint16_t>(v.length - skip));
             break;
         }
         case 3: {  // a temporary taken over
-            FarPtr temp = store.allocate_temporary(static_cast<uint16_t>(model[b].size() + 1));
+            FarPtr temp = store.allocate_temporary(static_cast<uint16_t>(model_b.size() + 1));
             StringValue v = store.value(var(b));
             uint8_t* out = store.chars(temp);
             std::memcpy(out, v.chars, v.length);
             out[v.length] = '!';
-            model[a] = model[b] + "!";
+            model_a = model_b + "!";
             store.transfer(temp, var(a));
             break;
         }
         case 4:
             store.swap(var(a), var(b));
-            std::swap(model[a], model[b]);
+            std::swap(model_a, model_b);
             break;
         }
         if (step % 100 == 0) {
-            for (int i = 0; i < kUsed; ++i) ASSERT_EQ(text(var(i)), model[i]) << "step " << step;
+            for (int i = 0; i < kUsed; ++i) ASSERT_EQ(text(var(i)), model[static_cast<size_t>(i)]) << "step " << step;
         }
     }
-    for (int i = 0; i < kUsed; ++i) EXPECT_EQ(text(var(i)), model[i]);
+    for (int i = 0; i < kUsed; ++i) EXPECT_EQ(text(var(i)), model[static_cast<size_t>(i)]);
     expect_links(kUsed);
 }
 
