@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 

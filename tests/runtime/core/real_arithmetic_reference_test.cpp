@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/core/real_arithmetic.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 using namespace lyn::runtime;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/memory_functions.h"
 #include "runtime/memory/string_store.h"
 #include "stress_mode.h"
@@ -109,8 +109,8 @@ TEST_F(StringStoreTest, LongestStringAndTooLongChangesNothing) {
     EXPECT_EQ(store.length(var(0)), 32760);
     FarPtr block = descriptor(var(0));
     uint16_t free_offset = store.free_offset();
-    EXPECT_EQ(run_error([&] { store.allocate_for_owner(var(0), 32761); }), error::kStringTooLong);
-    EXPECT_EQ(run_error([&] { store.allocate_temporary(32761); }), error::kStringTooLong);
+    EXPECT_EQ(run_error([&] { store.allocate_for_owner(var(0), 32761); }), lyn::err::string_too_long);
+    EXPECT_EQ(run_error([&] { store.allocate_temporary(32761); }), lyn::err::string_too_long);
     EXPECT_EQ(descriptor(var(0)), block);
     EXPECT_EQ(store.free_offset(), free_offset);
     EXPECT_EQ(text(var(0)), std::string(32760, 'a'));
@@ -122,7 +122,7 @@ TEST_F(StringStoreTest, TemporarySlotsRunOutAtTheHundredAndFirst) {
     for (int i = 0; i < 100; ++i) slots.push_back(store.allocate_temporary(i % 3 == 0 ? 0 : 5));
     EXPECT_EQ(slots[0], store.temporary_slot(0));
     EXPECT_EQ(slots[99], store.temporary_slot(99));
-    EXPECT_EQ(run_error([&] { store.allocate_temporary(5); }), error::kExpressionTooComplex);
+    EXPECT_EQ(run_error([&] { store.allocate_temporary(5); }), lyn::err::expression_too_complex);
 
     store.release_temporary(var(0));  // not a temporary: left alone
     set(var(0), "still here");
@@ -221,7 +221,7 @@ TEST_F(StringStoreTest, ArenaLimitRaisesOutOfMemoryAndLeavesTheStoreUsable) {
     for (int i = 0; i < StringStore::kMaxArenas; ++i) set(var(i), std::string(20000, static_cast<char>('0' + i)));
     EXPECT_EQ(store.arena_count(), 8);
     set(var(8), "old");
-    EXPECT_EQ(run_error([&] { set(var(8), std::string(20000, 'x')); }), error::kOutOfMemory);
+    EXPECT_EQ(run_error([&] { set(var(8), std::string(20000, 'x')); }), lyn::err::out_of_memory);
     EXPECT_EQ(descriptor(var(8)), store.empty_string());
     EXPECT_EQ(store.current_segment(), store.arena(store.arena_count() - 1).segment);
     set(var(0), "");
