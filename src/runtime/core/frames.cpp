@@ -90,7 +90,7 @@ FarPtr procedure_body(Run& r, uint16_t number4) {
 FarPtr function_body(Run& r, uint16_t number4, bool string_function) {
     FarPtr table = r.store.storage_area(string_function ? 20 : 19);
     FarPtr body = table.is_null() ? FarPtr{} : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(table + static_cast<uint16_t>(number4 & ~3u)))));
-    if (body.is_null()) raise_error(err::function_undefined);  // FUNCTION undefined
+    if (body.is_null()) raise_error(err::function_undefined);
     return body;
 }
 
