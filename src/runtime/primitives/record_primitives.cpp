@@ -354,20 +354,17 @@ void prim_poke_elem_string(Run& r) {
     write_string(r, at, l, value);
 }
 
+}  // namespace
+
 // ---- clearing: every record's block goes back to DOS ----
 
-void (*g_clear_before)(Run&) = nullptr;
-
 void clear_records(Run& r) {
-    if (g_clear_before) g_clear_before(r);
     r.declaring_type = 0;
     FarPtr area = r.store.storage_area(kRecordKind);
     if (area.is_null()) return;
     uint16_t count = r.store.storage_count(kRecordKind);
     for (uint16_t k = 0; k < count; ++k) release(r, static_cast<uint16_t>(k * 8));
 }
-
-}  // namespace
 
 void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::type_decl, prim_type_decl);
@@ -400,8 +397,6 @@ void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::poke_elem_int, prim_poke_elem_int);
     t.set(tok::poke_elem_real, prim_poke_elem_real);
     t.set(tok::poke_elem_string, prim_poke_elem_string);
-    if (t.clear_variables != clear_records) g_clear_before = t.clear_variables;
-    t.clear_variables = clear_records;
 }
 
 }  // namespace lyn::runtime
