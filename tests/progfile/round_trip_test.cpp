@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "editor/program_store.h"
 #include "machine/machine_config.h"
@@ -143,7 +144,8 @@ std::string stable_round_trip(const std::string& text, const std::string& what) 
         return out;
     };
     auto program_file = [&](const std::string& name) {
-        std::string host = testing::TempDir() + "/round_" + name;
+        // tests run side by side in other processes: a name of this process's own
+        std::string host = testing::TempDir() + "/round_" + std::to_string(::getpid()) + "_" + name;
         EXPECT_TRUE(session.copy_out(name, host));
         std::ifstream in(host, std::ios::binary);
         std::stringstream s;
