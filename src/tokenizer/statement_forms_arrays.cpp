@@ -47,6 +47,10 @@ void single_index(LineTokenizer& t) {
 bool parse_dim(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t type = t.recognise_name(13)) {
+            if (uint16_t array = record_array_index(t)) {
+                t.emit({1092, type, array});
+                continue;
+            }
             uint16_t rec = t.recognise_name(17);
             if (!rec) t.syntax_error();
             t.emit({637, type, rec});
@@ -65,6 +69,11 @@ bool parse_erase(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t rec = t.recognise_name(17)) {
             t.emit({1030, rec});
+            continue;
+        }
+        if (uint16_t array = t.recognise_name(18)) {
+            t.expect_char(']');
+            t.emit({1093, array});
             continue;
         }
         NameRef a = array_name(t);
