@@ -32,7 +32,7 @@
 #include "machine/far_ptr.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/random_generators.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
 #include "translator/primitive_table.h"
 
@@ -115,22 +115,6 @@ inline constexpr uint16_t kRecordBytes = 18;
 }  // namespace slot
 
 // Errors of the run loop itself.
-namespace error {
-inline constexpr int kProcedureUndefined = 40;
-inline constexpr int kParameterMismatch = 41;
-inline constexpr int kTooManyParameters = 42;
-inline constexpr int kMissingParameter = 43;
-inline constexpr int kOutOfData = 46;
-inline constexpr int kDataNotNumeric = 47;
-inline constexpr int kNotInProcOrFor = 56;
-inline constexpr int kOldFeature = 79;
-inline constexpr int kGotoError = 89;
-inline constexpr int kStackOverflow = 99;
-inline constexpr int kEndfuncExecuted = 124;
-inline constexpr int kStopped = -128;
-inline constexpr int kFunctionNumberWrong = -1;  // a token with no primitive in this build
-}  // namespace error
-
 // Margins between the frame stack and the machine stack.
 inline constexpr uint16_t kCallMargin = 2000;
 inline constexpr uint16_t kForMargin = 8192;

@@ -48,13 +48,7 @@ constexpr int kStringElementKind = 16;
 constexpr int kRecordKind = 17;
 constexpr int kRecordArrayKind = 18;
 constexpr uint16_t kArrayHeaderBytes = 16;
-constexpr int kIndexTooBig = 9;
 
-constexpr int kRangeError = 3;
-constexpr int kSingleOverflow = 5;
-constexpr int kTypeRedefinition = 31;
-constexpr int kTypeMismatch = 33;
-constexpr int kElementRedefinition = 34;
 // The largest record that one DOS block below 64 KB holds.
 constexpr uint32_t kMaxRecordBytes = 65520;
 constexpr uint16_t kMaxStringMember = 999;
@@ -84,7 +78,7 @@ machine::AddressSpace& memory(Run& r) { return r.machine.memory(); }
 // The slot of a name of `kind`; an empty area means no such name was ever declared.
 uint32_t slot_linear(Run& r, int kind, uint16_t ref) {
     FarPtr area = r.store.storage_area(kind);
-    if (area.is_null()) raise_error(error::kTypeUndefined);
+    if (area.is_null()) raise_error(err::type_undefined);
     return (area + ref).linear();
 }
 
@@ -93,7 +87,7 @@ Layout element_layout(Run& r, int kind, uint16_t elem) {
     Layout l{memory(r).read16(at), memory(r).read8(at + 2), memory(r).read16(at + 4)};
     // A slot changed by POKE must not make the string buffers overflow.
     if (l.member == kUndeclared || l.member > kString || l.length > kMaxStringMember)
-        raise_error(error::kTypeUndefined);
+        raise_error(err::type_undefined);
     return l;
 }
 
@@ -114,7 +108,7 @@ void write_record(Run& r, uint16_t rec, const Record& v) {
 // A dimensioned record; raises 32 for one that has no instance.
 Record dimensioned(Run& r, uint16_t rec) {
     Record v = record_of(r, rec);
-    if (v.instance.is_null()) raise_error(error::kTypeUndefined);
+    if (v.instance.is_null()) raise_error(err::type_undefined);
     return v;
 }
 
@@ -123,9 +117,9 @@ uint16_t type_size(Run& r, uint16_t type) { return memory(r).read16(slot_linear(
 // The linear address of element `elem` of the record v.
 uint32_t element_of(Run& r, const Record& v, int kind, uint16_t elem, Layout& l) {
     l = element_layout(r, kind, elem);
-    if (element_type(r, kind, elem) != v.type) raise_error(kTypeMismatch);
+    if (element_type(r, kind, elem) != v.type) raise_error(err::type_mismatch);
     // A type declared again with more members must not reach past an older, smaller record.
-    if (uint32_t{l.offset} + member_bytes(l) > v.size) raise_error(kTypeRedefinition);
+    if (uint32_t{l.offset} + member_bytes(l) > v.size) raise_error(err::type_redefinition);
     return v.instance.linear() + l.offset;
 }
 
@@ -153,10 +147,10 @@ void write_array_slot(Run& r, uint16_t array, const Record& v) {
 // Record `index` of the array: 9 for an index outside it, as for the other arrays.
 Record array_element(Run& r, uint16_t array, int32_t index) {
     Record v = array_slot(r, array);
-    if (v.instance.is_null()) raise_error(kIndexTooBig);
+    if (v.instance.is_null()) raise_error(err::index_too_big);
     uint32_t count = memory(r).read32(v.instance.linear());
     uint32_t i = static_cast<uint32_t>(index) - r.option_base;
-    if (i >= count) raise_error(kIndexTooBig);
+    if (i >= count) raise_error(err::index_too_big);
     uint32_t linear = v.instance.linear() + kArrayHeaderBytes + i * v.size;
     return {FarPtr{static_cast<uint16_t>(linear & 15), static_cast<uint16_t>(linear >> 4)}, v.type, v.size};
 }
@@ -211,7 +205,7 @@ double read_real(Run& r, uint32_t at, const Layout& l) {
 
 void write_real(Run& r, uint32_t at, const Layout& l, double v) {
     if (l.member == kSingle) {
-        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) raise_error(kSingleOverflow);
+        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) raise_error(err::single_overflow);
         float f = static_cast<float>(v);
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
@@ -222,7 +216,7 @@ void write_real(Run& r, uint32_t at, const Layout& l, double v) {
 }
 
 FarPtr read_string(Run& r, uint32_t at, const Layout& l) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     uint8_t chars[kMaxStringMember];
     memory(r).read_block(at, chars, l.length);
     const void* end = std::memchr(chars, 0, l.length);
@@ -232,7 +226,7 @@ FarPtr read_string(Run& r, uint32_t at, const Layout& l) {
 
 // Takes the string entry `value`: its first `length` characters, zero padding after.
 void write_string(Run& r, uint32_t at, const Layout& l, FarPtr value) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     mem::StringStore& s = *r.strings;
     uint16_t n = std::min(s.length(value), l.length);
     memory(r).write_block(at, s.chars(value), n);
@@ -252,16 +246,16 @@ void prim_end_type(Run& r) { r.declaring_type = 0; }
 
 void declare(Run& r, int kind, Member member, uint16_t length) {
     uint16_t elem = operand(r);
-    if (r.declaring_type == 0) raise_error(error::kTypeUndefined);  // a member line outside TYPE
+    if (r.declaring_type == 0) raise_error(err::type_undefined);  // a member line outside TYPE
     uint16_t type = static_cast<uint16_t>(r.declaring_type - 1);
     uint32_t type_at = slot_linear(r, kTypeKind, type);
     uint32_t at = slot_linear(r, kind, elem);
     auto& m = memory(r);
     uint16_t owner = m.read16(at + 6);
-    if (m.read8(at + 2) != kUndeclared && owner != r.declaring_type) raise_error(kElementRedefinition);
+    if (m.read8(at + 2) != kUndeclared && owner != r.declaring_type) raise_error(err::element_redefinition);
     uint16_t offset = m.read16(type_at);
     uint32_t bytes = member == kString ? length : kMemberBytes[member];
-    if (offset + bytes > kMaxRecordBytes) raise_error(error::kDimTooBig);
+    if (offset + bytes > kMaxRecordBytes) raise_error(err::dim_too_big);
     m.write16(at, offset);
     m.write8(at + 2, member);
     m.write16(at + 4, length);
@@ -276,7 +270,7 @@ void prim_member(Run& r) {
 
 void prim_member_string(Run& r) {
     int32_t length = pop_int(r);
-    if (length < 1 || length > kMaxStringMember) raise_error(kRangeError);
+    if (length < 1 || length > kMaxStringMember) raise_error(err::range_error);
     declare(r, kStringElementKind, kString, static_cast<uint16_t>(length));
 }
 
@@ -292,7 +286,7 @@ void prim_dim_record(Run& r) {
     uint16_t type = operand(r);
     uint16_t rec = operand(r);
     uint16_t size = type_size(r, type);
-    if (size == 0) raise_error(error::kTypeUndefined);
+    if (size == 0) raise_error(err::type_undefined);
     // A second DIM gives a fresh record rather than losing the old block.
     release(r, rec);
     write_record(r, rec, {mem::allocate_record(r.machine, size), static_cast<uint16_t>(type + 1), size});
@@ -318,7 +312,7 @@ void prim_record_ref(Run& r) { push_record(r, dimensioned(r, operand(r))); }
 void prim_record_at(Run& r) {
     uint16_t type = operand(r);
     uint16_t size = type_size(r, type);
-    if (size == 0) raise_error(error::kTypeUndefined);
+    if (size == 0) raise_error(err::type_undefined);
     FarPtr at = FarPtr::from_u32(static_cast<uint32_t>(load32(r.sp)));
     r.sp -= 8;
     push_record(r, {at, static_cast<uint16_t>(type + 1), size});
@@ -328,7 +322,7 @@ void prim_record_at(Run& r) {
 void prim_record_copy(Run& r) {
     Record from = pop_record(r);
     Record to = pop_record(r);
-    if (from.type != to.type || from.size != to.size) raise_error(kTypeMismatch);
+    if (from.type != to.type || from.size != to.size) raise_error(err::type_mismatch);
     memory(r).move(to.instance.linear(), from.instance.linear(), to.size);
 }
 
@@ -342,9 +336,9 @@ void prim_dim_record_array(Run& r) {
     uint16_t array = operand(r);
     int32_t last = pop_int(r);
     uint16_t size = type_size(r, type);
-    if (size == 0) raise_error(error::kTypeUndefined);
+    if (size == 0) raise_error(err::type_undefined);
     int64_t count = int64_t{last} + 1 - r.option_base;
-    if (count <= 0 || count * size > 0xFFFF0) raise_error(error::kDimTooBig);
+    if (count <= 0 || count * size > 0xFFFF0) raise_error(err::dim_too_big);
     FarPtr block = mem::allocate_record_block(r.machine, kArrayHeaderBytes + static_cast<uint32_t>(count) * size);
     memory(r).write32(block.linear(), static_cast<uint32_t>(count));
     mem::release_record(r.machine, array_slot(r, array).instance);
@@ -411,7 +405,7 @@ void prim_record_argument(Run& r) {
 void prim_var_param_record(Run& r) {
     uint16_t rec = operand(r);
     uint16_t offset = operand(r);
-    if (pop_int(r) != kRecordKind) raise_error(error::kParameterMismatch);
+    if (pop_int(r) != kRecordKind) raise_error(err::parameter_mismatch);
     FarPtr argument = pop_far(r);
     slot_linear(r, kRecordKind, rec);
     FarPtr parameter = r.store.storage_area(kRecordKind) + rec;

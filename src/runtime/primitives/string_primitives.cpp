@@ -35,7 +35,7 @@ constexpr int32_t kStringReferenceCode = 5;
 
 // The machine's string store; a run built without one cannot run strings.
 StringStore& S(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -382,7 +382,7 @@ void prim_local_string(Run& r) {
 FarPtr string_argument(Run& r, bool reference_only) {
     int32_t code = pop_int(r);
     if (code != kStringReferenceCode && (reference_only || code != kStringValueCode))
-        raise_error(error::kParameterMismatch);
+        raise_error(err::parameter_mismatch);
     return pop_string(r);
 }
 
