@@ -354,7 +354,6 @@ void register_frame_primitives(PrimitiveTable& t) {
     t.set(tok::return_proc, prim_return);
     t.set(tok::exproc, prim_return);
     t.set(tok::return_value, prim_return);
-    t.set(tok::return_string, prim_return);
     t.set(tok::catch_proc, prim_return);
     t.set(tok::catch_function, prim_catch_function);
     t.set(tok::procedure, prim_head_reached);

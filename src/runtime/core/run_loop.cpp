@@ -531,6 +531,16 @@ bool take_error(Run& r, int number) {
 
 }  // namespace
 
+bool runs_inline(uint16_t token) {
+    switch (token) {
+#define X(name) case tok::name:
+        LYN_INLINE_PRIMITIVES(X)
+#undef X
+        return true;
+    default: return false;
+    }
+}
+
 bool PrimitiveTable::has(uint16_t token) const {
     return m_entries[token] != &not_built && m_entries[token] != &bad_word;
 }

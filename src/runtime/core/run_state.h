@@ -22,6 +22,7 @@
 // functions to the PrimitiveTable in their own files (primitive_families.cpp).
 #pragma once
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -128,7 +129,11 @@ using Primitive = void (*)(Run&);
 class PrimitiveTable {
 public:
     PrimitiveTable();
-    void set(uint16_t token, Primitive p) { m_entries[token] = p; }
+    // One primitive per token: a second registration is a mistake in the families.
+    void set(uint16_t token, Primitive p) {
+        assert(!has(token) && "token registered twice");
+        m_entries[token] = p;
+    }
     Primitive get(uint16_t token) const { return m_entries[token]; }
     bool has(uint16_t token) const;
 
@@ -138,7 +143,7 @@ public:
     void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
     void (*restore_record)(Run&, FarPtr slot) = nullptr;                // record parameter slot
     void (*close_files)(Run&) = nullptr;                                // END, a head reached
-    void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
+    void (*clear_variables)(Run&) = nullptr;                            // CLEAR (primitive_table)
     void (*error_taken)(Run&) = nullptr;
     // TRON's listing of a line when the run has no trace_line hook.
     void (*trace_line)(Run&, FarPtr line, int channel) = nullptr;  // a TRY or handler took an error: free the lost temporaries
@@ -152,6 +157,9 @@ private:
     std::array<Primitive, kDispatchSize> m_entries;
     std::array<Primitive, kOperations> m_operations{};
 };
+
+// Whether the run loop carries this token's primitive itself.
+bool runs_inline(uint16_t token);
 
 // The table with every family registered (built once).
 const PrimitiveTable& primitive_table();
@@ -406,7 +414,6 @@ void register_frame_primitives(PrimitiveTable& t);
 void register_control_primitives(PrimitiveTable& t);
 void register_numeric_primitives(PrimitiveTable& t);
 void register_variable_primitives(PrimitiveTable& t);
-void register_output_primitives(PrimitiveTable& t);
 void register_text_io_primitives(PrimitiveTable& t);
 void register_for_primitives(PrimitiveTable& t);
 void register_string_primitives(PrimitiveTable& t);
@@ -428,6 +435,11 @@ void register_system_primitives(PrimitiveTable& t);
 void register_graphics_primitives(PrimitiveTable& t);
 void register_draw_primitives(PrimitiveTable& t);
 void register_record_primitives(PrimitiveTable& t);
+
+// The parts of CLEAR, which primitive_table() runs in order.
+void clear_strings_and_arrays(Run& r);
+void clear_drawing(Run& r);
+void clear_records(Run& r);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

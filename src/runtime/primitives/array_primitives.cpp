@@ -417,6 +417,8 @@ void prim_swap_string_refs(Run& r) {
 
 // ---- before a run and at CLEAR ----
 
+}  // namespace
+
 // Every array erased, the store emptied, every string variable "" and the
 // option base 0. Arrays go first: erasing marks string blocks dead, which
 // must happen while their arenas still exist.
@@ -443,19 +445,18 @@ void clear_strings_and_arrays(Run& r) {
     r.option_base = 0;
 }
 
-}  // namespace
-
 void register_array_primitives(PrimitiveTable& t) {
     t.restore_array = restore_array_slot;
-    t.clear_variables = clear_strings_and_arrays;
 
     // clang-format off
     // Per element type:  read           store            reference        DIM             ERASE
     //                    read n         store n          reference n      DIM n           whole array
 #define ARRAY_TOKENS(T, push, store, ref, dim, erase, push_n, store_n, ref_n, dim_n, whole) \
-    t.set(tok::push, prim_push_elem<T>);      t.set(tok::store, prim_store_elem<T>);           \
+    if (tok::push != tok::ref) t.set(tok::push, prim_push_elem<T>);                              \
+    t.set(tok::store, prim_store_elem<T>);                                                     \
     t.set(tok::dim, prim_dim<T>);             t.set(tok::erase, prim_erase<T>);                \
-    t.set(tok::push_n, prim_push_elem_n<T>);  t.set(tok::store_n, prim_store_elem_n<T>);       \
+    if (tok::push_n != tok::ref_n) t.set(tok::push_n, prim_push_elem_n<T>);                    \
+    t.set(tok::store_n, prim_store_elem_n<T>);                                                 \
     t.set(tok::ref_n, prim_ref_elem_n<T>);    t.set(tok::dim_n, prim_dim_n<T>);                \
     t.set(tok::whole, prim_whole_array<T>);   t.set(tok::ref, prim_ref_elem<T>)
     ARRAY_TOKENS(0, push_real_elem, store_real_elem, ref_real_elem, dim_real, erase_real,

@@ -528,14 +528,11 @@ void blocks_put(Run& r, int x, int y, const uint8_t* block, uint32_t bytes) {
 constexpr mem::ScreenBlockDriver kGraphicsBlocks = {blocks_width,    blocks_height, blocks_origin,
                                                     blocks_row_bytes, blocks_get,    blocks_put};
 
-void (*g_clear_before)(Run&) = nullptr;
+}  // namespace
 
 void clear_drawing(Run& r) {
-    if (g_clear_before) g_clear_before(r);
     if (r.drawing) drawing(r).boundary = false;
 }
-
-}  // namespace
 
 void register_draw_primitives(PrimitiveTable& t) {
     mem::set_graphics_screen_blocks(&kGraphicsBlocks);
@@ -573,8 +570,6 @@ void register_draw_primitives(PrimitiveTable& t) {
     t.set(tok::draw_string_xy, prim_draw_string<2>);
     t.set(tok::setdraw, prim_setdraw);
     t.set(tok::draw_query, prim_draw_query);
-    if (t.clear_variables != clear_drawing) g_clear_before = t.clear_variables;
-    t.clear_variables = clear_drawing;
 }
 
 }  // namespace lyn::runtime

@@ -495,7 +495,6 @@ void prim_eparload(Run& r) {
 
 // Machine-code arguments arrive as 32-bit integers already; packing them is
 // the machine-code interface's business, which may replace this.
-void prim_arg_long(Run&) {}
 
 }  // namespace
 
@@ -509,7 +508,6 @@ void register_ems_primitives(PrimitiveTable& t) {
     t.set(tok::edir, prim_edir);
     t.set(tok::eparsave, prim_eparsave);
     t.set(tok::eparload, prim_eparload);
-    if (!t.has(tok::arg_long)) t.set(tok::arg_long, prim_arg_long);
 }
 
 }  // namespace lyn::runtime

@@ -497,12 +497,11 @@ void prim_poke_elem_string(Run& r) {
     write_string(r, at, l, value);
 }
 
+}  // namespace
+
 // ---- clearing: every record's block goes back to DOS ----
 
-void (*g_clear_before)(Run&) = nullptr;
-
 void clear_records(Run& r) {
-    if (g_clear_before) g_clear_before(r);
     r.declaring_type = 0;
     if (!r.store.storage_area(kRecordKind).is_null()) {
         uint16_t count = r.store.storage_count(kRecordKind);
@@ -513,8 +512,6 @@ void clear_records(Run& r) {
         for (uint16_t k = 0; k < count; ++k) release_array(r, static_cast<uint16_t>(k * 8));
     }
 }
-
-}  // namespace
 
 void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::type_decl, prim_type_decl);
@@ -559,8 +556,6 @@ void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::record_argument, prim_record_argument);
     t.set(tok::var_param_record, prim_var_param_record);
     t.restore_record = restore_record_slot;
-    if (t.clear_variables != clear_records) g_clear_before = t.clear_variables;
-    t.clear_variables = clear_records;
 }
 
 }  // namespace lyn::runtime
