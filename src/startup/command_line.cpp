@@ -46,6 +46,7 @@ const char* command_line_help() {
            "  --check FILE    translate FILE without running it; report the first problem\n"
            "  --run FILE [ARGS]  run FILE without the editor\n"
            "  --no-optimise   do not run the peephole pass on tokenized lines\n"
+           "  --no-journal    the editor keeps no edit journal (in $XDG_STATE_HOME/lyn)\n"
            "Machine and host:\n"
            "  --host=auto|sdl|tty|headless   how the machine is shown (default auto)\n"
            "  --keys=SCRIPT   type keys: text, {Enter}, {Esc}, {F1}, {Ctrl-Y}, {Wait:MS}, {{ ...\n"
@@ -91,6 +92,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
         if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
+        if (arg == "--no-journal") { cl.no_journal = true; continue; }
         if (take_value(arg, "--host", value)) {
             if (value == "auto") cl.host = HostChoice::Auto;
             else if (value == "sdl") cl.host = HostChoice::Sdl;
