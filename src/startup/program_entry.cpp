@@ -10,6 +10,7 @@
 
 #include "host/host_factory.h"
 #include "host/key_script.h"
+#include "lsp/language_server.h"
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
 #include "editor/screen_editor.h"
@@ -147,6 +148,7 @@ int program_entry(const CommandLine& cl) {
     case Mode::Convert: return convert_command(cl);
     case Mode::Check: return check_command(cl);
     case Mode::Run: return run_command(cl);
+    case Mode::Lsp: return lsp::serve_language_protocol(stdin, stdout);
     case Mode::Ide:
         // A run-only program runs without the editor and leaves the system with 0.
         if (std::string file = run_only_program(cl); !file.empty()) {
