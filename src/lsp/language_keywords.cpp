@@ -24,7 +24,7 @@ struct Catalogue {
     std::vector<LanguageKeyword> list;
     std::unordered_map<std::string, size_t> by_word;
 
-    void add(std::string_view word, KeywordKind kind, uint16_t token) {
+    void add(std::string_view word, KeywordKind kind, uint16_t token, bool structure = false) {
         bool args = false;
         if (!word.empty() && (word.back() == '(' || word.back() == '{')) {
             args = true;
@@ -35,15 +35,20 @@ struct Catalogue {
         std::string w = upper(word);
         if (by_word.count(w)) return;
         by_word.emplace(w, list.size());
-        list.push_back({std::move(w), kind, token, args});
+        list.push_back({std::move(w), kind, token, args, structure});
     }
 
     Catalogue() {
         for (int l = 0; l < 28; ++l)
             for (const auto& k : tokenizer::statement_keyword_list(l))
-                add(k.word, KeywordKind::Statement, k.token_word & tokenizer::kTokenMask);
+                add(k.word, KeywordKind::Statement, k.token_word & tokenizer::kTokenMask,
+                    (k.token_word & (tokenizer::kOpeningFlag | tokenizer::kClosingFlag)) != 0);
         for (int l = 0; l < tokenizer::kFunctionLists; ++l)
             for (const auto& k : tokenizer::function_keyword_list(l)) add(k.word, KeywordKind::Function, k.token);
+        // END reads the word after it itself (END IF, ENDIF, ENDFUNC, ...): the joined
+        // forms the editor shows, for completion and colouring.
+        for (const char* end_form : {"ENDIF", "ENDFUNC", "ENDSELECT", "ENDWHILE", "ENDTYPE"})
+            add(end_form, KeywordKind::Statement, 0, true);
         tokenizer::for_each_string_function(
             [&](std::string_view word, uint16_t token) { add(word, KeywordKind::StringFunction, token); });
     }

@@ -15,6 +15,7 @@ struct LanguageKeyword {
     KeywordKind kind;
     uint16_t token;            // 0 when the table names no single token
     bool takes_arguments;      // written with "(" or "{"
+    bool structure;            // opens or closes a structure (IF, FOR, ENDIF, RETURN, ...)
 };
 
 // Each keyword once (the first table that has it wins), in table order.

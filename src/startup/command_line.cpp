@@ -28,7 +28,7 @@ std::string read_file(const std::string& path) {
 }
 
 void set_mode(CommandLine& cl, Mode mode) {
-    if (cl.mode != Mode::Ide && cl.mode != mode) throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run, --lsp"};
+    if (cl.mode != Mode::Ide && cl.mode != mode) throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run, --lsp, --grammar"};
     cl.mode = mode;
 }
 
@@ -45,6 +45,7 @@ const char* command_line_help() {
            "  --check FILE    translate FILE without running it; report the first problem\n"
            "  --run FILE [ARGS]  run FILE without the editor\n"
            "  --lsp           serve the language server protocol on stdin and stdout (for editors)\n"
+           "  --grammar       print the TextMate grammar of the language (made from the keyword tables)\n"
            "  --no-optimise   do not run the peephole pass on tokenized lines\n"
            "Machine and host:\n"
            "  --host=auto|sdl|tty|headless   how the machine is shown (default auto)\n"
@@ -88,6 +89,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (arg == "--check") { set_mode(cl, Mode::Check); continue; }
         if (arg == "--run") { set_mode(cl, Mode::Run); continue; }
         if (arg == "--lsp") { set_mode(cl, Mode::Lsp); continue; }
+        if (arg == "--grammar") { set_mode(cl, Mode::Grammar); continue; }
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
         if (take_value(arg, "--host", value)) {

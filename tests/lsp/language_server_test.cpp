@@ -313,3 +313,21 @@ TEST_F(Server, ProtocolErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The extension ships the grammar; it must be what the keyword tables make today.
+TEST(TextMateGrammar, ShippedGrammarIsTheOneTheTablesMake) {
+    const Outcome made = run_lyn("--grammar", "");
+    ASSERT_EQ(made.status, 0);
+    EXPECT_TRUE(made.out == read_file(fs::path(LYN_SOURCE_DIR) / "editors/vscode/syntaxes/lyn-basic.tmLanguage.json"))
+        << "run: build/lyn --grammar > editors/vscode/syntaxes/lyn-basic.tmLanguage.json";
+    const json grammar = json::parse(made.out);
+    std::string all;
+    for (const json& p : grammar["patterns"]) all += p["match"].get<std::string>() + "\n";
+    // A word of each table, with the escaping the regular expressions need.
+    for (const char* word : {"|PRINT|", "|ENDIF|", "LEFT\\$", "|BYTE|", "|SIN|", "INP\\|"})
+        EXPECT_NE(all.find(word), std::string::npos) << word;
+}
+
+}  // namespace
