@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, Examples, ::testing::ValuesIn(examples()),
 TEST(ExamplesReadme, NamesOnlyFilesThatExist) {
     EXPECT_GE(examples().size(), 12u);
     const std::string readme = read_file(fs::path(LYN_SOURCE_DIR) / "README.md");
-    for (const char* prefix : {"examples/", "docs/"}) {
+    for (const char* prefix : {"examples/", "docs/", "tests/programs/", "editors/"}) {
         for (size_t at = readme.find(prefix); at != std::string::npos; at = readme.find(prefix, at + 1)) {
             size_t end = at;
             while (end < readme.size() && (std::isalnum(static_cast<unsigned char>(readme[end])) ||
