@@ -297,6 +297,29 @@ TEST_F(Server, HoverAndCompletion) {
         EXPECT_NE(std::find(labels.begin(), labels.end(), wanted), labels.end()) << wanted;
 }
 
+// Whatever a client sends as text, the server answers and stays up.
+TEST_F(Server, DamagedTextsGetAnswers) {
+    const std::string texts[] = {
+        std::string("PRINT 1\0\0x\n", 12),            // a zero byte is refused
+        "\xff\xfe\xc3(PRINT \"\xe2\x82\n",          // no UTF-8
+        std::string(300, 'x') + "=1\n",                  // longer than a line may be
+        "PRINT 1\n\x1a\nPRINT (\n",                     // the end-of-text mark ends the program
+        "\r\r\n\n\t\n",
+        "PROCEDURE\nFUNCTION\nDEFFN\n:\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 20));
+        const json d = diagnostics_for(text);
+        for (const json& p : d) EXPECT_FALSE(p["message"].get<std::string>().empty());
+        EXPECT_TRUE(call("textDocument/formatting", {{"textDocument", doc()}})["result"].is_array());
+        EXPECT_TRUE(call("textDocument/documentSymbol", {{"textDocument", doc()}})["result"].is_array());
+        EXPECT_TRUE(call("textDocument/hover", at(0, 3)).contains("result"));
+    }
+    // After the end-of-text mark nothing is checked or formatted.
+    diagnostics_for("PRINT 1\n\x1a\nPRINT (\n");
+    EXPECT_TRUE(call("textDocument/formatting", {{"textDocument", doc()}})["result"].empty());
+}
+
 TEST_F(Server, ProtocolErrors) {
     EXPECT_EQ(call("textDocument/formatting", {{"textDocument", doc()}})["error"]["code"], -32602);  // not open
     EXPECT_EQ(call("no/such", json::object())["error"]["code"], -32601);
