@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps layering build run test test-debug test-sanitize fuzz bench clean install
+.PHONY: all deps layering build run test test-debug test-release test-sanitize fuzz bench clean install
 
 all: build
 
@@ -20,14 +20,18 @@ build: deps
 run: build
 	./build/lyn $(ARGS)
 
-# Also leaves build/lyn, which the README's examples use.
-test: deps layering test-debug test-sanitize fuzz build
+test: deps layering test-debug test-release test-sanitize fuzz
 	@echo "all test suites passed"
 
 test-debug:
 	@cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-debug -j $(JOBS)
 	@cd build-debug && ctest --output-on-failure -j $(JOBS)
+
+# The release build runs the threaded dispatcher that users run; it also leaves build/lyn.
+test-release: build
+	@cmake --build build -j $(JOBS)
+	@cd build && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLYN_SANITIZE=ON -DLYN_BENCH=OFF $(CMAKE_FLAGS) >/dev/null

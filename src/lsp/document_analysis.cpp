@@ -12,7 +12,7 @@
 #include "progfile/listing.h"
 #include "progfile/program_builder.h"
 #include "progfile/tool_session.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/names_table.h"
 #include "translator/translator.h"
 
@@ -98,7 +98,8 @@ void to_cp437(std::string_view utf8, std::string& out, std::vector<int>& columns
 
 std::string to_utf8(std::string_view cp437) {
     std::string out;
-    for (unsigned char c : cp437) {
+    for (char raw : cp437) {
+        const auto c = static_cast<unsigned char>(raw);
         if (c < 0x20 || c == 0x7F) out += static_cast<char>(c);
         else out += host::cp437_utf8(c);
     }
@@ -250,7 +251,7 @@ public:
 private:
     static std::string limit_message(int number) {
         if (number == 122) return "Proc/Func too big";
-        if (number == runtime::error::kOutOfMemory) return "Out of memory";
+        if (number == err::out_of_memory) return "Out of memory";
         return "Error";
     }
 

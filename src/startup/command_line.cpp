@@ -40,6 +40,7 @@ const char* command_line_help() {
            "Modes:\n"
            "  --tokens FILE   print the token line of every line of a listing\n"
            "  --optimised     with --tokens: print the lines after the peephole pass\n"
+           "  --names         with --tokens: the token names after the words (\"; name operands ...\")\n"
            "  --list FILE     print the listing of a program file or listing\n"
            "  --convert IN OUT  turn a listing into a program file or back, by OUT's extension\n"
            "  --check FILE    translate FILE without running it; report the first problem\n"
@@ -56,6 +57,7 @@ const char* command_line_help() {
            "  --screen=FILE   write the text screen as UTF-8 at exit\n"
            "  --screenshot=FILE.png  write the rendered screen as PNG at exit\n"
            "  --config=FILE   read this configuration file instead of searching for ZAVUDEVI.CFG\n"
+           "                  (with --run: the printer settings LLIST uses)\n"
            "  --drive-c=DIR   host directory of drive C: (default: the current directory)\n"
            "  --cpu=8086|286  processor class of the machine (default 286)\n"
            "  --bios-date=MM/DD/YY  BIOS date at F000:FFF5\n"
@@ -91,6 +93,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (arg == "--lsp") { set_mode(cl, Mode::Lsp); continue; }
         if (arg == "--grammar") { set_mode(cl, Mode::Grammar); continue; }
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
+        if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
         if (take_value(arg, "--host", value)) {
             if (value == "auto") cl.host = HostChoice::Auto;

@@ -88,7 +88,7 @@ TEST_P(Examples, PassTheCheckAndRunToTheirEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Examples, ::testing::ValuesIn(examples()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& example) { return example.param; });
 
 // The README's pictures and commands name files that exist.
 TEST(ExamplesReadme, NamesOnlyFilesThatExist) {
