@@ -9,6 +9,7 @@
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
+#include "startup/host_files.h"
 #include "runtime/core/run_error.h"
 
 namespace lyn::startup {
@@ -30,7 +31,8 @@ int load_tool_input(progfile::ToolSession& session, const std::string& host_path
     // The load prepares names with .LYN and the merge with .LST: give each its own extension.
     const std::string dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
     if (!session.copy_in(host_path, dos_name)) {
-        std::fprintf(stderr, "lyn: cannot read %s\n", host_path.c_str());
+        const std::string why = unreadable_reason(host_path);
+        std::fprintf(stderr, "lyn: cannot read %s: %s\n", host_path.c_str(), why.empty() ? "cannot copy it" : why.c_str());
         return 2;
     }
     Program& program = session.program();

@@ -119,7 +119,7 @@ TEST_F(DosFiles, FindFirstAndNextWithMasksAttributesAndTheDta) {
     put("C.DAT", "");
     put("NOEXT", "");
     put("SUB/X.TXT", "");
-    put("lower name.txt", "");  // not an 8.3 name: DOS does not see it
+    put("lower name.txt", "");  // not an 8.3 name: DOS sees it by an alias
     ASSERT_TRUE(dos().set_attributes("C.DAT", dos_attr::kHidden).ok());
     auto names = [&](const char* mask, uint16_t attributes) {
         std::string out;
@@ -127,11 +127,11 @@ TEST_F(DosFiles, FindFirstAndNextWithMasksAttributesAndTheDta) {
             out += dos().found_entry().name + " ";
         return out;
     };
-    EXPECT_EQ(names("*.TXT", 0), "A.TXT B.TXT ");
+    EXPECT_EQ(names("*.TXT", 0), "A.TXT B.TXT LOWERN~1.TXT ");
     EXPECT_EQ(names("?.*", 0), "A.TXT B.TXT ");
     EXPECT_EQ(names("?.*", dos_attr::kHidden), "A.TXT B.TXT C.DAT ");
     EXPECT_EQ(names("*", 0), "NOEXT ");
-    EXPECT_EQ(names("*.*", dos_attr::kDirectory), "A.TXT B.TXT NOEXT SUB ");
+    EXPECT_EQ(names("*.*", dos_attr::kDirectory), "A.TXT B.TXT LOWERN~1.TXT NOEXT SUB ");
     EXPECT_EQ(names("sub\\*.*", dos_attr::kDirectory), ". .. X.TXT ");
     EXPECT_EQ(names("A*.T?T", 0), "A.TXT ");
     EXPECT_EQ(dos().find_first("*.XYZ", 0).error, dos_error::kNoMoreFiles);
