@@ -2,7 +2,11 @@
 // exactly as Write would put it in a .LST file, with LF line ends.
 #include "startup/list_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "editor/program_store.h"
 #include "machine/machine_config.h"
@@ -10,6 +14,7 @@
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
 #include "startup/host_files.h"
+#include "startup/text_encoding.h"
 #include "runtime/core/run_error.h"
 
 namespace lyn::startup {
@@ -21,6 +26,11 @@ machine::MachineConfig tool_config(const CommandLine& cl) {
     for (int n = 0; n < 4; ++n)
         if (!cl.lpt_files[n].empty()) config.lpt_files[n] = cl.lpt_files[n];
     return config;
+}
+
+bool stdout_is_file() {
+    struct stat st{};
+    return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -78,8 +88,11 @@ int list_command(const CommandLine& cl) {
     int status = load_tool_input(session, cl.mode_args[0]);
     if (status == 2) return status;
     progfile::Program& program = session.program();
-    progfile::for_each_display_line(program, 0, program.store.total_lines(), [](const progfile::DisplayLine& d) {
-        std::fwrite(d.text.data(), 1, d.text.size(), stdout);
+    // A terminal or a pipe gets UTF-8; a file stays a listing in code page 437.
+    const bool utf8 = cl.encoding == TextEncoding::Utf8 || (cl.encoding == TextEncoding::Auto && !stdout_is_file());
+    progfile::for_each_display_line(program, 0, program.store.total_lines(), [utf8](const progfile::DisplayLine& d) {
+        const std::string text = utf8 ? code_page_to_utf8(d.text) : std::string(d.text);
+        std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         return true;
     });

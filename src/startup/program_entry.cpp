@@ -16,6 +16,7 @@
 #include "progfile/program_file.h"
 #include "startup/entry.h"
 #include "startup/host_files.h"
+#include "startup/text_encoding.h"
 #include "startup/screen_snapshot.h"
 
 #include "startup/check_command.h"
@@ -205,6 +206,7 @@ std::string run_only_program(const CommandLine& cl) {
 
 int program_entry(const CommandLine& cl) {
     tokenizer::LineTokenizer::set_optimise_default(!cl.no_optimise);
+    install_listing_encoding(cl.encoding);
     switch (cl.mode) {
     case Mode::Help: std::fputs(command_line_help(), stdout); return 0;
     case Mode::Version: std::printf("%s %s\n", kSystemName, kVersionText); return 0;

@@ -10,6 +10,7 @@
 #include "progfile/tool_session.h"
 #include "runtime/core/run_error.h"
 #include "startup/host_files.h"
+#include "startup/text_encoding.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 
@@ -61,7 +62,7 @@ int tokens_command(const CommandLine& cl) {
     }
     std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
-        print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise);
+        print_token_lines(listing_to_code_page(listing, cl.encoding), stdout, cl.optimised && !cl.no_optimise);
     } catch (const runtime::RunError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "lyn: run-time error %d while tokenizing (names table full)\n", e.number);
