@@ -42,6 +42,7 @@ const char* command_line_help() {
            "Modes:\n"
            "  --tokens FILE   print the token line of every line of a listing\n"
            "  --optimised     with --tokens: print the lines after the peephole pass\n"
+           "  --names         with --tokens: the token names after the words (\"; name operands ...\")\n"
            "  --list FILE     print the listing of a program file or listing (UTF-8, or code page 437\n"
            "                  when stdout is a file; see --encoding)\n"
            "  --convert IN OUT  turn a listing into a program file or back, by OUT's extension\n"
@@ -216,6 +217,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
         if (arg == "--check") { set_mode(cl, Mode::Check); continue; }
         if (arg == "--run") { set_mode(cl, Mode::Run); continue; }
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
+        if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
         if (apply_value_option(cl, arg)) continue;
         throw CommandLineError{"unknown option " + arg + " (see --help)"};

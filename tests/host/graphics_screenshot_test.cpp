@@ -73,7 +73,7 @@ TEST(GraphicsScreenshot, EachAdapterShowsItsOwnModeAndColours) {
             continue;
         }
         for (int x = 0; x < 4; ++x) EXPECT_EQ(p.at(x, 0), c.colours[x]) << "colour at x " << x;
-        EXPECT_EQ(p.at(c.width / 2, c.height / 2), 0);
+        EXPECT_EQ(p.at(static_cast<int>(c.width / 2), static_cast<int>(c.height / 2)), 0);
     }
 }
 
