@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,25 @@ TEST_F(RunCommand, TheEditorLoadsTheFileNamed) {
         EXPECT_NE(screen.substr(screen.rfind('\n', screen.size() - 2)).find(c.status_line), std::string::npos)
             << c.file << "\n" << screen;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration file beside the executable counts wherever the executable lies.
+TEST_F(RunCommand, ConfigurationBesideTheExecutableOutsideDriveC) {
+    write("bin/ZAVUDEVI.CFG", "NN BESIDE.LYN\r\n");
+    write("work/keep.txt", "");
+    std::error_code error;
+    fs::create_hard_link(LYN_BINARY, dir / "bin" / "lyn", error);
+    if (error) fs::copy_file(LYN_BINARY, dir / "bin" / "lyn", error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string command = "cd '" + (dir / "work").string() + "' && XDG_CONFIG_HOME=/nonexistent '" +
+                                (dir / "bin" / "lyn").string() + "' --host=headless --screen=screen.txt </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string screen = read("work/screen.txt");
+    EXPECT_NE(screen.substr(screen.rfind('\n', screen.size() - 2)).find("BESIDE.LYN"), std::string::npos) << screen;
 }
 
 }  // namespace
