@@ -64,6 +64,7 @@ const char* command_line_help() {
            "  --config=FILE   read this configuration file instead of searching for ZAVUDEVI.CFG\n"
            "  --drive-c=DIR   host directory of drive C: (default: the current directory)\n"
            "  --adapter=vga|ega|cga|hercules|mda  display adapter of the machine (default vga)\n"
+           "  --monitor=colour|mono  the EGA's or VGA's monitor (default colour)\n"
            "  --cpu=8086|286  processor class of the machine (default 286)\n"
            "  --bios-date=MM/DD/YY  BIOS date at F000:FFF5\n"
            "  --ems=KB        expanded memory of the machine (default 2048; 0: no manager)\n"
@@ -74,7 +75,7 @@ const char* command_line_help() {
            "  -h, --help      this text\n"
            "  --version       the version\n"
            "Settings: lines KEY=VALUE in $XDG_CONFIG_HOME/lyn/lyn.conf (else ~/.config/lyn/lyn.conf)\n"
-           "  set the options adapter, cpu, bios-date, ems, encoding and host; the command line wins.\n";
+           "  set the options adapter, monitor, cpu, bios-date, ems, encoding and host; the command line wins.\n";
 }
 
 namespace {
@@ -126,6 +127,12 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
             }
         throw CommandLineError{"--adapter must be vga, ega, cga, hercules or mda"};
     }
+    if (take_value(arg, "--monitor", value)) {
+        if (value == "colour" || value == "color") cl.mono_monitor = false;
+        else if (value == "mono") cl.mono_monitor = true;
+        else throw CommandLineError{"--monitor must be colour or mono"};
+        return true;
+    }
     if (take_value(arg, "--encoding", value)) {
         if (value == "auto") cl.encoding = TextEncoding::Auto;
         else if (value == "utf8" || value == "utf-8") cl.encoding = TextEncoding::Utf8;
@@ -143,7 +150,7 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
 }
 
 // The settings a user may keep in the settings file.
-constexpr const char* kSettingKeys[] = {"adapter", "cpu", "bios-date", "ems", "encoding", "host"};
+constexpr const char* kSettingKeys[] = {"adapter", "monitor", "cpu", "bios-date", "ems", "encoding", "host"};
 
 std::string trimmed(std::string_view text) {
     size_t from = text.find_first_not_of(" \t\r");

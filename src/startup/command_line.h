@@ -30,6 +30,7 @@ struct CommandLine {
     std::string bios_date;     // --bios-date
     long ems_kb = -1;          // --ems=KB; -1: the machine's default
     machine::AdapterModel adapter = machine::AdapterModel::Vga;  // --adapter
+    bool mono_monitor = false;                                  // --monitor=mono (EGA, VGA)
     TextEncoding encoding = TextEncoding::Auto;                 // --encoding
     std::string lpt_files[4];  // --lpt1 .. --lpt4
     std::string com_files[4];  // --com1 .. --com4

@@ -68,6 +68,7 @@ machine::MachineConfig machine_config_for(const CommandLine& cl) {
     if (!cl.bios_date.empty()) mc.bios_date = cl.bios_date;
     if (cl.ems_kb >= 0) mc.ems_kb = static_cast<uint32_t>(cl.ems_kb);
     mc.adapter = cl.adapter;
+    mc.monochrome_monitor = cl.mono_monitor;
     for (int n = 0; n < 4; ++n) {
         if (!cl.lpt_files[n].empty()) mc.lpt_files[n] = cl.lpt_files[n];
         if (!cl.com_files[n].empty()) mc.com_files[n] = cl.com_files[n];

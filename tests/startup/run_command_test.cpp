@@ -115,6 +115,10 @@ TEST_F(RunCommand, TheMachineFollowsTheOptions) {
     EXPECT_EQ(r.out, "01/02/93\nFE\n32\n2\n") << r.err;
     r = lyn("--run machine.lst");
     EXPECT_EQ(r.out, "06/15/92\nFC\n128\n3\n") << r.err;
+    // An EGA on a monochrome monitor starts in mode 7.
+    write("mode.lst", "PRINT PEEK(&H00400049); _ADAP\n");
+    EXPECT_EQ(lyn("--adapter=ega --monitor=mono --run mode.lst").out, "73\n");
+    EXPECT_EQ(lyn("--adapter=ega --run mode.lst").out, "33\n");
     // The options after the file are the program's.
     write("args.lst", "PRINT COMMAND$\n");
     r = lyn("--run args.lst --cpu=8086 x");
