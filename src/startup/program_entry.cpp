@@ -159,7 +159,10 @@ int run_ide(const CommandLine& cl) {
         system.config_file = cl.config_file;
         system.program_host_dir = program_host_dir(cl);
         system.args.push_back(machine.config().program_path);
-        for (const auto& arg : cl.program_args) system.args.push_back(dos_argument(machine.dos(), cl, arg));
+        system.args.insert(system.args.end(), cl.program_args.begin(), cl.program_args.end());
+        // The file the editor loads: the first argument, or the one after a lone "+".
+        const size_t file = system.args.size() > 2 && system.args[1] == "+" ? 2 : 1;
+        if (system.args.size() > file) system.args[file] = dos_argument(machine.dos(), cl, system.args[file]);
         system.before_screen_restore = [&] { last_screen.emplace(machine.video()); };
         run_entry(system, editor::enter_editor);
     } catch (const ProcessExit& e) {

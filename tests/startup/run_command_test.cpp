@@ -119,10 +119,9 @@ TEST_F(RunCommand, TheMachineFollowsTheOptions) {
     write("mode.lst", "PRINT PEEK(&H00400049); _ADAP\n");
     EXPECT_EQ(lyn("--adapter=ega --monitor=mono --run mode.lst").out, "73\n");
     EXPECT_EQ(lyn("--adapter=ega --run mode.lst").out, "33\n");
-    // The options after the file are the program's.
-    write("args.lst", "PRINT COMMAND$\n");
-    r = lyn("--run args.lst --cpu=8086 x");
-    EXPECT_EQ(r.status, 0) << r.err;
+    // The options after the file are the program's, not lyn's.
+    r = lyn("--run machine.lst --cpu=8086 --adapter=cga");
+    EXPECT_EQ(r.out, "06/15/92\nFC\n128\n3\n") << r.err;
 }
 
 TEST_F(RunCommand, SettingsFileKeepsTheAdapterAndTheCommandLineWins) {
