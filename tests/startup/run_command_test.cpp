@@ -122,6 +122,8 @@ TEST_F(RunCommand, TheMachineFollowsTheOptions) {
     // The options after the file are the program's, not lyn's.
     r = lyn("--run machine.lst --cpu=8086 --adapter=cga");
     EXPECT_EQ(r.out, "06/15/92\nFC\n128\n3\n") << r.err;
+    write("tail.lst", "FOR i% = 1 TO PEEK(_PSP + 128)\n  PRINT CHR$(PEEK(_PSP + 128 + i%));\nNEXT i%\nPRINT\n");
+    EXPECT_EQ(lyn("--run tail.lst --cpu=8086 x").out, " --cpu=8086 x\n");
 }
 
 TEST_F(RunCommand, SettingsFileKeepsTheAdapterAndTheCommandLineWins) {
