@@ -62,6 +62,7 @@ const char* command_line_help() {
            "  --screen=FILE   write the text screen as UTF-8 at exit\n"
            "  --screenshot=FILE.png  write the rendered screen as PNG at exit\n"
            "  --config=FILE   read this configuration file instead of searching for ZAVUDEVI.CFG\n"
+           "                  (with --run: the printer settings LLIST uses)\n"
            "  --drive-c=DIR   host directory of drive C: (default: the current directory)\n"
            "  --adapter=vga|ega|cga|hercules|mda  display adapter of the machine (default vga)\n"
            "  --monitor=colour|mono  the EGA's or VGA's monitor (default colour)\n"
