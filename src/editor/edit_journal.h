@@ -73,6 +73,7 @@ public:
     void clear();
     void stop();  // no more records until the next begin
     const std::string& file() const { return m_file; }
+    bool active() const { return m_active; }
 
 private:
     void close_file();

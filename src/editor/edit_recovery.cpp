@@ -71,7 +71,7 @@ std::vector<std::string> ScreenEditor::program_lines() {
 }
 
 void ScreenEditor::journal_change(LineChange change, uint16_t line) {
-    if (m_journal_muted || m_journal.file().empty()) return;
+    if (m_journal_muted || !m_journal.active()) return;
     journal::Change record;
     record.line = line;
     switch (change) {
@@ -87,6 +87,7 @@ void ScreenEditor::journal_change(LineChange change, uint16_t line) {
     case LineChange::inserted: record.op = journal::Op::insert; break;
     case LineChange::deleted: record.op = journal::Op::remove; break;
     }
+    // Said once: the journal stays off until the next save or load begins another.
     if (!m_journal.record(record)) status_text("Edit journal off: it cannot be written");
 }
 
