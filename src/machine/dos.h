@@ -217,8 +217,11 @@ private:
     Mcb read_mcb(uint16_t segment);
     void write_mcb(const Mcb& mcb);
     uint16_t first_mcb() const { return m_first_mcb; }
-    bool chain_next(const Mcb& mcb, uint16_t& next);
-    void merge_free(uint16_t mcb_segment);
+    // A damaged chain (a bad type, a block reaching past the top of memory or
+    // back onto itself) ends every walk with error 7.
+    enum class ChainStep { Next, End, Damaged };
+    ChainStep chain_next(const Mcb& mcb, uint16_t& next);
+    bool merge_free(uint16_t mcb_segment);
     DosResult allocate_in(uint16_t from, uint16_t to, uint16_t paragraphs, int fit);
     void build_arena();
     void build_psp();

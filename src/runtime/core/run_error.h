@@ -18,6 +18,7 @@ inline constexpr int kDimTooBig = 10;
 inline constexpr int kStringTooLong = 13;
 inline constexpr int kExpressionTooComplex = 14;
 inline constexpr int kTypeUndefined = 32;
+inline constexpr int kBlocksDestroyed = -7;  // a damaged chain in memory
 inline constexpr int kOutOfMemory = -8;
 inline constexpr int kAddressWrong = -9;
 }  // namespace error
