@@ -52,6 +52,7 @@ uint16_t DosStream::open(std::string_view dos_name, Mode mode, uint8_t sharing) 
     }
     }
     if (!r.ok()) return note(r.error);
+    if (mode == Mode::Append) m_dos.set_append(r.value);
     attach(r.value, mode == Mode::Append);
     return 0;
 }
