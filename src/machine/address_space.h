@@ -23,6 +23,9 @@ public:
     virtual ~MemoryWindow() = default;
     virtual uint8_t read(uint32_t linear) = 0;
     virtual void write(uint32_t linear, uint8_t value) = 0;
+    virtual void fill(uint32_t linear, uint8_t value, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) write(linear + i, value);
+    }
 };
 
 class AddressSpace {
