@@ -289,6 +289,7 @@ LoadStatus load_program(Program& p, std::string_view typed_name) {
 
     p.run_only = (header[0] & kRunOnlyBit) != 0;
     p.loading = true;
+    p.failed_load = true;  // until the whole file is read, however the load ends
     LoadStatus status = LoadStatus::loaded;
     {
         ClearUnlessLoaded guard(p, in);
