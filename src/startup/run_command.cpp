@@ -28,6 +28,7 @@
 #include "runtime/memory/string_store.h"
 #include "startup/entry.h"
 #include "startup/program_run.h"
+#include "startup/run_signals.h"
 #include "startup/system.h"
 #include "startup/tool_input.h"
 #include "translator/translator.h"
@@ -155,6 +156,9 @@ int run_command(const CommandLine& cl) {
         return 2;
     }
     const std::string& file = cl.mode_args[0];
+    // Only a batch run: in a terminal the break key is a key, not a signal.
+    std::optional<RunSignals> signals;
+    if (host::resolve_host_kind(chosen_host(cl.host)) == host::HostKind::Headless) signals.emplace();
     machine::MachineConfig config;
     for (size_t k = 1; k < cl.mode_args.size(); ++k) config.command_tail += " " + cl.mode_args[k];
     if (cl.ems_kb >= 0) config.ems_kb = static_cast<uint32_t>(cl.ems_kb);
