@@ -445,6 +445,15 @@ DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& p
     // DOS would take a position before the start and fail later; refusing it here
     // keeps a later write from growing the file to 4 GB.
     if (target < 0 || target > 0xFFFFFFFFll) return fail(s, dos_error::kSeekError);
+    // A position past the end is where the next write grows the file to: past what
+    // the drive can hold, the file could never be written there.
+    struct stat st{};
+    if (::fstat(f->fd, &st) == 0 && target > st.st_size) {
+        DosDiskFree space;
+        if (disk_free(static_cast<uint8_t>(f->drive + 1), space).ok() &&
+            target > int64_t{space.total_clusters} * space.sectors_per_cluster * space.bytes_per_sector)
+            return fail(s, dos_error::kDiskFull);
+    }
     f->position = static_cast<uint32_t>(target);
     position = f->position;
     return succeed(s, static_cast<uint16_t>(position));
