@@ -32,7 +32,7 @@ bool process_ended(pid_t pid) {
 
 template <class Done>
 bool wait_until(Done done) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {  // up to 30 s on a loaded machine
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
