@@ -157,10 +157,11 @@ bool Bios::set_video_mode(uint8_t requested) {
         uint32_t bytes = window_bytes(adapter, *mode);
         if (mode->kind == ModeKind::Text) {
             // Blanks in the grey attribute, a block at a time: a mode set is part of every start.
-            std::array<uint8_t, 512> blanks;
+            constexpr uint32_t kBlock = 512;
+            std::array<uint8_t, kBlock> blanks;
             for (size_t i = 0; i < blanks.size(); i += 2) blanks[i] = 0x20, blanks[i + 1] = 0x07;
-            for (uint32_t i = 0; i < bytes; i += blanks.size())
-                mem.write_block(base + i, blanks.data(), std::min<uint32_t>(blanks.size(), bytes - i));
+            for (uint32_t i = 0; i < bytes; i += kBlock)
+                mem.write_block(base + i, blanks.data(), std::min(kBlock, bytes - i));
         } else {
             mem.fill(base, 0, bytes);
         }

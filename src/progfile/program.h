@@ -51,6 +51,8 @@ struct Program {
     // The last load of a program file found it damaged: that file is not the program
     // in memory, and its backup may be the only good copy, which a save keeps.
     bool failed_load = false;
+    // Counts the clears (every load, NEW): the editor sees that a run replaced the program (CHAIN).
+    uint32_t clears = 0;
 
     // Empties store and names table, and rebuilds the variable storage.
     void clear();

@@ -2,7 +2,7 @@
 #include "runtime/memory/array_store.h"
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 
@@ -40,7 +40,7 @@ void check_array_data(machine::Machine& machine, FarPtr descriptor, ElementType 
     const uint8_t* d = mem.raw(descriptor);
     uint8_t dimensions = d[ad::kDimensions];
     if (dimensions == 0) return;
-    if (dimensions > ad::kMaxDimensions) raise_error(error::kAddressWrong);
+    if (dimensions > ad::kMaxDimensions) raise_error(err::address_wrong);
     uint64_t count = load32(d + ad::kSizes);
     if (dimensions > 1) {
         count = 1;
@@ -51,14 +51,14 @@ void check_array_data(machine::Machine& machine, FarPtr descriptor, ElementType 
     uint8_t pieces = d[ad::kDataSegments];
     if (pieces == 0) {
         if (bytes >= 0x10000 || !block_holds(machine, segment, static_cast<uint32_t>(bytes)))
-            raise_error(error::kAddressWrong);
+            raise_error(err::address_wrong);
         return;
     }
-    if ((bytes >> 16) + 1 != pieces || !block_holds(machine, segment, 2u * pieces)) raise_error(error::kAddressWrong);
+    if ((bytes >> 16) + 1 != pieces || !block_holds(machine, segment, 2u * pieces)) raise_error(err::address_wrong);
     for (int i = 0; i < pieces; ++i) {
         uint32_t piece_bytes = i + 1 < pieces ? 0x10000u : static_cast<uint32_t>(bytes & 0xFFFF);
         uint16_t piece = mem.read16((uint32_t{segment} << 4) + 2u * static_cast<uint32_t>(i));
-        if (!block_holds(machine, piece, piece_bytes)) raise_error(error::kAddressWrong);
+        if (!block_holds(machine, piece, piece_bytes)) raise_error(err::address_wrong);
     }
 }
 
@@ -67,7 +67,7 @@ ArrayStore::ArrayStore(machine::Machine& machine, StringStore& strings)
 
 void ArrayStore::create_1d(FarPtr descriptor, ElementType type, int32_t upper_bound, int option_base) {
     uint8_t* d = m_memory.raw(descriptor);
-    if (d[ad::kDimensions] != 0) raise_error(error::kRedimension);
+    if (d[ad::kDimensions] != 0) raise_error(err::redimension);
     uint32_t count = static_cast<uint32_t>(upper_bound) + 1u - static_cast<uint32_t>(option_base);
     store32(d + ad::kSizes, count);
     d[ad::kDimensions] = 1;
@@ -77,9 +77,9 @@ void ArrayStore::create_1d(FarPtr descriptor, ElementType type, int32_t upper_bo
 void ArrayStore::create(FarPtr descriptor, ElementType type, std::span<const int32_t> upper_bounds,
                         int option_base) {
     uint8_t* d = m_memory.raw(descriptor);
-    if (d[ad::kDimensions] != 0) raise_error(error::kRedimension);
+    if (d[ad::kDimensions] != 0) raise_error(err::redimension);
     size_t n = upper_bounds.size();
-    if (n == 0 || n > ad::kMaxDimensions) raise_error(error::kDimTooBig);
+    if (n == 0 || n > ad::kMaxDimensions) raise_error(err::dim_too_big);
     // All bounds are checked before the descriptor changes, so a bad one
     // leaves the array undimensioned.
     uint16_t sizes[ad::kMaxDimensions];
@@ -87,7 +87,7 @@ void ArrayStore::create(FarPtr descriptor, ElementType type, std::span<const int
     for (size_t i = n; i-- > 0;) {
         auto bound = static_cast<uint32_t>(upper_bounds[i]);
         uint16_t size = static_cast<uint16_t>(bound + 1u - static_cast<uint32_t>(option_base));
-        if ((bound >> 16) != 0 || size == 0 || product >= 0x10000) raise_error(error::kDimTooBig);
+        if ((bound >> 16) != 0 || size == 0 || product >= 0x10000) raise_error(err::dim_too_big);
         sizes[i] = size;
         product *= size;
     }
@@ -118,7 +118,7 @@ void ArrayStore::fail(FarPtr descriptor, const uint16_t* segments, int allocated
     d[ad::kDimensions] = 0;
     d[ad::kDataSegments] = 0;
     // A damaged MCB chain is DOS's error 7; any other refusal is a shortage.
-    raise_error(dos_error == machine::dos_error::kArenaTrashed ? error::kBlocksDestroyed : error::kOutOfMemory);
+    raise_error(dos_error == machine::dos_error::kArenaTrashed ? err::memory_blocks_destroyed : err::out_of_memory);
 }
 
 void ArrayStore::allocate_data(FarPtr descriptor, ElementType type, uint32_t count) {
