@@ -64,6 +64,8 @@ ToolSession::~ToolSession() {
     fs::remove_all(m_root, ec);
 }
 
+tokenizer::NamesTable& ToolSession::names_table() { return m_parts->table; }
+
 bool ToolSession::copy_in(const std::string& host_path, const std::string& dos_name) {
     // Only a temporary C: may be written behind DOS's back.
     if (m_root.empty()) return false;
@@ -79,7 +81,7 @@ bool ToolSession::put_file(const std::string& dos_name, const void* bytes, size_
     return static_cast<bool>(out);
 }
 
-bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_path) {
+bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_path, std::string* why) {
     if (m_root.empty()) return false;
     // Copied beside the target first and renamed over it: the old file stays whole
     // until the new one is.
@@ -87,7 +89,9 @@ bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_
     const fs::path partial = host_path + ".lyn-partial";
     fs::copy_file(fs::path(m_root) / dos_name, partial, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(partial, host_path, ec);
-    if (ec) fs::remove(partial);
+    if (ec && why) *why = ec.message();
+    std::error_code ignored;
+    if (ec) fs::remove(partial, ignored);
     return !ec;
 }
 
