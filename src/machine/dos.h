@@ -82,6 +82,8 @@ struct DosConsole {
     std::function<void(const uint8_t* bytes, uint16_t count)> write;
     // The next character; with wait false, -1 when none is waiting. -1 also when input has ended.
     std::function<int(bool wait)> read;
+    // Drops the keys typed ahead (function 0Ch).
+    std::function<void()> flush;
 };
 
 // Function 59h: the last error with its class, suggested action and locus.
@@ -185,6 +187,14 @@ public:
     DosResult output_status(uint16_t handle);
     DosResult removable(uint8_t drive);  // drive 0 = current; value 0 removable, 1 fixed
     void set_console(DosConsole console);
+    const DosConsole& console() const;
+
+    // ---- printer and serial lines as the BIOS reaches them (the LPTn and COMn host files) ----
+    bool port_connected(bool printer, int unit) const;
+    bool port_output(bool printer, int unit, const uint8_t* data, uint16_t count);
+    // The next byte of a serial line's file, in order; -1 at its end or without a file.
+    int serial_input(int unit);
+    bool serial_input_ready(int unit);
 
     // ---- find (1Ah, 2Fh, 4Eh, 4Fh) ----
     FarPtr dta() const;

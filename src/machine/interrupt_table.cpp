@@ -6,9 +6,9 @@
 namespace lyn::machine {
 
 InterruptTable::InterruptTable(AddressSpace& memory) : m_memory(memory) {
-    // Every vector starts at one shared IRET so that an unhooked interrupt does nothing.
-    FarPtr iret = install_native([](Registers&) {});
-    for (int n = 0; n < 256; ++n) set_vector(static_cast<uint8_t>(n), iret);
+    // Every vector starts at an IRET of its own: an unhooked interrupt does
+    // nothing, and no two vectors look alike (a check for one never takes another).
+    for (int n = 0; n < 256; ++n) set_vector(static_cast<uint8_t>(n), install_native([](Registers&) {}));
 }
 
 FarPtr InterruptTable::install_native(Service service) {
@@ -45,5 +45,9 @@ bool InterruptTable::call(FarPtr target, Registers& regs) {
 }
 
 bool InterruptTable::is_native(FarPtr target) const { return m_service_at.count(target.linear()) != 0; }
+
+FarPtr InterruptTable::unhooked(uint8_t number) {
+    return {static_cast<uint16_t>(kFirstStub + number * 4), kStubSegment};
+}
 
 }  // namespace lyn::machine

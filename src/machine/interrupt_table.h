@@ -29,8 +29,8 @@ public:
     // that this machine does not execute, which returns at once.
     bool call(FarPtr target, Registers& regs);
     bool is_native(FarPtr target) const;
-    // The IRET every vector points at until something hooks it.
-    static constexpr FarPtr unhooked() { return {kFirstStub, kStubSegment}; }
+    // The IRET a vector points at until something hooks it (each vector its own).
+    static FarPtr unhooked(uint8_t number);
 
 private:
     static constexpr uint16_t kStubSegment = 0xF000;

@@ -2,6 +2,7 @@
 // vectors, break checking, the multiplex interrupt and termination.
 #include "dos_test_fixture.h"
 #include "machine/machine_stop.h"
+#include "machine_test_support.h"
 
 using namespace lyn::machine;
 using lyn::machine::testing::DosDrive;
@@ -181,3 +182,56 @@ TEST_F(DosDevices, VectorsBreakFlagMultiplexAndTerminate) {
 }
 
 }  // namespace
+
+namespace lyn::machine {
+namespace {
+
+class SerialAndPrinter : public lyn::machine::testing::DosDrive {};
+
+// The serial file is read from its start in order, whether through DOS or
+// the BIOS, and its end reads as no more data (not as an endless "").
+TEST_F(SerialAndPrinter, SerialInputReadsTheFilesBytesInOrderThroughDosAndBios) {
+    config.com_files[0] = host("serial.in");
+    put("serial.in", "AB\nCD");
+    auto h = dos().open("COM1", dos_open::kRead);
+    ASSERT_TRUE(h.ok());
+    char buf[8] = {};
+    EXPECT_EQ(dos().input_status(h.value).value, 0xFF);
+    EXPECT_EQ(dos().read(h.value, buf, 3).value, 3);
+    EXPECT_EQ(std::string(buf, 3), "AB\n");
+    Registers r = testing::call_int(machine(), 0x14, 0x0300);
+    EXPECT_TRUE(r.ah() & 0x01);  // data ready
+    r = testing::call_int(machine(), 0x14, 0x0200);
+    EXPECT_EQ(r.al(), 'C');
+    EXPECT_FALSE(r.ah() & 0x80);
+    EXPECT_EQ(dos().read(h.value, buf, 8).value, 1);
+    EXPECT_EQ(buf[0], 'D');
+    EXPECT_EQ(dos().read(h.value, buf, 8).value, 0);
+    EXPECT_EQ(dos().input_status(h.value).value, 0x00);
+    r = testing::call_int(machine(), 0x14, 0x0200);
+    EXPECT_TRUE(r.ah() & 0x80);  // timeout: nothing more
+    // A line without a file times out at once.
+    EXPECT_EQ(testing::call_int(machine(), 0x14, 0x0300, 0, 0, 1).ah(), 0x80);
+    // The BIOS data area lists the line that has a file, and the printers.
+    EXPECT_EQ(machine().memory().read16(0x400), 0x3F8);
+    EXPECT_EQ(machine().memory().read16(0x408), 0x378);
+}
+
+TEST_F(SerialAndPrinter, PrintScreenAndThePrinterServiceWriteToTheFirstPrinter) {
+    auto& m = machine();
+    for (char c : std::string("HELLO")) testing::call_int(m, 0x10, static_cast<uint16_t>(0x0E00 | c));
+    Registers r;
+    m.interrupts().raise(0x05, r);
+    const std::string printed = slurp(config.lpt_files[0]);
+    ASSERT_GE(printed.size(), 2u + 25 * 82);
+    EXPECT_EQ(printed.substr(0, 7), "\r\nHELLO");
+    EXPECT_EQ(printed.substr(2 + 80, 2), "\r\n");
+    EXPECT_EQ(m.memory().read8(0x500), 0);  // done
+    r = testing::call_int(m, 0x17, 0x0041);
+    EXPECT_EQ(r.ah(), 0x90);
+    EXPECT_EQ(slurp(config.lpt_files[0]).back(), 'A');
+    EXPECT_EQ(testing::call_int(m, 0x17, 0x0200, 0, 0, 7).ah() & 0x80, 0);  // no such printer
+}
+
+}  // namespace
+}  // namespace lyn::machine

@@ -12,6 +12,7 @@
 #include "runtime/core/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
+#include "runtime/io/channels.h"
 
 #if defined(NDEBUG) && !defined(LYN_SWITCH_DISPATCH)
 #define LYN_THREADED_DISPATCH 1
@@ -569,6 +570,7 @@ void continue_run(Run& r, FarPtr at) {
 
 RunOutcome execute(Run& r, bool keep_stacks) {
     RunOutcome out;
+    io::ConsoleLink console(r);
     // A stopped program keeps its frames for CONT; a direct line on it leaves them alone.
     auto end_stacks = [&r, keep_stacks](bool stopped) {
         if (!keep_stacks && !stopped) unwind_all(r);
