@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "machine/cpu.h"
+
 namespace lyn::machine {
 
 InterruptTable::InterruptTable(AddressSpace& memory) : m_memory(memory) {
@@ -33,7 +35,12 @@ FarPtr InterruptTable::vector(uint8_t number) const {
     return {memory.read16(uint32_t{number} * 4), memory.read16(uint32_t{number} * 4 + 2)};
 }
 
-void InterruptTable::raise(uint8_t number, Registers& regs) { call(vector(number), regs); }
+bool InterruptTable::raise(uint8_t number, Registers& regs) {
+    if (call(vector(number), regs)) return true;
+    if (!m_cpu) return false;
+    m_cpu->interrupt(number, regs);
+    return true;
+}
 
 bool InterruptTable::call(FarPtr target, Registers& regs) {
     auto it = m_service_at.find(target.linear());

@@ -8,7 +8,9 @@
 namespace lyn::machine {
 
 Machine::Machine(MachineConfig config)
-    : m_config(std::move(config)), m_interrupts(m_memory), m_dos(*this), m_bios(*this), m_video(*this), m_mouse(*this), m_ems(*this) {
+    : m_config(std::move(config)), m_interrupts(m_memory), m_cpu(*this), m_dos(*this), m_bios(*this), m_video(*this), m_mouse(*this), m_ems(*this) {
+    m_cpu.attach();
+    m_interrupts.set_processor(&m_cpu);
     m_dos.attach();
     m_data.bind(m_dos.data_segment());
     m_bios.attach();

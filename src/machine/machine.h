@@ -9,6 +9,7 @@
 
 #include "machine/address_space.h"
 #include "machine/bios.h"
+#include "machine/cpu.h"
 #include "machine/data_segment.h"
 #include "machine/dos.h"
 #include "machine/ems_manager.h"
@@ -32,6 +33,7 @@ public:
     AddressSpace& memory() { return m_memory; }
     PortBus& ports() { return m_ports; }
     InterruptTable& interrupts() { return m_interrupts; }
+    Cpu& cpu() { return m_cpu; }
     Dos& dos() { return m_dos; }
     Bios& bios() { return m_bios; }
     Video& video() { return m_video; }
@@ -84,6 +86,7 @@ private:
     AddressSpace m_memory;
     PortBus m_ports;
     InterruptTable m_interrupts;
+    Cpu m_cpu;
     DataSegment m_data;
     Dos m_dos;
     Bios m_bios;

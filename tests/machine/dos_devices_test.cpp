@@ -98,7 +98,8 @@ TEST_F(DosDevices, ConsoleGoesThroughTheSeam) {
     std::string typed = "ab\bc\r";
     size_t next = 0;
     dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
-                       [&](bool) { return next < typed.size() ? static_cast<unsigned char>(typed[next++]) : -1; }});
+                       [&](bool) { return next < typed.size() ? static_cast<unsigned char>(typed[next++]) : -1; },
+                       {}});
     EXPECT_EQ(dos().write(1, "hi", 2).value, 2);
     Registers r;
     r.dx = 'X';

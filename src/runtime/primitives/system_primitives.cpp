@@ -2,11 +2,10 @@
 // CALL), routines called with arguments (C:, P:), and the system statements:
 // SOUND, PAUSE and DELAY, MONITOR, SHELL, EXEC.
 //
-// The virtual PC runs no x86 code: an interrupt or a far call reaches the
-// machine's native services through their stubs. CALL therefore runs only an
-// address that is such a stub (an interrupt vector's target, say); any other
-// address raises "Address wrong" rather than pretend the routine ran; so do
-// C: and P:.
+// INTR and CALL go through the machine's processor: a vector or address that
+// is one of the machine's native services runs it directly, anything else
+// runs as guest code on the run's machine stack. A fault in guest code ends
+// it with a run-time error; a break ends it and is handled at the next line.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -54,7 +53,11 @@ machine::Registers load_registers(const Run& r) {
     regs.bp = low16(r, kBP);
     regs.ds = low16(r, kDS);
     regs.es = low16(r, kES);
+    regs.fs = low16(r, kFS);
+    regs.gs = low16(r, kGS);
     regs.flags = low16(r, kFL);
+    regs.ss = r.run_stack_segment;
+    regs.sp = r.machine_sp;
     return regs;
 }
 
@@ -69,8 +72,27 @@ void store_registers(Run& r, const machine::Registers& regs) {
     set_low16(r, kSP, r.machine_sp);
     set_low16(r, kDS, regs.ds);
     set_low16(r, kES, regs.es);
+    set_low16(r, kFS, regs.fs);
+    set_low16(r, kGS, regs.gs);
     set_low16(r, kSS, r.run_stack_segment);
     set_low16(r, kFL, regs.flags);
+}
+
+// Guest code pushes below the machine stack pointer; the frames must leave it room.
+void check_machine_stack(Run& r, uint16_t sp) {
+    if (uint32_t{r.fp} + kCallMargin > sp) raise_error(error::kStackOverflow);
+}
+
+// Runs guest code (or a native service) and turns what ends guest code into
+// the run's terms: a break stays pending for the next line start.
+template <typename Body>
+void run_guest(Run& r, Body body) {
+    try {
+        body();
+    } catch (const machine::CpuFault& fault) {
+        if (fault.kind != machine::CpuFault::Kind::Stopped) raise_error(guest_fault_error(fault));
+        r.set_flag(Run::kFlagBreak);
+    }
 }
 
 // DOS's terminate services would end the whole process behind the run-time's
@@ -82,27 +104,32 @@ void quit_if_terminating(Run& r, FarPtr target, const machine::Registers& regs) 
     if (dos && regs.ah() == 0x4C) throw QuitRequest{regs.al()};
 }
 
-void call_service(Run& r, FarPtr target, bool video) {
-    machine::Registers regs = load_registers(r);
-    quit_if_terminating(r, target, regs);
-    r.machine.interrupts().call(target, regs);
-    store_registers(r, regs);
-    // A BIOS video call may have moved the cursor or changed the mode.
-    if (video) io::text_io(r).screen.attach();
-}
-
-// INTR(n): the result is AX after the interrupt.
+// INTR(n): the interrupt as the processor executes it; the result is AX afterwards.
 void prim_intr(Run& r) {
     const auto number = static_cast<uint8_t>(pop_int(r));
-    call_service(r, r.machine.interrupts().vector(number), number == 0x10);
+    machine::Registers regs = load_registers(r);
+    check_machine_stack(r, regs.sp);
+    quit_if_terminating(r, r.machine.interrupts().vector(number), regs);
+    run_guest(r, [&] { r.machine.interrupts().raise(number, regs); });
+    store_registers(r, regs);
+    // A BIOS video call may have moved the cursor or changed the mode.
+    if (number == 0x10) io::text_io(r).screen.attach();
     push_int(r, low16(r, kAX));
 }
 
-// CALL routine: [routine][register assignments][923].
+// CALL routine: [routine][register assignments][923]. A far call that
+// returns on the routine's RETF.
 void prim_call(Run& r) {
     const FarPtr target = pop_far(r);
-    if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
-    call_service(r, target, target == r.machine.interrupts().vector(0x10));
+    machine::InterruptTable& interrupts = r.machine.interrupts();
+    machine::Registers regs = load_registers(r);
+    check_machine_stack(r, regs.sp);
+    quit_if_terminating(r, target, regs);
+    run_guest(r, [&] {
+        if (!interrupts.call(target, regs)) r.machine.cpu().call_far(target, regs);
+    });
+    store_registers(r, regs);
+    if (target == interrupts.vector(0x10)) io::text_io(r).screen.attach();
 }
 
 // ---- C: and P: routine(arguments) ----
@@ -130,7 +157,7 @@ void prim_call_arguments(Run& r) {
         first -= 8;
         packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2 : 4;
     }
-    if (uint32_t{r.fp} + kCallMargin + packed > r.machine_sp) raise_error(error::kStackOverflow);
+    if (uint32_t{r.fp} + kCallMargin + packed + 4 > r.machine_sp) raise_error(error::kStackOverflow);
     const auto sp = static_cast<uint16_t>(r.machine_sp - packed);
     uint8_t* stack = r.frames + sp;
     // Words in argument order, a 4-byte value low word first; P: lays them out reversed.
@@ -147,7 +174,6 @@ void prim_call_arguments(Run& r) {
     }
     r.sp = first - 8;
     const FarPtr target = pop_far(r);
-    if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
     // The routine finds its arguments at SS:SP; the stack pointer comes back
     // afterwards whatever it did with them.
     const uint16_t remembered = r.machine_sp;
@@ -155,9 +181,17 @@ void prim_call_arguments(Run& r) {
     machine::Registers regs;
     regs.es = r.machine.dos().data_segment();
     regs.ds = r.run_stack_segment;
+    regs.ss = r.run_stack_segment;
+    regs.sp = sp;
+    struct Restore {
+        Run& r;
+        uint16_t sp;
+        ~Restore() { r.machine_sp = sp; }
+    } restore{r, remembered};
     quit_if_terminating(r, target, regs);
-    r.machine.interrupts().call(target, regs);
-    r.machine_sp = remembered;
+    run_guest(r, [&] {
+        if (!r.machine.interrupts().call(target, regs)) r.machine.cpu().call_far(target, regs);
+    });
     push_int(r, static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax));
 }
 
