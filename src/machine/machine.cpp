@@ -17,6 +17,7 @@ Machine::Machine(MachineConfig config)
     m_video.attach();
     m_mouse.attach(m_config.mouse_buttons);
     m_ems.attach(m_config.ems_kb);
+    m_pc_ports.attach();
     m_memory.set_rom_protected(true);
 }
 

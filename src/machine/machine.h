@@ -18,6 +18,7 @@
 #include "machine/machine_clock.h"
 #include "machine/machine_config.h"
 #include "machine/mouse_driver.h"
+#include "machine/pc_ports.h"
 #include "machine/port_bus.h"
 #include "machine/video.h"
 
@@ -34,6 +35,7 @@ public:
     PortBus& ports() { return m_ports; }
     InterruptTable& interrupts() { return m_interrupts; }
     Cpu& cpu() { return m_cpu; }
+    PcPorts& pc_ports() { return m_pc_ports; }
     Dos& dos() { return m_dos; }
     Bios& bios() { return m_bios; }
     Video& video() { return m_video; }
@@ -93,6 +95,7 @@ private:
     Video m_video;
     MouseDriver m_mouse;
     EmsManager m_ems;
+    PcPorts m_pc_ports{*this};
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
     bool m_input_ended = false;

@@ -120,5 +120,38 @@ TEST_F(CpuTest, FaultsEndGuestCodeUnlessAProgramHookedTheirVector) {
     EXPECT_THROW(m.cpu().call_far({0, kCode}, r), CpuFault);
 }
 
+TEST_F(CpuTest, AKeyboardHookSeesEachScanCodeInPort60hAndTheBiosStillBuffersTheKey) {
+    // push ax ; in al,60h ; mov [cs:0300],al ; inc byte [cs:0301] ; pop ax ; jmp far [cs:0200]
+    put(0x100, {0x50, 0xE4, 0x60, 0x2E, 0xA2, 0x00, 0x03, 0x2E, 0xFE, 0x06, 0x01, 0x03, 0x58, 0x2E, 0xFF, 0x2E, 0x00, 0x02});
+    const FarPtr old = m.interrupts().vector(0x09);
+    m.memory().write16(FarPtr{0x200, kCode}, old.offset);
+    m.memory().write16(FarPtr{0x202, kCode}, old.segment);
+    m.interrupts().set_vector(0x09, {0x100, kCode});
+    m.deliver(testing::key_event(0x1E61));  // a
+    m.deliver(testing::key_event(0x3062));  // b
+    EXPECT_EQ(m.memory().read8(FarPtr{0x300, kCode}), 0x30);
+    EXPECT_EQ(m.memory().read8(FarPtr{0x301, kCode}), 2);
+    uint16_t key = 0;
+    ASSERT_TRUE(m.bios().keyboard().pop(key));
+    EXPECT_EQ(key, 0x1E61);
+}
+
+TEST_F(CpuTest, PortsAnswerAsAPcsDo) {
+    PortBus& p = m.ports();
+    p.out(0x21, 0xFC);
+    EXPECT_EQ(p.in(0x21), 0xFC);  // the interrupt mask is kept
+    p.out(0x20, 0x20);            // end of interrupt
+    p.out(0x70, 0x0D);
+    EXPECT_EQ(p.in(0x71), 0x80);  // CMOS battery good
+    p.out(0x70, 0x15);
+    EXPECT_EQ(p.in(0x71), 640 & 0xFF);
+    p.out(0x70, 0x32);
+    EXPECT_EQ(p.in(0x71) >> 4, 2);  // century 20xx in BCD
+    EXPECT_EQ(p.in(0x64) & 0x01, 0);
+    EXPECT_EQ(p.in(0x379), 0xDF);   // LPT1 has a file: ready
+    EXPECT_EQ(p.in(0x3FD), 0xFF);   // no serial file: no port
+    EXPECT_EQ(p.in(0x201), 0xF0);   // buttons up, no stick
+}
+
 }  // namespace
 }  // namespace lyn::machine
