@@ -236,3 +236,56 @@ TEST_F(SerialAndPrinter, PrintScreenAndThePrinterServiceWriteToTheFirstPrinter) 
 
 }  // namespace
 }  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+class DosExec : public lyn::machine::testing::DosDrive {};
+
+// An MZ file whose code loads its data segment through a relocation, prints
+// through DOS and ends with code 3; afterwards its memory is free again.
+TEST_F(DosExec, AnExeIsRelocatedRunAndEndsWithItsCodeAndItsMemoryFreed) {
+    std::vector<uint8_t> exe(0x20, 0);
+    const std::vector<uint8_t> code = {0xB8, 0x02, 0x00, 0x8E, 0xD8, 0xB4, 0x09, 0xBA, 0x00, 0x00,
+                                       0xCD, 0x21, 0xB8, 0x03, 0x4C, 0xCD, 0x21};
+    auto word = [&](size_t at, uint16_t v) {
+        exe[at] = static_cast<uint8_t>(v);
+        exe[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    exe[0] = 'M';
+    exe[1] = 'Z';
+    word(2, 0x20 + 39);  // bytes in the last page
+    word(4, 1);          // pages
+    word(6, 1);          // relocations
+    word(8, 2);          // header paragraphs
+    word(0x0A, 0x10);    // minimum allocation
+    word(0x0C, 0xFFFF);
+    word(0x10, 0x100);   // SP
+    word(0x18, 0x1C);    // relocation table: the word at 0000:0001
+    word(0x1C, 1);
+    exe.insert(exe.end(), code.begin(), code.end());
+    exe.resize(0x20 + 32);
+    for (char c : std::string("exe ok$")) exe.push_back(static_cast<uint8_t>(c));
+    put("PROG.EXE", std::string(exe.begin(), exe.end()));
+
+    std::string screen;
+    dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
+                       [](bool) { return -1; }, {}});
+    const uint16_t free_before = dos().largest_free_block();
+    const uint16_t psp = dos().psp_segment();
+    DosResult res = dos().exec("PROG.EXE", {0, 0x0D});
+    ASSERT_TRUE(res.ok()) << res.error;
+    EXPECT_EQ(res.value, 0x0003);
+    EXPECT_EQ(screen, "exe ok");
+    EXPECT_EQ(dos().largest_free_block(), free_before);
+    EXPECT_EQ(dos().psp_segment(), psp);
+    EXPECT_FALSE(dos().in_child());
+
+    // Files that are not programs, and files that are not there.
+    put("SHORT.EXE", "MZ\r\n");
+    EXPECT_EQ(dos().exec("SHORT.EXE", {}).error, dos_error::kInvalidFormat);
+    EXPECT_EQ(dos().exec("NONE.COM", {}).error, dos_error::kFileNotFound);
+}
+
+}  // namespace
+}  // namespace lyn::machine

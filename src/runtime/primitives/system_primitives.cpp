@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "machine/bios_data_area.h"
 #include "machine/host_command.h"
@@ -195,20 +196,31 @@ void prim_call_arguments(Run& r) {
     push_int(r, static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax));
 }
 
-// EXEC(file, tail): the machine loads no programs of its own, having no
-// processor to run them: a file that is not there gives -256 + 2 (file not
-// found), any other -256 + 11 (format invalid).
+// EXEC(file, tail): the program runs as DOS's child through 4B00h with the
+// environment inherited and the tail as a DOS command tail. The result is
+// the child's exit code with its termination type in bits 8 and 9, or
+// -256 + the DOS error when it cannot be started.
 void prim_exec(Run& r) {
     if (!r.strings) raise_error(error::kFunctionNumberWrong);
     const FarPtr tail = pop_far(r);
     const FarPtr file = pop_far(r);
+    memory::StringValue t = r.strings->value(tail);
+    std::vector<uint8_t> command_tail;
+    const uint16_t length = std::min<uint16_t>(t.length, 126);
+    command_tail.push_back(static_cast<uint8_t>(length));
+    command_tail.insert(command_tail.end(), t.chars, t.chars + length);
+    command_tail.push_back(0x0D);
     r.strings->release_temporary(tail);
     memory::StringValue v = r.strings->value(file);
     const std::string name(reinterpret_cast<const char*>(v.chars), v.length);
     r.strings->release_temporary(file);
-    constexpr int kFileNotFound = 2, kFormatInvalid = 11;
-    const bool found = r.machine.dos().get_attributes(name).ok();
-    push_int(r, -256 + (found ? kFormatInvalid : kFileNotFound));
+    const uint16_t machine_sp = r.machine_sp;
+    machine::DosResult res;
+    run_guest(r, [&] { res = r.machine.dos().exec(name, command_tail); });
+    r.machine_sp = machine_sp;
+    io::text_io(r).screen.update_cursor();
+    // The code is taken as 4Dh takes it, once.
+    push_int(r, res.ok() ? static_cast<int32_t>(r.machine.dos().take_exit_status()) : -256 + res.error);
 }
 
 // MONITOR [n]: the breakpoint interrupt, which nothing answers unless a debugger hooked it.
