@@ -14,7 +14,7 @@
 #include "progfile/file_names.h"
 #include "progfile/program_file.h"
 #include "runtime/core/error_messages.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "startup/entry.h"
 #include "startup/system.h"
@@ -61,7 +61,7 @@ ScreenEditor::~ScreenEditor() {
 
 void ScreenEditor::enter() {
     m_work_area = runtime::memory::allocate_block(m_machine, kWorkAreaBytes);
-    if (m_work_area.is_null()) startup::exit_routine(m_system, runtime::error::kOutOfMemory);
+    if (m_work_area.is_null()) startup::exit_routine(m_system, err::out_of_memory);
     m_translator = std::make_unique<translator::Translator>(m_machine, m_store, m_work_area);
     if (!m_run) {
         m_own_run = std::make_unique<EditorRun>(EditorRun::Parts{m_system, m_program, m_source, m_tokenizer, *m_translator});
@@ -85,6 +85,7 @@ void ScreenEditor::enter() {
             m_error_position = m_running && m_run ? m_run->error_position() : machine::FarPtr{};
             // A line the store could not take (a full block, no memory) stays in the buffer.
             m_keep_line = !m_running && m_line_changed;
+            if (m_running && m_program.clears != m_clears_before_run) take_replaced_program();
             m_running = false;
         } catch (const progfile::LoadRestart&) {
             m_load_restart = true;
@@ -96,7 +97,7 @@ void ScreenEditor::show_error_alert() {
     if (m_program.loading) {
         // The load has closed its file and, out of memory, cleared the program.
         m_program.loading = false;
-        if (m_error == runtime::error::kOutOfMemory) m_program.clear();
+        if (m_error == err::out_of_memory) m_program.clear();
     }
     set_geometry();
     gui::alert(m_system, 1, runtime::editor_error_text(m_error), 1, "Return");
@@ -302,13 +303,13 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
         Pointer(machine::Machine& machine, bool mouse) : m(machine), on(mouse) { call(0x0001); }
         ~Pointer() { call(0x0002); }
     } pointer(m_machine, m_mouse && accept_mouse);
+    // Keys and clicks are looked at after every event the host hands over, before the
+    // next one comes in: a click is not overtaken by the key typed after it.
     for (;;) {
-        m_machine.service();
         draw_clock();
-        machine::Registers r;
-        r.ax = enhanced ? 0x1100 : 0x0100;
-        ints.raise(0x16, r);
-        if (!r.zero()) {
+        uint16_t waiting = 0;
+        if (m_machine.bios().keyboard().check_key(enhanced, waiting)) {
+            machine::Registers r;
             r.ax = enhanced ? 0x1000 : 0x0000;
             ints.raise(0x16, r);
             uint16_t key = r.ax;
@@ -323,7 +324,8 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
             const auto buttons = static_cast<uint8_t>(mr.bx & 3);
             const bool event = buttons != m_mouse_buttons && buttons != 0;
             m_mouse_buttons = buttons;
-            if (event) return 0;
+            take_mouse_presses();
+            if (event || m_press.buttons != 0) return 0;
         }
         machine::Registers idle;
         ints.raise(0x28, idle);
@@ -333,7 +335,25 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
     }
 }
 
-void ScreenEditor::discard_keys() { m_machine.bios().keyboard().flush(); }
+void ScreenEditor::take_mouse_presses() {
+    for (uint16_t button = 0; button < 2; ++button) {
+        machine::Registers r;
+        r.ax = 0x0005;
+        r.bx = button;
+        m_machine.interrupts().raise(0x33, r);
+        if (r.bx == 0) continue;
+        m_press.buttons = static_cast<uint8_t>(m_press.buttons | (1u << button));
+        m_press.x = r.cx;
+        m_press.y = r.dx;
+    }
+}
+
+void ScreenEditor::discard_keys() {
+    m_machine.bios().keyboard().flush();
+    // Clicks made on the program's screen are not the editor's.
+    if (m_mouse) take_mouse_presses();
+    m_press = {};
+}
 
 // ---- the entry start-up calls ----
 

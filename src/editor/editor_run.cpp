@@ -9,8 +9,9 @@
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/core/run_state.h"
+#include "runtime/io/channels.h"
 #include "runtime/memory/dos_blocks.h"
 #include "progfile/program_file.h"
 #include "startup/entry.h"
@@ -39,12 +40,14 @@ EditorRun::~EditorRun() {
 startup::ProgramRunner& EditorRun::runner() {
     if (!m_runner) {
         startup::System& s = m_parts.system;
-        if (s.run_stack_segment == 0) runtime::raise_error(runtime::error::kOutOfMemory);
+        if (s.run_stack_segment == 0) runtime::raise_error(err::out_of_memory);
         m_runner = std::make_unique<startup::ProgramRunner>(m_parts.program, s.strings, s.arrays, s.run_stack_segment,
                                                             static_cast<uint16_t>(s.run_stack_paragraphs * 16),
                                                             s.run_stack_initial_sp);
         runtime::Run& run = m_runner->run();
         run.hooks.break_requested = &s.break_requested;
+        m_print_options = startup::printer_options(s.config);
+        run.hooks.print_options = &m_print_options;
         run.ems = &s.ems;
         run.hooks.ask_stop = [&s] { return gui::alert(s, 2, "Stop ?", 1, "OK|Cont") == 1; };
     }
@@ -104,10 +107,10 @@ bool EditorRun::run_program() {
     case startup::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
     case startup::ProgramRunEnd::NewProgram: throw runtime::ProgramRestartRequest{true};
     case startup::ProgramRunEnd::Quit: startup::exit_routine(m_parts.system, result.quit_status);
-    case startup::ProgramRunEnd::Structure: runtime::raise_error(runtime::error::kOutOfMemory);  // translated before: cannot happen
+    case startup::ProgramRunEnd::Structure: runtime::raise_error(err::out_of_memory);  // translated before: cannot happen
     case startup::ProgramRunEnd::Error: break;
     }
-    m_stopped = result.error == runtime::error::kStopped;
+    m_stopped = result.error == err::stopped;
     m_error_position = m_stopped ? run.break_position : run.error_position;
     runtime::raise_error(result.error);
 }
@@ -121,7 +124,7 @@ bool EditorRun::program_outcome(const runtime::RunOutcome& out) {
     case runtime::RunEnd::Quit: startup::exit_routine(m_parts.system, out.quit_status);
     case runtime::RunEnd::Error: break;
     }
-    m_stopped = out.error == runtime::error::kStopped;
+    m_stopped = out.error == err::stopped;
     if (!m_stopped && run.table->close_files) run.table->close_files(run);
     m_error_position = out.error_position;
     runtime::raise_error(out.error);
@@ -204,13 +207,19 @@ void EditorRun::direct_line(const std::string& line) {
     code[n++] = translator::primitive_address(0);
     machine::Machine& m = m_parts.system.machine;
     if (m_direct_code.is_null()) m_direct_code = runtime::memory::allocate_block(m, kDirectCodeBytes);
-    if (m_direct_code.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+    if (m_direct_code.is_null()) runtime::raise_error(err::out_of_memory);
     m.memory().write_block(m_direct_code.linear(), code.data(), static_cast<uint32_t>(n * 2));
     // New names of the line need their storage before it runs.
     p.rebuild_variable_storage();
     runtime::Run& run = run_state();
     run.tables.data_head_cell = m_parts.translator.data_chain_head();
     run.bind_storage();
+    // The prompt and the typed line went through the BIOS: the line's output starts
+    // below them, not where the last line's output stopped.
+    runtime::io::TextIo& io = runtime::io::text_io(run);
+    io.screen.attach();
+    io.columns[runtime::io::TextIo::counter_index(runtime::io::kScreenChannel)] =
+        static_cast<uint16_t>(io.screen.absolute_column() - io.screen.window_left());
     runtime::RunOutcome out;
     if (m_stopped) {
         // the line sees the stopped program's stacks and leaves them as they were
@@ -235,9 +244,9 @@ void EditorRun::direct_line(const std::string& line) {
     if (out.end == runtime::RunEnd::Error) print(runtime::editor_error_text(out.error) + "\r\n");
 }
 
-// LOAD and CHAIN typed in direct mode replace the program as they do from a running one;
-// the editor starts again on the new program (CHAIN does not run it from here).
-void EditorRun::load_from_direct_mode(const runtime::ProgramLoadRequest& request) {
+// LOAD and CHAIN typed in direct mode replace the program as they do from a running one.
+// LOAD starts the editor again on the new program; CHAIN runs it, as Run does.
+bool EditorRun::load_from_direct_mode(const runtime::ProgramLoadRequest& request) {
     runtime::Run& run = run_state();
     if (m_stopped) runtime::unwind_all(run);
     m_stopped = false;
@@ -252,6 +261,14 @@ void EditorRun::load_from_direct_mode(const runtime::ProgramLoadRequest& request
     }
     p.loading = false;
     if (status != progfile::LoadStatus::loaded) print(std::string(progfile::load_status_message(status)) + "\r\n");
+    if (status == progfile::LoadStatus::loaded && request.chain) {
+        if (translate() == 0) {
+            runtime::clear_all_variables(run);
+            p.store.runtime_reset_done = false;
+            return run_program();
+        }
+        print("Structure error\r\n");
+    }
     leave_run_screen();
     throw progfile::LoadRestart{};
 }
@@ -288,7 +305,7 @@ bool EditorRun::direct_mode() {
             m_parts.program.store.runtime_reset_done = false;
             return run_program();
         } catch (const runtime::ProgramLoadRequest& request) {
-            load_from_direct_mode(request);
+            return load_from_direct_mode(request);
         }
     }
     // CONT goes on where the break stopped the program, unless a changed line reset the run-time

@@ -126,7 +126,7 @@ DosResult Dos::exec(std::string_view path, const std::vector<uint8_t>& tail, uin
     mem.fill(at, 0, 0x100);
     mem.write16(at, 0x20CD);
     mem.write16(at + 2, static_cast<uint16_t>(psp + paragraphs));
-    for (int k = 0; k < 3; ++k) mem.write32(at + 0x0A + 4 * k, mem.read32(uint32_t{kVectorsKept[k]} * 4));
+    for (uint32_t k = 0; k < 3; ++k) mem.write32(at + 0x0A + 4 * k, mem.read32(uint32_t{kVectorsKept[k]} * 4));
     mem.write16(at + 0x16, parent);
     mem.write16(at + 0x2C, env_block.value);
     for (uint32_t k = 0; k < 20; ++k) mem.write8(at + 0x18 + k, k < 5 ? static_cast<uint8_t>(k) : 0xFF);

@@ -28,7 +28,7 @@ std::string read_file(const std::string& path) {
 }
 
 void set_mode(CommandLine& cl, Mode mode) {
-    if (cl.mode != Mode::Ide && cl.mode != mode) throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run"};
+    if (cl.mode != Mode::Ide && cl.mode != mode) throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run, --lsp, --grammar"};
     cl.mode = mode;
 }
 
@@ -40,10 +40,13 @@ const char* command_line_help() {
            "Modes:\n"
            "  --tokens FILE   print the token line of every line of a listing\n"
            "  --optimised     with --tokens: print the lines after the peephole pass\n"
+           "  --names         with --tokens: the token names after the words (\"; name operands ...\")\n"
            "  --list FILE     print the listing of a program file or listing\n"
            "  --convert IN OUT  turn a listing into a program file or back, by OUT's extension\n"
            "  --check FILE    translate FILE without running it; report the first problem\n"
            "  --run FILE [ARGS]  run FILE without the editor\n"
+           "  --lsp           serve the language server protocol on stdin and stdout (for editors)\n"
+           "  --grammar       print the TextMate grammar of the language (made from the keyword tables)\n"
            "  --no-optimise   do not run the peephole pass on tokenized lines\n"
            "Machine and host:\n"
            "  --host=auto|sdl|tty|headless   how the machine is shown (default auto)\n"
@@ -54,6 +57,7 @@ const char* command_line_help() {
            "  --screen=FILE   write the text screen as UTF-8 at exit\n"
            "  --screenshot=FILE.png  write the rendered screen as PNG at exit\n"
            "  --config=FILE   read this configuration file instead of searching for ZAVUDEVI.CFG\n"
+           "                  (with --run: the printer settings LLIST uses)\n"
            "  --drive-c=DIR   host directory of drive C: (default: the current directory)\n"
            "  --cpu=8086|286  processor class of the machine (default 286)\n"
            "  --bios-date=MM/DD/YY  BIOS date at F000:FFF5\n"
@@ -86,7 +90,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (arg == "--convert") { set_mode(cl, Mode::Convert); continue; }
         if (arg == "--check") { set_mode(cl, Mode::Check); continue; }
         if (arg == "--run") { set_mode(cl, Mode::Run); continue; }
+        if (arg == "--lsp") { set_mode(cl, Mode::Lsp); continue; }
+        if (arg == "--grammar") { set_mode(cl, Mode::Grammar); continue; }
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
+        if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
         if (take_value(arg, "--host", value)) {
             if (value == "auto") cl.host = HostChoice::Auto;

@@ -219,19 +219,19 @@ TEST_F(SerialAndPrinter, SerialInputReadsTheFilesBytesInOrderThroughDosAndBios) 
 }
 
 TEST_F(SerialAndPrinter, PrintScreenAndThePrinterServiceWriteToTheFirstPrinter) {
-    auto& m = machine();
-    for (char c : std::string("HELLO")) testing::call_int(m, 0x10, static_cast<uint16_t>(0x0E00 | c));
+    auto& pc = machine();
+    for (char c : std::string("HELLO")) testing::call_int(pc, 0x10, static_cast<uint16_t>(0x0E00 | c));
     Registers r;
-    m.interrupts().raise(0x05, r);
+    pc.interrupts().raise(0x05, r);
     const std::string printed = slurp(config.lpt_files[0]);
     ASSERT_GE(printed.size(), 2u + 25 * 82);
     EXPECT_EQ(printed.substr(0, 7), "\r\nHELLO");
     EXPECT_EQ(printed.substr(2 + 80, 2), "\r\n");
-    EXPECT_EQ(m.memory().read8(0x500), 0);  // done
-    r = testing::call_int(m, 0x17, 0x0041);
+    EXPECT_EQ(pc.memory().read8(0x500), 0);  // done
+    r = testing::call_int(pc, 0x17, 0x0041);
     EXPECT_EQ(r.ah(), 0x90);
     EXPECT_EQ(slurp(config.lpt_files[0]).back(), 'A');
-    EXPECT_EQ(testing::call_int(m, 0x17, 0x0200, 0, 0, 7).ah() & 0x80, 0);  // no such printer
+    EXPECT_EQ(testing::call_int(pc, 0x17, 0x0200, 0, 0, 7).ah() & 0x80, 0);  // no such printer
 }
 
 }  // namespace

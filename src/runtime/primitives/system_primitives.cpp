@@ -81,7 +81,7 @@ void store_registers(Run& r, const machine::Registers& regs) {
 
 // Guest code pushes below the machine stack pointer; the frames must leave it room.
 void check_machine_stack(Run& r, uint16_t sp) {
-    if (uint32_t{r.fp} + kCallMargin > sp) raise_error(error::kStackOverflow);
+    if (uint32_t{r.fp} + kCallMargin > sp) raise_error(err::stack_overflow);
 }
 
 // Runs guest code (or a native service) and turns what ends guest code into
@@ -156,9 +156,9 @@ void prim_call_arguments(Run& r) {
     uint32_t packed = 0;
     while (packed < bytes && first - 8 > r.sp_base) {
         first -= 8;
-        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2 : 4;
+        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2u : 4u;
     }
-    if (uint32_t{r.fp} + kCallMargin + packed + 4 > r.machine_sp) raise_error(error::kStackOverflow);
+    if (uint32_t{r.fp} + kCallMargin + packed + 4 > r.machine_sp) raise_error(err::stack_overflow);
     const auto sp = static_cast<uint16_t>(r.machine_sp - packed);
     uint8_t* stack = r.frames + sp;
     // Words in argument order, a 4-byte value low word first; P: lays them out reversed.
@@ -201,7 +201,7 @@ void prim_call_arguments(Run& r) {
 // the child's exit code with its termination type in bits 8 and 9, or
 // -256 + the DOS error when it cannot be started.
 void prim_exec(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     const FarPtr tail = pop_far(r);
     const FarPtr file = pop_far(r);
     memory::StringValue t = r.strings->value(tail);
@@ -313,7 +313,7 @@ void prim_sound(Run& r) {
 // SHELL s / SYSTEM(s): the command runs through the host's shell in the host
 // directory of the current DOS directory; what it writes goes to the screen.
 void prim_shell(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     const FarPtr text = pop_far(r);
     memory::StringValue v = r.strings->value(text);
     machine::HostCommand command;
