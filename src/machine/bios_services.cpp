@@ -41,6 +41,7 @@ void Bios::attach_services() {
     auto& mem = m_machine.memory();
     const uint8_t table[10] = {8, 0, mem.read8(rom::kModel), 0x01, 0x00, 0x70, 0, 0, 0, 0};
     mem.write_block(rom::kConfigTable.linear(), table, sizeof table);
+    mem.write8(rom::kConfigTable.linear() + 0x10, 0xCB);  // RETF: DOS's country case map points here
 }
 
 // Print screen: the text page, row by row with CR LF, to the first printer.

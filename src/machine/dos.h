@@ -222,6 +222,8 @@ public:
     // type in bits 8-9, as 4Dh gives it.
     DosResult exec(std::string_view path, const std::vector<uint8_t>& tail, uint16_t environment = 0);
     bool in_child() const;
+    // A variable of the current process's environment ("" when it has none).
+    std::string environment_value(std::string_view name);
     // Ends the running child (type 0 normal, 3 resident keeping paragraphs);
     // with no child it ends the system as terminate does.
     [[noreturn]] void end_process(uint8_t code, uint8_t type, uint16_t keep_paragraphs);
@@ -251,6 +253,7 @@ private:
     void int21_console(Registers& regs);
     void int21_extended_open(Registers& regs);
     void int21_exec(Registers& regs);
+    void int21_misc(Registers& regs);
     void release_owned_by(uint16_t psp, uint16_t keep);
 
     Machine& m_machine;

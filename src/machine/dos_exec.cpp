@@ -33,6 +33,24 @@ uint16_t word_at(const std::vector<uint8_t>& b, size_t at) {
 
 bool Dos::in_child() const { return !m_parents.empty(); }
 
+std::string Dos::environment_value(std::string_view name) {
+    auto& mem = m_machine.memory();
+    const uint32_t env = uint32_t{mem.read16(FarPtr{0x2C, m_psp_segment})} << 4;
+    std::string entry;
+    for (uint32_t at = env; at < env + 0x8000; ++at) {
+        const auto c = static_cast<char>(mem.read8(at));
+        if (c != 0) {
+            entry.push_back(c);
+            continue;
+        }
+        if (entry.empty()) break;  // the empty string ends the variables
+        if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
+            return entry.substr(name.size() + 1);
+        entry.clear();
+    }
+    return {};
+}
+
 void Dos::end_process(uint8_t code, uint8_t type, uint16_t keep_paragraphs) {
     if (!in_child()) terminate(code);
     throw ProcessEnd{code, type, keep_paragraphs};

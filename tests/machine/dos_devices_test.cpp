@@ -289,3 +289,59 @@ TEST_F(DosExec, AnExeIsRelocatedRunAndEndsWithItsCodeAndItsMemoryFreed) {
 
 }  // namespace
 }  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+class DosSmallServices : public lyn::machine::testing::DosDrive {};
+
+TEST_F(DosSmallServices, ParseFileNameFillsTheFcbAndReportsWildcardsAndBadDrives) {
+    struct Case {
+        const char* text;
+        uint8_t al;
+        uint8_t drive;
+        const char* name;  // 11 characters, as the FCB holds them
+        size_t consumed;
+    };
+    const Case cases[] = {
+        {"c:read.me rest", 0x00, 3, "READ    ME ", 9},
+        {" ;prog.c", 0x00, 0, "PROG    C  ", 8},
+        {"A*.?X", 0x01, 0, "A????????X ", 5},
+        {"Q:X", 0xFF, 17, "X          ", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        put_string(0, c.text);
+        Registers r;
+        r.ax = 0x2901;
+        r.ds = kScratch;
+        r.si = 0;
+        r.es = kScratch;
+        r.di = 0x100;
+        r = raise(r);
+        EXPECT_EQ(r.al(), c.al);
+        EXPECT_EQ(machine().memory().read8(FarPtr{0x100, kScratch}), c.drive);
+        std::string name(11, ' ');
+        machine().memory().read_block(FarPtr{0x101, kScratch}.linear(), name.data(), 11);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(r.si, c.consumed);
+    }
+}
+
+TEST_F(DosSmallServices, CountryInformationIsTheUnitedStates) {
+    Registers r;
+    r.ax = 0x3800;
+    r.ds = kScratch;
+    r.dx = 0;
+    r = raise(r);
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(r.bx, 1);
+    auto& mem = machine().memory();
+    EXPECT_EQ(mem.read8(FarPtr{2, kScratch}), '$');
+    EXPECT_EQ(mem.read8(FarPtr{9, kScratch}), '.');
+    const FarPtr case_map{mem.read16(FarPtr{18, kScratch}), mem.read16(FarPtr{20, kScratch})};
+    EXPECT_EQ(mem.read8(case_map), 0xCB);
+}
+
+}  // namespace
+}  // namespace lyn::machine

@@ -7,6 +7,7 @@
 // runs as guest code on the run's machine stack. A fault in guest code ends
 // it with a run-time error; a break ends it and is handled at the next line.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -310,6 +311,30 @@ void prim_sound(Run& r) {
 
 // ==== SHELL ====
 
+// When COMSPEC names a DOS program on a DOS drive, SHELL runs it as a child
+// with "/C command"; its exit code is the result.
+bool shell_through_comspec(Run& r, const std::string& text) {
+    machine::Dos& dos = r.machine.dos();
+    const std::string comspec = dos.environment_value("COMSPEC");
+    auto ends_with = [&](const char* suffix) {
+        const size_t n = std::char_traits<char>::length(suffix);
+        if (comspec.size() < n) return false;
+        for (size_t k = 0; k < n; ++k)
+            if (std::toupper(static_cast<unsigned char>(comspec[comspec.size() - n + k])) != suffix[k]) return false;
+        return true;
+    };
+    if (!(ends_with(".COM") || ends_with(".EXE")) || !dos.get_attributes(comspec).ok()) return false;
+    std::string arguments = " /C " + text;
+    arguments.resize(std::min<size_t>(arguments.size(), 126));
+    std::vector<uint8_t> tail{static_cast<uint8_t>(arguments.size())};
+    tail.insert(tail.end(), arguments.begin(), arguments.end());
+    tail.push_back(0x0D);
+    machine::DosResult res;
+    run_guest(r, [&] { res = dos.exec(comspec, tail); });
+    push_int(r, res.ok() ? dos.take_exit_status() & 0xFF : -256 + res.error);
+    return true;
+}
+
 // SHELL s / SYSTEM(s): the command runs through the host's shell in the host
 // directory of the current DOS directory; what it writes goes to the screen.
 void prim_shell(Run& r) {
@@ -321,6 +346,7 @@ void prim_shell(Run& r) {
     r.strings->release_temporary(text);
     if (!r.machine.dos().host_path(".", command.directory).ok()) command.directory.clear();
     if (on_line_budget(r)) return push_int(r, -1);
+    if (shell_through_comspec(r, command.command)) return;
 
     io::TextIo& io = io::text_io(r);
     const int16_t output = io.output, channel = io.channel;
