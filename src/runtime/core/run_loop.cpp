@@ -595,7 +595,7 @@ namespace {
 // that is gone.
 class GuestScope {
 public:
-    static constexpr uint64_t kBudget = 2000000;
+    static constexpr uint64_t kBudget = 300000;
     explicit GuestScope(Run& r) : m_cpu(r.machine.cpu()), m_memory(r.machine.memory()) {
         m_memory.read_block(0, m_vectors.data(), kVectorBytes);
         m_cpu.set_stop_check([&r] {
