@@ -16,6 +16,7 @@
 #include "machine/bios_data_area.h"
 #include "machine/host_command.h"
 #include "machine/machine.h"
+#include "machine/machine_stop.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/memory/string_store.h"
@@ -94,6 +95,10 @@ void run_guest(Run& r, Body body) {
     } catch (const machine::CpuFault& fault) {
         if (fault.kind != machine::CpuFault::Kind::Stopped) raise_error(guest_fault_error(fault));
         r.set_flag(Run::kFlagBreak);
+    } catch (const machine::MachineStop& stop) {
+        // Guest code that called DOS's terminate ends the system as QUIT does.
+        if (r.machine.dos().exit_code() >= 0) throw QuitRequest{stop.exit_status};
+        throw;
     }
 }
 
