@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +203,15 @@ void prim_call_arguments(Run& r) {
     push_int(r, static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax));
 }
 
+// A DOS command tail: the length byte, the text (at most 126 characters), CR.
+std::vector<uint8_t> dos_command_tail(const uint8_t* text, size_t length) {
+    std::vector<uint8_t> tail(length + 2);
+    tail[0] = static_cast<uint8_t>(length);
+    if (length) std::memcpy(tail.data() + 1, text, length);
+    tail[length + 1] = 0x0D;
+    return tail;
+}
+
 // EXEC(file, tail): the program runs as DOS's child through 4B00h with the
 // environment inherited and the tail as a DOS command tail. The result is
 // the child's exit code with its termination type in bits 8 and 9, or
@@ -211,11 +221,7 @@ void prim_exec(Run& r) {
     const FarPtr tail = pop_far(r);
     const FarPtr file = pop_far(r);
     memory::StringValue t = r.strings->value(tail);
-    std::vector<uint8_t> command_tail;
-    const uint16_t length = std::min<uint16_t>(t.length, 126);
-    command_tail.push_back(static_cast<uint8_t>(length));
-    command_tail.insert(command_tail.end(), t.chars, t.chars + length);
-    command_tail.push_back(0x0D);
+    const std::vector<uint8_t> command_tail = dos_command_tail(t.chars, std::min<uint16_t>(t.length, 126));
     r.strings->release_temporary(tail);
     memory::StringValue v = r.strings->value(file);
     const std::string name(reinterpret_cast<const char*>(v.chars), v.length);
@@ -331,9 +337,8 @@ bool shell_through_comspec(Run& r, const std::string& text) {
     if (!(ends_with(".COM") || ends_with(".EXE")) || !dos.get_attributes(comspec).ok()) return false;
     std::string arguments = " /C " + text;
     arguments.resize(std::min<size_t>(arguments.size(), 126));
-    std::vector<uint8_t> tail{static_cast<uint8_t>(arguments.size())};
-    tail.insert(tail.end(), arguments.begin(), arguments.end());
-    tail.push_back(0x0D);
+    const std::vector<uint8_t> tail =
+        dos_command_tail(reinterpret_cast<const uint8_t*>(arguments.data()), arguments.size());
     machine::DosResult res;
     run_guest(r, [&] { res = dos.exec(comspec, tail); });
     push_int(r, res.ok() ? dos.take_exit_status() & 0xFF : -256 + res.error);
