@@ -187,11 +187,31 @@ DosResult Dos::exec(std::string_view path, const std::vector<uint8_t>& tail, uin
     const FarPtr parent_dta = dta();
     uint32_t saved_vectors[3];
     for (int k = 0; k < 3; ++k) saved_vectors[k] = mem.read32(uint32_t{kVectorsKept[k]} * 4);
+    // The child's own handle table: the parent's handles that may be inherited.
+    auto& files = *m_files;
+    const std::vector<uint8_t> parent_handles = files.handles;
+    const uint16_t parent_table_psp = files.psp_segment;
+    std::vector<uint8_t> child_handles(20, kFreeHandle);
+    for (size_t h = 0; h < child_handles.size() && h < parent_handles.size(); ++h) {
+        const uint8_t index = parent_handles[h];
+        if (index == kFreeHandle || (files.files[index].mode & dos_open::kNoInherit)) continue;
+        child_handles[h] = index;
+        files.files[index].refs++;
+    }
+    files.handles = child_handles;
+    files.psp_segment = psp;
+    mem.write_block(at + 0x18, child_handles.data(), 20);
     m_parents.push_back(parent);
     m_psp_segment = psp;
     set_dta({0x80, psp});
     ProcessEnd end{0, 0, 0};
     auto back_to_parent = [&] {
+        // What the child still has open closes, unless it stays resident.
+        if (end.type != 3)
+            for (size_t h = 0; h < files.handles.size(); ++h)
+                if (files.handles[h] != kFreeHandle) close(static_cast<uint16_t>(h));
+        files.handles = parent_handles;
+        files.psp_segment = parent_table_psp;
         m_parents.pop_back();
         m_psp_segment = parent;
         set_dta(parent_dta);

@@ -324,6 +324,31 @@ TEST_F(DosExec, AnExeIsRelocatedRunAndEndsWithItsCodeAndItsMemoryFreed) {
 namespace lyn::machine {
 namespace {
 
+// The child works on a handle table of its own: closing an inherited handle
+// leaves the parent's open, and what the child leaves open is closed at its end.
+TEST_F(DosExec, AChildsHandlesAreItsOwn) {
+    const std::vector<uint8_t> code = {0xB4, 0x3E, 0xBB, 0x01, 0x00, 0xCD, 0x21,        // close handle 1
+                                       0xB8, 0x00, 0x3D, 0xBA, 0x14, 0x01, 0xCD, 0x21,  // open DATA.TXT
+                                       0xB8, 0x00, 0x4C, 0xCD, 0x21, 'D', 'A', 'T', 'A', '.', 'T', 'X', 'T', 0};
+    put("CHILD.COM", std::string(code.begin(), code.end()));
+    put("DATA.TXT", "data");
+    std::string screen;
+    dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
+                       [](bool) { return -1; }, {}});
+    ASSERT_TRUE(dos().exec("CHILD.COM", {0, 0x0D}).ok());
+    EXPECT_EQ(dos().write(1, "still", 5).value, 5);
+    EXPECT_EQ(screen, "still");
+    const DosResult h = dos().open("DATA.TXT", dos_open::kRead);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(h.value, 5);  // the child's handle 5 was closed with it
+}
+
+}  // namespace
+}  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
 class DosSmallServices : public lyn::machine::testing::DosDrive {};
 
 TEST_F(DosSmallServices, ParseFileNameFillsTheFcbAndReportsWildcardsAndBadDrives) {
