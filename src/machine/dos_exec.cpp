@@ -246,7 +246,7 @@ void Dos::release_owned_by(uint16_t psp, uint16_t keep) {
             Mcb mcb = read_mcb(at);
             if (mcb.type != 'M' && mcb.type != 'Z') break;
             uint16_t next = 0;
-            const bool more = chain_next(mcb, next);
+            const bool more = chain_next(mcb, next) == ChainStep::Next;
             if (mcb.owner == psp && static_cast<uint16_t>(at + 1) != keep) release(static_cast<uint16_t>(at + 1));
             if (!more) break;
             at = next;
