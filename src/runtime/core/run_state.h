@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/cpu.h"
 #include "machine/far_ptr.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/random_generators.h"
@@ -451,6 +452,9 @@ void continue_run(Run& r, FarPtr at);
 // The frames are unwound at the end, except after "Stopped" (CONT may follow)
 // and with keep_stacks (a direct line running on a stopped program's stacks).
 RunOutcome execute(Run& r, bool keep_stacks = false);
+// The run-time error that ends guest code after a fault: a divide error is
+// "Divide by zero", an invalid opcode "Address wrong", a used-up budget "Stopped".
+int guest_fault_error(const machine::CpuFault& fault);
 // The line-start slow path: break, trace, host service.
 void line_start_slow(Run& r);
 // Clearing all variables (CLEAR, and a RUN after the run-time was not reset):
