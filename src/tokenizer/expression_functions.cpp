@@ -9,6 +9,8 @@
 namespace lyn::tokenizer {
 // The store target of the statement forms (statement_forms_common.cpp).
 void store_target(LineTokenizer& t);
+// A record array "a[" with its index and "]" (statement_forms_common.cpp).
+uint16_t record_array_index(LineTokenizer& t);
 }  // namespace lyn::tokenizer
 
 namespace lyn::tokenizer::expr {
@@ -72,6 +74,10 @@ bool variable_reference(T& t, bool& is_string) {
     }
     if (uint16_t v = t.recognise_name(17)) {
         t.emit({659, v});
+        return true;
+    }
+    if (uint16_t arr = record_array_index(t)) {
+        t.emit({1094, arr, 1102});
         return true;
     }
     return false;
@@ -400,6 +406,10 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             }
             if (uint16_t v = t.recognise_name(13)) {
                 if (close(t)) { t.emit({648, v, 2}); return true; }
+                t.restore(start);
+            }
+            if (uint16_t arr = record_array_index(t)) {
+                if (close(t)) { t.emit({1094, arr, 1103, 2}); return true; }
                 t.restore(start);
             }
             s(t);

@@ -168,18 +168,20 @@ constexpr ByReference kByReference[] = {
     {158, 204, 3}, {89, 205, 4}, {164, 206, 4}, {160, 207, 4}, {162, 208, 4},
 };
 
-// A record variable alone, for a VAR record parameter.
+// A record variable or a record array element alone, for a VAR record parameter.
 bool record_argument(LineTokenizer& t) {
     Cursors start = t.save();
     uint16_t rec = t.recognise_name(17);
-    if (!rec) return false;
+    uint16_t array = rec ? 0 : record_array_index(t);
+    if (!rec && !array) return false;
     t.skip_blanks();
     if (t.peek() != ',' && t.peek() != ')' && !t.at_end()) {
         t.restore(start);
         return false;
     }
-    t.emit({1090, rec});
-    t.emit_int32(17);
+    if (rec) t.emit({1090, rec});
+    else t.emit({1101, array});
+    t.emit_int32(rec ? 17 : 18);
     return true;
 }
 
