@@ -5,12 +5,11 @@
 
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
 // The store target of the statement forms (statement_forms_common.cpp).
 void store_target(LineTokenizer& t);
-// A record array "a[" with its index and "]" (statement_forms_common.cpp).
-uint16_t record_array_index(LineTokenizer& t);
 }  // namespace lyn::tokenizer
 
 namespace lyn::tokenizer::expr {
@@ -76,8 +75,8 @@ bool variable_reference(T& t, bool& is_string) {
         t.emit({659, v});
         return true;
     }
-    if (uint16_t arr = record_array_index(t)) {
-        t.emit({1094, arr, 1102});
+    if (RecordArrayIndex arr = record_array_index(t)) {
+        t.emit({arr.token(1094), arr.array, 1102});
         return true;
     }
     return false;
@@ -408,8 +407,8 @@ bool parse_class(T& t, const FunctionKeyword& k) {
                 if (close(t)) { t.emit({648, v, 2}); return true; }
                 t.restore(start);
             }
-            if (uint16_t arr = record_array_index(t)) {
-                if (close(t)) { t.emit({1094, arr, 1103, 2}); return true; }
+            if (RecordArrayIndex arr = record_array_index(t)) {
+                if (close(t)) { t.emit({arr.token(1094), arr.array, 1103, 2}); return true; }
                 t.restore(start);
             }
             s(t);

@@ -47,8 +47,8 @@ void single_index(LineTokenizer& t) {
 bool parse_dim(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t type = t.recognise_name(13)) {
-            if (uint16_t array = record_array_index(t)) {
-                t.emit({1092, type, array});
+            if (RecordArrayIndex array = record_array_bounds(t)) {
+                emit_record_dim(t, type, array);
                 continue;
             }
             uint16_t rec = t.recognise_name(17);
@@ -146,10 +146,10 @@ bool record_swap_side(LineTokenizer& t) {
             t.emit({646, rec});
             return true;
         }
-    } else if (uint16_t array = record_array_index(t)) {
+    } else if (RecordArrayIndex array = record_array_index(t)) {
         t.skip_blanks();
         if (t.peek() != '.') {
-            t.emit({1094, array});
+            t.emit({array.token(1094), array.array});
             return true;
         }
     }
