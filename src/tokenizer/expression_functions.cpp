@@ -5,6 +5,7 @@
 
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
 // The store target of the statement forms (statement_forms_common.cpp).
@@ -72,6 +73,10 @@ bool variable_reference(T& t, bool& is_string) {
     }
     if (uint16_t v = t.recognise_name(17)) {
         t.emit({659, v});
+        return true;
+    }
+    if (RecordArrayIndex arr = record_array_index(t)) {
+        t.emit({arr.token(1094), arr.array, 1102});
         return true;
     }
     return false;
@@ -400,6 +405,10 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             }
             if (uint16_t v = t.recognise_name(13)) {
                 if (close(t)) { t.emit({648, v, 2}); return true; }
+                t.restore(start);
+            }
+            if (RecordArrayIndex arr = record_array_index(t)) {
+                if (close(t)) { t.emit({arr.token(1094), arr.array, 1103, 2}); return true; }
                 t.restore(start);
             }
             s(t);

@@ -4,12 +4,9 @@
 #include <cstring>
 
 #include "tokenizer/expression_tokenizer.h"
+#include "tokenizer/record_array_index.h"
 #include "tokenizer/function_keywords.h"
 
-namespace lyn::tokenizer {
-// A record array "a[" with its index and "]" (statement_forms_common.cpp).
-uint16_t record_array_index(LineTokenizer& t);
-}  // namespace lyn::tokenizer
 
 namespace lyn::tokenizer::expr {
 
@@ -238,10 +235,10 @@ bool string_variable(T& t) {
         }
         t.restore(start);
     }
-    if (uint16_t array = record_array_index(t)) {
+    if (RecordArrayIndex array = record_array_index(t)) {
         if (t.match_char('.')) {
             if (uint16_t e = t.recognise_name(16)) {
-                t.emit({1097, array, e});
+                t.emit({array.token(1097), array.array, e});
                 return true;
             }
         }

@@ -23,11 +23,9 @@
 #include "tokenizer/decimal_scanner.h"
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
-
-// A record array "a[" with its index and "]" (statement_forms_common.cpp).
-uint16_t record_array_index(LineTokenizer& t);
 
 namespace {
 
@@ -191,12 +189,13 @@ bool record_element(LineTokenizer& t) {
     uint16_t push_int = 634, push_real = 635;
     uint16_t rec = t.recognise_name(17);
     if (!rec) {
-        rec = record_array_index(t);
-        if (!rec || !t.match_char('.')) {
+        RecordArrayIndex a = record_array_index(t);
+        if (!a || !t.match_char('.')) {
             t.restore(start);
             return false;
         }
-        push_int = 1095, push_real = 1096;
+        rec = a.array;
+        push_int = a.token(1095), push_real = a.token(1096);
     }
     if (uint16_t e = t.recognise_name(14)) {
         t.emit({push_int, rec, e, 2});

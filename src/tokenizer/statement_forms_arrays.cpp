@@ -47,8 +47,8 @@ void single_index(LineTokenizer& t) {
 bool parse_dim(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t type = t.recognise_name(13)) {
-            if (uint16_t array = record_array_index(t)) {
-                t.emit({1092, type, array});
+            if (RecordArrayIndex array = record_array_bounds(t)) {
+                emit_record_dim(t, type, array);
                 continue;
             }
             uint16_t rec = t.recognise_name(17);
@@ -137,7 +137,33 @@ NameRef swap_side(LineTokenizer& t, unsigned kinds_mask) {
     return a;
 }
 
+// One side of a SWAP of whole records: rec. or a[i] with no element after it.
+bool record_swap_side(LineTokenizer& t) {
+    Cursors start = t.save();
+    if (uint16_t rec = t.recognise_name(17)) {
+        t.skip_blanks();
+        if (t.peek() == ',' || t.at_end()) {
+            t.emit({646, rec});
+            return true;
+        }
+    } else if (RecordArrayIndex array = record_array_index(t)) {
+        t.skip_blanks();
+        if (t.peek() != '.') {
+            t.emit({array.token(1094), array.array});
+            return true;
+        }
+    }
+    t.restore(start);
+    return false;
+}
+
 bool parse_swap(LineTokenizer& t, uint16_t) {
+    if (record_swap_side(t)) {
+        t.expect_comma();
+        if (!record_swap_side(t)) t.syntax_error();
+        t.emit(1104);
+        return true;
+    }
     NameRef a;
     if (whole_array(t, a)) {
         t.expect_comma();

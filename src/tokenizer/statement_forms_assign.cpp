@@ -1,5 +1,6 @@
 // Assignments: the operator table by target type, scalars, array elements, records, the
 // assignment keywords (LET, ADD, ... SHL), labels and register assignments.
+#include <algorithm>
 #include <cstring>
 
 #include "tokenizer/statement_forms.h"
@@ -114,8 +115,8 @@ void record_source(LineTokenizer& t) {
         t.emit({646, rec2});
         return;
     }
-    if (uint16_t array = record_array_index(t)) {
-        t.emit({1094, array});
+    if (RecordArrayIndex array = record_array_index(t)) {
+        t.emit({array.token(1094), array.array});
         return;
     }
     uint16_t type = t.recognise_name(13);
@@ -128,12 +129,15 @@ void record_source(LineTokenizer& t) {
 bool record_target(LineTokenizer& t) {
     bool array = false;
     uint16_t rec = t.recognise_name(17);
+    uint16_t k[7];
+    std::copy(kRecordTokens[0], kRecordTokens[0] + 7, k);
     if (!rec) {
-        rec = record_array_index(t);
-        if (!rec) return false;
+        RecordArrayIndex a = record_array_index(t);
+        if (!a) return false;
+        rec = a.array;
         array = true;
+        for (int form = 0; form < 7; ++form) k[form] = a.token(kRecordTokens[1][form]);
     }
-    const uint16_t* k = kRecordTokens[array];
     Cursors after_rec = t.save();
     int op = match_operator(t);
     if (op == kColonEq || op == kEq) {
@@ -191,8 +195,8 @@ bool type_target(LineTokenizer& t) {
     if (!type) return false;
     t.skip_blanks();
     if (t.peek() != '{') {
-        if (uint16_t array = record_array_index(t)) {
-            t.emit({1092, type, array});
+        if (RecordArrayIndex array = record_array_bounds(t)) {
+            emit_record_dim(t, type, array);
             return true;
         }
         uint16_t rec = t.recognise_name(17);
