@@ -112,8 +112,17 @@ struct SlotFact {
     int16_t type = 0;  // slot_type word at the slot's end
 };
 
-// Name kinds of the names table: operand words of name kind 1 to name_kind_count.
+// Name kinds of the names table (operand words of name kind 1 to name_kind_count),
+// and the bytes of one entry of each kind's value store: a name's operand word is
+// its number times these bytes.
 inline constexpr int name_kind_count = 22;
+// clang-format off
+inline constexpr std::array<uint16_t, name_kind_count> name_kind_bytes = {
+    8, 4, 1, 2, 1, 4,               // scalars: double, 32-bit, boolean, 16-bit, byte, string
+    16, 16, 16, 16, 16, 16,         // arrays of the scalar kinds
+    4, 2, 8, 8, 8, 8, 8,            // procedure, record type, elements, record variable and array
+    4, 4, 16};                      // numeric and string function, label
+// clang-format on
 
 namespace tok {
 enum : uint16_t {

@@ -25,9 +25,6 @@ constexpr Rule rule_of(int32_t t) {
 }
 constexpr bool is_for_token(int32_t t) { return rule_of(t) == Rule::for_head; }
 
-// Element sizes of the scalar kinds (a variable reference is number * size).
-inline constexpr std::array<uint16_t, kScalarKinds> kScalarBytes = {8, 4, 1, 2, 1, 4};
-
 // Which operand word of a single-variable token holds the variable reference
 // (the frame offset goes into the word after it).
 constexpr int variable_word(uint16_t global) {
@@ -478,7 +475,7 @@ void TranslationWalk::local_declaration(uint16_t t, uint16_t p) {
     if (!in_routine()) fail(err::some_error);
     const tokens::SlotFact s = tokens::slot_of(t);
     const auto kind = static_cast<size_t>(s.kind);
-    const uint16_t number = static_cast<uint16_t>(get16(p) / kScalarBytes[kind]);
+    const uint16_t number = static_cast<uint16_t>(get16(p) / tokens::name_kind_bytes[kind]);
     if (number >= m_tables.scalar_count[kind]) fail(err::some_error);
     allocate_slot(s.bytes);
     m_local_map[kind][number] = m_frame_size;
@@ -487,7 +484,7 @@ void TranslationWalk::local_declaration(uint16_t t, uint16_t p) {
 }
 
 bool TranslationWalk::bind_variable(int kind, uint16_t at) {
-    const uint16_t number = static_cast<uint16_t>(get16(at) / kScalarBytes[static_cast<size_t>(kind)]);
+    const uint16_t number = static_cast<uint16_t>(get16(at) / tokens::name_kind_bytes[static_cast<size_t>(kind)]);
     const auto& map = m_local_map[static_cast<size_t>(kind)];
     const int16_t offset = number < map.size() / 2 ? map[number] : int16_t{0};
     put16(static_cast<uint16_t>(at + 2), offset == 0 ? uint16_t{0} : with_for_depth(offset));
