@@ -50,7 +50,11 @@
 #include <span>
 #include <string_view>
 
+#include "tokenizer/token_catalogue.h"
+
 namespace lyn::tokenizer {
+
+namespace tok = tokens::tok;
 
 class NamesTable;
 
