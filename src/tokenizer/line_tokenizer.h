@@ -50,6 +50,7 @@
 #include <span>
 #include <string_view>
 
+#include "tokenizer/syntax_error.h"
 #include "tokenizer/token_catalogue.h"
 
 namespace lyn::tokenizer {
@@ -57,10 +58,6 @@ namespace lyn::tokenizer {
 namespace tok = tokens::tok;
 
 class NamesTable;
-
-// The syntax error: where a line is rejected. It carries nothing; the tokenizer's
-// farthest_column() says where.
-struct SyntaxError {};
 
 inline constexpr int kMaxTokenWords = 391;     // words before the end token
 inline constexpr int kMaxInputChars = 255;     // longer lines are refused
