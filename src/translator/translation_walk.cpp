@@ -17,8 +17,7 @@ namespace {
 
 // ==== What the walk does with each token (token_facts.def) ====
 
-using tokens::WalkRule;
-using Rule = WalkRule;
+using Rule = tokens::WalkRule;
 
 constexpr Rule rule_of(int32_t t) {
     return t >= 0 && t < tokens::token_count ? tokens::walk_rule(static_cast<uint16_t>(t)) : Rule::skip;
