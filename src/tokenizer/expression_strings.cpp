@@ -151,7 +151,7 @@ bool parse_form(T& t, const StringFunction& f) {
         case Form::xlate: {
             s(t), comma(t);
             static constexpr int kKinds[3] = {1, 3, 4};  // 32-bit, 16-bit, byte
-            static constexpr uint16_t kRefs[3] = {463, 465, 466};
+            static constexpr uint16_t kRefs[3] = {tok::array_long, tok::array_word, tok::array_byte};
             for (int i = 0; i < 3; ++i) {
                 Cursors start = t.save();
                 if (uint16_t a = t.recognise_name(6 + kKinds[i])) {

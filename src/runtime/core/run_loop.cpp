@@ -430,31 +430,31 @@ void dispatch_loop(Run& r) {
                 JUMP(2);
                 VM_NEXT();
             }
-            check_for_room(r, 6);
+            check_for_room(r, for_frame_bytes(tok::for_long));
             uint8_t* f = r.frames + r.fp;
             store32(f, limit);
             store16(f + 4, static_cast<uint16_t>(-4));
-            r.fp = static_cast<uint16_t>(r.fp + 6);
+            r.fp = static_cast<uint16_t>(r.fp + for_frame_bytes(tok::for_long));
             ip += 6;
             VM_NEXT();
         }
         VM_CASE(next_long) VM_CASE(local_next_long) {
             uint8_t* v = t == tok::next_long ? GLOBAL(1) : LOCAL();
             int32_t now = load32(v);
-            int32_t limit = load32(r.frames + r.fp - 6);
+            int32_t limit = load32(r.frames + r.fp - for_frame_bytes(tok::next_long));
             if (now < limit) {
                 store32(v, now + 1);
                 JUMP(2);
             } else {
                 store32(v, integer::add(now, 1));
-                r.fp = static_cast<uint16_t>(r.fp - 6);
+                r.fp = static_cast<uint16_t>(r.fp - for_frame_bytes(tok::next_long));
                 ip += 6;
             }
             VM_NEXT();
         }
         VM_CASE(next_long_step) VM_CASE(local_next_long_step) {
             uint8_t* v = t == tok::next_long_step ? GLOBAL(1) : LOCAL();
-            const uint8_t* f = r.frames + r.fp - 10;
+            const uint8_t* f = r.frames + r.fp - for_frame_bytes(tok::next_long_step);
             int64_t limit = load32(f);
             int64_t step = load32(f + 4);
             int64_t now = int64_t{load32(v)} + step;
@@ -464,7 +464,7 @@ void dispatch_loop(Run& r) {
             if (more && now == integer::wrap(now)) {
                 JUMP(2);
             } else {
-                r.fp = static_cast<uint16_t>(r.fp - 10);
+                r.fp = static_cast<uint16_t>(r.fp - for_frame_bytes(tok::next_long_step));
                 ip += 6;
             }
             VM_NEXT();
