@@ -15,6 +15,8 @@
 
 namespace lyn::editor {
 
+using program::LineChange;
+
 namespace fs = std::filesystem;
 
 namespace {

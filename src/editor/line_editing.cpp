@@ -10,6 +10,8 @@
 
 namespace lyn::editor {
 
+using program::kUnsetLine;
+
 namespace {
 constexpr std::string_view kFoldPrefix = "> ";
 }

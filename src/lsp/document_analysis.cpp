@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "host/cp437.h"
 #include "machine/machine_config.h"
 #include "progfile/listing.h"
@@ -347,7 +347,7 @@ private:
     void translate(progfile::Program& program) {
         try {
             translator::NameCounts counts{};
-            for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
+            for (int k = 0; k < lyn::program::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
             translator::Translator translator(program.machine, program.store);
             const translator::TranslationResult r = translator.translate(counts, program.empty_string);
             if (r.ok()) return;

@@ -11,9 +11,9 @@
 namespace lyn::machine {
 class Machine;
 }
-namespace lyn::editor {
+namespace lyn::program {
 class ProgramStore;
-}
+}  // namespace lyn::program
 
 namespace lyn::progfile {
 
@@ -41,7 +41,7 @@ public:
 
 struct Program {
     machine::Machine& machine;
-    editor::ProgramStore& store;
+    lyn::program::ProgramStore& store;
     ProgramNames& names;
     machine::FarPtr empty_string{};  // the string store's shared empty string
     bool run_only = false;           // the last load read a run-only file

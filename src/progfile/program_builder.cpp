@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "tokenizer/syntax_error.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::progfile {
 
@@ -29,13 +29,13 @@ void ProgramBuilder::store(const TokenizedLine& line) {
             words = pos;
             break;
         }
-        m_words[pos] = translator::primitive_address(m_words[pos]);
+        m_words[pos] = lyn::program::primitive_address(m_words[pos]);
         pos += n;
     }
     std::string_view text = line.text.substr(0, std::min<size_t>(line.text.size(), kMaxNormalisedText));
     uint16_t packed = pack_line(text, line.occurrences.data(), static_cast<int>(line.occurrences.size()),
                                 m_packed.data());
-    editor::StoredLine s;
+    lyn::program::StoredLine s;
     s.tokens = m_words.data();
     s.token_bytes = static_cast<uint16_t>(words * 2);
     s.packed = m_packed.data();
@@ -65,7 +65,7 @@ void ProgramBuilder::store_failed(std::string_view text) {
 }
 
 bool ProgramBuilder::insert_text(std::string_view text) {
-    editor::ProgramStore& store_ = m_program.store;
+    lyn::program::ProgramStore& store_ = m_program.store;
     const uint16_t at = store_.current_line();
     TokenizedLine line;
     const bool ok = m_source.tokenizes(text, line);

@@ -118,8 +118,8 @@ const Operator* match_operator(LineTokenizer& t, const Level& level) {
 }
 
 void operand_wrap(LineTokenizer& t, Wrap wrap) {
-    if (wrap == Wrap::integer) t.emit(1);
-    else if (wrap == Wrap::truth) t.emit(49);
+    if (wrap == Wrap::integer) t.emit(tok::real_to_int);
+    else if (wrap == Wrap::truth) t.emit(tok::real_truth);
 }
 
 void level(LineTokenizer& t, int index) {
@@ -134,13 +134,13 @@ void level(LineTokenizer& t, int index) {
         operand_wrap(t, op->wrap);
         t.emit(op->token);
         // A comparison's truth value and a wrapped result become doubles again.
-        if (op->wrap != Wrap::plain || index == 6) t.emit(2);
+        if (op->wrap != Wrap::plain || index == 6) t.emit(tok::int_to_real);
     }
 }
 
 void emit_double(LineTokenizer& t, double v) {
     auto bits = std::bit_cast<uint64_t>(v);
-    t.emit({3, static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
+    t.emit({tok::push_real, static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
             static_cast<uint16_t>(bits >> 48)});
 }
 
@@ -171,7 +171,7 @@ bool numeric_variable(LineTokenizer& t) {
     for (int k = 0; k < 5; ++k) {
         if (uint16_t v = t.recognise_name(k)) {
             t.emit({kPushScalar[k], v, 0});
-            if (k) t.emit(2);
+            if (k) t.emit(tok::int_to_real);
             return true;
         }
     }
@@ -180,7 +180,7 @@ bool numeric_variable(LineTokenizer& t) {
             int count = t.index_list();
             if (count == 1) t.emit({kPushElement[k], a});
             else t.emit({kPushElements[k], a, static_cast<uint16_t>(count)});
-            if (k) t.emit(2);
+            if (k) t.emit(tok::int_to_real);
             return true;
         }
     }
@@ -271,7 +271,7 @@ void radix_constant(LineTokenizer& t, int base) {
     }
     if (digits == 0) t.syntax_error();
     t.emit_int32(static_cast<int32_t>(value));
-    t.emit(2);
+    t.emit(tok::int_to_real);
 }
 
 bool numeric_primary(LineTokenizer& t) {
@@ -322,7 +322,7 @@ void LineTokenizer::address() {
         integer_expression();
         if (match_char(':')) {
             integer_expression();
-            emit(155);
+            emit(tok::make_long);
         }
         return;
     } catch (const SyntaxError&) {
@@ -333,7 +333,7 @@ void LineTokenizer::address() {
     integer_expression();
     if (match_char(':')) {
         integer_expression();
-        emit(155);
+        emit(tok::make_long);
     }
     while (open-- > 0) expect_char(')');
 }

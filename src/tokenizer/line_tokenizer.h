@@ -174,7 +174,7 @@ public:
     bool match_word(std::string_view w);
     void keyword_or_insert(std::string_view w);
     bool abbreviated_keyword(std::string_view w);
-    void integer_expression() { numeric_expression(); emit(1); }
+    void integer_expression() { numeric_expression(); emit(tok::real_to_int); }
 
     // ---- the expression and names side (see the header comment) ----
     void numeric_expression();

@@ -5,7 +5,7 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "tokenizer/line_tokenizer.h"
 
 namespace lyn::tokenizer {
@@ -145,12 +145,12 @@ void NamesTable::grow_list(int kind, uint16_t needed) {
     while (needed + 4u >= size) size += kListStep;
     if (size > 0xFFF0) runtime::raise_error(err::out_of_memory);
     auto& m = *m_machine;
-    FarPtr fresh = runtime::memory::allocate_block(m, static_cast<uint16_t>(size));
+    FarPtr fresh = machine::allocate_block(m, static_cast<uint16_t>(size));
     if (fresh.is_null()) runtime::raise_error(err::out_of_memory);
     FarPtr old = name_list(kind);
     if (!old.is_null()) {
         m.memory().move(fresh.linear(), old.linear(), list_size(kind));
-        runtime::memory::release_block(m, old);
+        machine::release_block(m, old);
     }
     m.memory().write32(m_directory + at(kNameLists, kind, 4), fresh.as_u32());
     m.memory().write16(m_directory + at(kSizes, kind, 2), static_cast<uint16_t>(size));
@@ -204,7 +204,7 @@ void NamesTable::clear() {
     auto& m = *m_machine;
     for (int k = 0; k < kNameKindCount; ++k) {
         FarPtr list = name_list(k);
-        if (!list.is_null()) runtime::memory::release_block(m, list);
+        if (!list.is_null()) machine::release_block(m, list);
     }
     zero_directory();
 }

@@ -38,9 +38,9 @@ bool assignment_sign(LineTokenizer& t) {
 
 // The zero of a kind, for CLR of elements.
 void zero_of_kind(LineTokenizer& t, int kind) {
-    if (kind == kDouble) t.emit({475, 0});
-    else if (kind == kString) t.emit({404, 0});
-    else t.emit(601);
+    if (kind == kDouble) t.emit({tok::push_real_high, 0});
+    else if (kind == kString) t.emit({tok::push_string, 0});
+    else t.emit(tok::push_0);
 }
 
 // "a(" already taken: (n) then ")".
@@ -60,7 +60,7 @@ bool parse_dim(LineTokenizer& t, uint16_t) {
             }
             uint16_t rec = t.recognise_name(17);
             if (!rec) t.syntax_error();
-            t.emit({637, type, rec});
+            t.emit({tok::dim_record, type, rec});
             continue;
         }
         NameRef a = array_name(t);
@@ -75,12 +75,12 @@ bool parse_dim(LineTokenizer& t, uint16_t) {
 bool parse_erase(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t rec = t.recognise_name(17)) {
-            t.emit({1030, rec});
+            t.emit({tok::erase_record, rec});
             continue;
         }
         if (uint16_t array = t.recognise_name(18)) {
             t.expect_char(']');
-            t.emit({1093, array});
+            t.emit({tok::erase_record_array, array});
             continue;
         }
         NameRef a = array_name(t);
@@ -94,7 +94,7 @@ bool parse_clr(LineTokenizer& t, uint16_t) {
     do {
         NameRef v = scalar_name(t);
         if (v.kind == kString) {
-            t.emit({404, 0, 424, v.name, 0});
+            t.emit({tok::push_string, 0, 424, v.name, 0});
             continue;
         }
         if (v.kind >= 0) {
@@ -102,9 +102,9 @@ bool parse_clr(LineTokenizer& t, uint16_t) {
             continue;
         }
         if (uint16_t rec = t.recognise_name(17)) {
-            if (uint16_t e = t.recognise_name(15)) t.emit({475, 0, 639, rec, e});
-            else if (uint16_t s = t.recognise_name(16)) t.emit({404, 0, 623, rec, s});
-            else if (uint16_t i = t.recognise_name(14)) t.emit({601, 638, rec, i});
+            if (uint16_t e = t.recognise_name(15)) t.emit({tok::push_real_high, 0, tok::store_rec_real, rec, e});
+            else if (uint16_t s = t.recognise_name(16)) t.emit({tok::push_string, 0, 623, rec, s});
+            else if (uint16_t i = t.recognise_name(14)) t.emit({tok::push_0, tok::store_rec_int, rec, i});
             else t.syntax_error();
             continue;
         }
@@ -122,9 +122,9 @@ bool parse_arrayfill(LineTokenizer& t, uint16_t) {
     NameRef a = expect_whole_array(t, 0x1F);
     if (!t.comma() && !assignment_sign(t)) t.syntax_error();
     t.numeric_expression();
-    if (a.kind == kBool) t.emit(49);
-    else if (a.kind != kDouble) t.emit(1);
-    t.emit(532);
+    if (a.kind == kBool) t.emit(tok::real_truth);
+    else if (a.kind != kDouble) t.emit(tok::real_to_int);
+    t.emit(tok::arrayfill);
     return true;
 }
 
@@ -150,7 +150,7 @@ bool record_swap_side(LineTokenizer& t) {
     if (uint16_t rec = t.recognise_name(17)) {
         t.skip_blanks();
         if (t.peek() == ',' || t.at_end()) {
-            t.emit({646, rec});
+            t.emit({tok::record_ref, rec});
             return true;
         }
     } else if (RecordArrayIndex array = record_array_index(t)) {
@@ -168,14 +168,14 @@ bool parse_swap(LineTokenizer& t, uint16_t) {
     if (record_swap_side(t)) {
         t.expect_comma();
         if (!record_swap_side(t)) t.syntax_error();
-        t.emit(1104);
+        t.emit(tok::swap_records);
         return true;
     }
     NameRef a;
     if (whole_array(t, a)) {
         t.expect_comma();
         expect_whole_array(t, 1u << a.kind);
-        t.emit(1020);
+        t.emit(tok::swap_arrays);
         return true;
     }
     uint16_t first_at = t.token_pos();
@@ -205,26 +205,26 @@ bool parse_sort(LineTokenizer& t, uint16_t token) {
     if (!t.match_char('+')) descending = t.match_char('-');
     t.expect_char(')');
     t.emit({kArrayRef[a.kind], name});
-    if (descending) t.emit(602);
-    else t.emit(601);
+    if (descending) t.emit(tok::push_1);
+    else t.emit(tok::push_0);
     if (a.kind == kString) {
         if (t.match_word("WITH")) {
             NameRef with;
             if (!whole_array(t, with, 0x3F) || !((1u << with.kind) & kIntegerArrays)) t.syntax_error();
         } else {
-            t.emit(601);
+            t.emit(tok::push_0);
         }
         if (t.match_word("OFFSET")) t.integer_expression();
-        else t.emit(601);
+        else t.emit(tok::push_0);
     } else {
-        t.emit({601, 601});
+        t.emit({tok::push_0, tok::push_0});
     }
     if (t.comma()) {
         t.integer_expression();
         if (t.comma()) expect_whole_array(t, 1u << kLong);
-        else t.emit(601);
+        else t.emit(tok::push_0);
     } else {
-        t.emit({605, 601});
+        t.emit({tok::push_minus_1, tok::push_0});
     }
     t.emit(token);
     return true;
@@ -237,7 +237,7 @@ bool parse_insert(LineTokenizer& t, uint16_t) {
     single_index(t);
     if (!assignment_sign(t)) t.syntax_error();
     value_of_kind(t, a.kind);
-    t.emit(994);
+    t.emit(tok::insert);
     return true;
 }
 
@@ -246,29 +246,29 @@ bool parse_delete(LineTokenizer& t, uint16_t) {
     if (a.kind < 0) return false;
     t.emit({kArrayRef[a.kind], a.name});
     single_index(t);
-    t.emit(995);
+    t.emit(tok::delete_elem);
     return true;
 }
 
 bool parse_store(LineTokenizer& t, uint16_t) {
     channel_number(t);
-    t.emit(556);
+    t.emit(tok::select_channel);
     t.expect_comma();
     expect_whole_array(t, 1u << kString);
     if (t.comma()) t.integer_expression();
-    else t.emit(605);
-    t.emit(929);
+    else t.emit(tok::push_minus_1);
+    t.emit(tok::store_lines);
     return true;
 }
 
 bool parse_recall(LineTokenizer& t, uint16_t) {
     channel_number(t);
-    t.emit(556);
+    t.emit(tok::select_channel);
     t.expect_comma();
     expect_whole_array(t, 1u << kString);
     t.expect_comma();
     t.integer_expression();
-    t.emit(930);
+    t.emit(tok::recall_lines);
     t.expect_comma();
     store_target(t);
     return true;
@@ -285,7 +285,7 @@ bool parse_polyline(LineTokenizer& t, uint16_t token) {
         t.expect_comma();
         t.integer_expression();
     } else {
-        t.emit({601, 601});
+        t.emit({tok::push_0, tok::push_0});
     }
     t.emit(token);
     return true;

@@ -141,7 +141,7 @@ constexpr uint16_t kRecordTokens[2][7] = {
 // The source of a whole-record assignment: rec2., a[i] or T:{address}.
 void record_source(LineTokenizer& t) {
     if (uint16_t rec2 = t.recognise_name(17)) {
-        t.emit({646, rec2});
+        t.emit({tok::record_ref, rec2});
         return;
     }
     if (RecordArrayIndex array = record_array_index(t)) {
@@ -151,7 +151,7 @@ void record_source(LineTokenizer& t) {
     uint16_t type = t.recognise_name(13);
     if (!type) t.syntax_error();
     brace_address(t);
-    t.emit({650, type});
+    t.emit({tok::record_at, type});
 }
 
 // rec. or a[i], followed by an element, or by an operator (whole-record assignment).
@@ -172,14 +172,14 @@ bool record_target(LineTokenizer& t) {
     if (op == kColonEq || op == kEq) {
         t.emit({k[kWhole], rec});
         record_source(t);
-        t.emit(647);
+        t.emit(tok::record_copy);
         return true;
     }
     t.restore(after_rec);
     if (array) t.expect_char('.');
     // An update reads the element first; a record array element needs its index twice.
     auto current = [&](RecordForm form, uint16_t e) {
-        if (array) t.emit(657);
+        if (array) t.emit(tok::dup_int);
         t.emit({k[form], rec, e});
     };
     if (uint16_t e = t.recognise_name(15)) {
@@ -230,15 +230,15 @@ bool type_target(LineTokenizer& t) {
         }
         uint16_t rec = t.recognise_name(17);
         if (!rec) t.syntax_error();
-        t.emit({637, type, rec});
+        t.emit({tok::dim_record, type, rec});
         return true;
     }
     brace_address(t);
-    t.emit({650, type});
+    t.emit({tok::record_at, type});
     int op = match_operator(t);
     if (op != kColonEq && op != kEq) t.syntax_error();
     record_source(t);
-    t.emit(647);
+    t.emit(tok::record_copy);
     return true;
 }
 
@@ -276,7 +276,7 @@ bool assignment_form(LineTokenizer& t) {
 bool label_form(LineTokenizer& t) {
     uint16_t label = t.recognise_name(13);
     if (!label || !t.at_end()) return false;
-    t.emit({984, label});
+    t.emit({tok::label, label});
     return true;
 }
 

@@ -52,7 +52,7 @@ NameRef expect_whole_array(LineTokenizer& t, unsigned kinds_mask) {
 void value_of_kind(LineTokenizer& t, int kind) {
     switch (kind) {
     case kDouble: t.numeric_expression(); break;
-    case kBool: t.numeric_expression(); t.emit(49); break;
+    case kBool: t.numeric_expression(); t.emit(tok::real_truth); break;
     case kString: t.string_expression(); break;
     default: t.integer_expression(); break;
     }
@@ -65,19 +65,19 @@ void channel_number(LineTokenizer& t) {
 
 bool optional_channel(LineTokenizer& t) {
     if (!t.match_char('#')) {
-        t.emit(557);
+        t.emit(tok::select_screen);
         return false;
     }
     t.integer_expression();
     t.expect_comma();
-    t.emit(556);
+    t.emit(tok::select_channel);
     return true;
 }
 
 void file_name(LineTokenizer& t, bool may_be_missing) {
     if (t.at_end()) {
         if (!may_be_missing) t.syntax_error();
-        t.emit({404, 0});
+        t.emit({tok::push_string, 0});
         return;
     }
     if (t.try_string_expression()) return;
@@ -89,7 +89,7 @@ void file_name(LineTokenizer& t, bool may_be_missing) {
     t.put_text(rest);
     t.put_text('"');
     t.advance(static_cast<int>(rest.size()));
-    t.emit(404);
+    t.emit(tok::push_string);
     t.emit_counted(rest);
 }
 
@@ -97,28 +97,28 @@ void store_target(LineTokenizer& t) {
     constexpr unsigned kNumericNoBool = 0x1B;  // double, 32-bit, 16-bit, byte
     NameRef v = scalar_name(t, kNumericNoBool);
     if (v.kind >= 0) {
-        if (v.kind == kDouble) t.emit(2);
+        if (v.kind == kDouble) t.emit(tok::int_to_real);
         t.emit({kScalarAssign[v.kind], v.name, 0});
         return;
     }
     NameRef a = array_name(t, kNumericNoBool);
     if (a.kind < 0) t.syntax_error();
-    t.emit(952);
-    if (a.kind == kDouble) t.emit(2);
+    t.emit(tok::target_hold);
+    if (a.kind == kDouble) t.emit(tok::int_to_real);
     int count = t.index_list();
-    t.emit({953, kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
+    t.emit({tok::target_release, kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
 }
 
 void string_target(LineTokenizer& t) {
     if (uint16_t n = t.recognise_name(kString)) {
-        t.emit({425, n, 0});
+        t.emit({tok::push_string_var, n, 0});
         return;
     }
     uint16_t a = t.recognise_name(6 + kString);
     if (!a) t.syntax_error();
     int count = t.index_list();
-    if (count == 1) t.emit({428, a});
-    else t.emit({432, a, static_cast<uint16_t>(count)});
+    if (count == 1) t.emit({tok::string_elem, a});
+    else t.emit({tok::string_elem_n, a, static_cast<uint16_t>(count)});
 }
 
 void item_reference(LineTokenizer& t) {
@@ -149,13 +149,13 @@ RecordArrayIndex record_array_bounds(LineTokenizer& t) {
 
 RecordArrayIndex record_array_index(LineTokenizer& t) {
     RecordArrayIndex a = record_array_bounds(t);
-    if (a.count > 1) t.emit({1106, a.array, a.count});
+    if (a.count > 1) t.emit({tok::record_array_indices, a.array, a.count});
     return a;
 }
 
 void emit_record_dim(LineTokenizer& t, uint16_t type, const RecordArrayIndex& a) {
-    if (a.count > 1) t.emit({1105, type, a.array, a.count});
-    else t.emit({1092, type, a.array});
+    if (a.count > 1) t.emit({tok::dim_record_array_n, type, a.array, a.count});
+    else t.emit({tok::dim_record_array, type, a.array});
 }
 
 void reverse_groups(LineTokenizer& t, const uint16_t* starts, int n, int end) {
@@ -195,7 +195,7 @@ bool record_argument(LineTokenizer& t) {
         t.restore(start);
         return false;
     }
-    if (rec) t.emit({1090, rec});
+    if (rec) t.emit({tok::record_argument, rec});
     else t.emit({array.token(1101), array.array});
     t.emit_int32(rec ? 17 : 18);
     return true;
@@ -204,7 +204,7 @@ bool record_argument(LineTokenizer& t) {
 void call_argument(LineTokenizer& t) {
     NameRef a;
     if (whole_array(t, a)) {
-        t.emit(1010);
+        t.emit(tok::array_argument);
         t.emit_int32(6 + a.kind);
         return;
     }
@@ -264,7 +264,7 @@ bool procedure_call(LineTokenizer& t, bool parentheses_optional) {
         count = parentheses_optional && !t.at_end() ? call_arguments(t, false) : 0;
     }
     (void)args_at;
-    t.emit({570, name, static_cast<uint16_t>(count)});
+    t.emit({tok::gosub, name, static_cast<uint16_t>(count)});
     t.set_calls_procedure();
     return true;
 }

@@ -5,10 +5,14 @@
 
 #include "machine/machine.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 #include "translator/structure_errors.h"
 
 namespace lyn::translator {
+
+using program::is_primitive_address;
+using program::primitive_address;
+using program::token_of_primitive;
 
 namespace tokens = lyn::tokens;
 namespace err = structure_error;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "progfile/listing.h"
 #include "progfile/program.h"
@@ -137,7 +137,7 @@ protected:
         config.drive_c = m_root;
         config.lpt_files[0] = m_root + "/printer.out";
         m = std::make_unique<machine::Machine>(config);
-        store = std::make_unique<editor::ProgramStore>(*m);
+        store = std::make_unique<lyn::program::ProgramStore>(*m);
         program = std::make_unique<Program>(Program{*m, *store, names});
     }
     void TearDown() override {
@@ -178,7 +178,7 @@ protected:
     HostNames names;
     StandInSource source{names};
     std::unique_ptr<machine::Machine> m;
-    std::unique_ptr<editor::ProgramStore> store;
+    std::unique_ptr<lyn::program::ProgramStore> store;
     std::unique_ptr<Program> program;
     std::string m_root;
 };

@@ -2,7 +2,7 @@
 // types, TRY frames.
 #include <algorithm>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/real_arithmetic.h"
 #include "runtime/core/run_state.h"

@@ -5,7 +5,7 @@
 // and computed goto with a label per token (release builds).
 #include <algorithm>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/exact_arithmetic.h"
 #include "runtime/core/integer_arithmetic.h"
@@ -77,7 +77,7 @@ inline uint8_t* simple_element(Run& r, int kind, uint16_t ref, int32_t index, un
     return r.memory + (uint32_t{load16(desc + d::data_segment_offset(1))} << 4) + static_cast<uint16_t>(i << shift);
 }
 constexpr int kRealArrayKind = 6;
-constexpr uint16_t kExactCheckWord = translator::primitive_address(tok::exact_check);
+constexpr uint16_t kExactCheckWord = lyn::program::primitive_address(tok::exact_check);
 constexpr int kLongArrayKind = 7;
 
 [[noreturn]] void bad_word(Run&) { raise_error(err::address_wrong); }

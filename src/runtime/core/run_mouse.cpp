@@ -7,7 +7,7 @@
 #include "runtime/core/mouse_shapes.h"
 #include "runtime/core/run_state.h"
 #include "runtime/core/system_pointer.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 namespace lyn::runtime {
 
@@ -92,7 +92,7 @@ void apply_shape(Run& r, MouseRecord& rec) {
         for (uint16_t i = 0; i < kMouseShapeBytes; ++i) shape[i] = r.machine.memory().read8((at + i).linear());
     }
     if (rec.shape_buffer.is_null()) {
-        rec.shape_buffer = memory::allocate_block(r.machine, 64);
+        rec.shape_buffer = machine::allocate_block(r.machine, 64);
         if (rec.shape_buffer.is_null()) return;  // no room: the pointer keeps its shape
     }
     // The driver's screen mask is the complement of the pointer's area.

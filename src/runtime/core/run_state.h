@@ -36,14 +36,14 @@
 #include "runtime/core/random_generators.h"
 #include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::machine {
 class Machine;
 }
-namespace lyn::editor {
+namespace lyn::program {
 class ProgramStore;
-}
+}  // namespace lyn::program
 namespace lyn::progfile {
 struct Program;
 struct PrintOptions;
@@ -74,7 +74,7 @@ inline constexpr int kDispatchSize = tokens::token_count + 2;
 
 // The dispatch index of a token word.
 inline unsigned dispatch_index(uint16_t word) {
-    unsigned d = static_cast<uint16_t>(word - translator::kFirstEntry);
+    unsigned d = static_cast<uint16_t>(word - lyn::program::kFirstEntry);
     return (d & 3) || d >= unsigned{tokens::token_count} * 4 + 4 ? kBadWordToken : d >> 2;
 }
 
@@ -220,7 +220,7 @@ struct QuitRequest {
 // ==== The execution state ====
 struct Run {
     // The run stack: a DOS block of `stack_bytes` whose machine stack starts at `stack_initial_sp`.
-    Run(machine::Machine& m, editor::ProgramStore& store, uint16_t stack_segment, uint16_t stack_bytes,
+    Run(machine::Machine& m, lyn::program::ProgramStore& store, uint16_t stack_segment, uint16_t stack_bytes,
         uint16_t stack_initial_sp);
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -229,7 +229,7 @@ struct Run {
     void bind_storage();
 
     machine::Machine& machine;
-    editor::ProgramStore& store;
+    lyn::program::ProgramStore& store;
     uint8_t* memory;  // host address of linear 0
     RunHooks hooks;
     ProgramTables tables;

@@ -3,9 +3,11 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 namespace lyn::runtime::memory {
+
+using machine::paragraphs_for;
 
 machine::FarPtr allocate_record(machine::Machine& m, uint16_t size_bytes) {
     if (size_bytes == 0) raise_error(err::type_undefined);

@@ -34,7 +34,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/record_instances.h"

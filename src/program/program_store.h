@@ -24,7 +24,7 @@ namespace lyn::machine {
 class Machine;
 }
 
-namespace lyn::editor {
+namespace lyn::program {
 
 using machine::FarPtr;
 
@@ -152,4 +152,4 @@ private:
     std::array<uint16_t, kNameKinds> m_storage_count{};
 };
 
-}  // namespace lyn::editor
+}  // namespace lyn::program
