@@ -11,40 +11,40 @@
 #include <cstdint>
 #include <string>
 
-#include "program/program_store.h"
+#include "errors/run_error.h"
+#include "machine/dos_blocks.h"
 #include "machine/machine.h"
 #include "machine/machine_config.h"
 #include "machine/machine_stop.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
-#include "errors/run_error.h"
-#include "machine/dos_blocks.h"
+#include "program/program_store.h"
+#include "runtime/core/program_run.h"
 #include "startup/entry.h"
-#include "startup/program_run.h"
-#include "startup/system.h"
+#include "system/system.h"
 
 namespace {
 
 // Enough for a few thousand loop passes, few enough for a fast fuzz run.
 constexpr uint32_t kLineBudget = 5000;
 
-void run_listing(lyn::progfile::ToolSession& session, lyn::startup::System& system) {
+void run_listing(lyn::progfile::ToolSession& session, lyn::system::System& system) {
     using namespace lyn;
     progfile::Program& program = session.program();
     if (!system.strings.initialise()) return;
     program.empty_string = system.strings.empty_string();
     program.store.locate(program.store.total_lines());
     merge_listing(program, session.source(), "INPUT.LST");
-    constexpr uint16_t kStackBytes = startup::kRunStackParagraphs * 16;
+    constexpr uint16_t kStackBytes = system::kRunStackParagraphs * 16;
     machine::FarPtr stack = machine::allocate_block(program.machine, kStackBytes);
     if (stack.is_null()) return;
-    startup::install_break_handlers(system);
-    startup::ProgramRunner runner(program, system.strings, system.arrays, stack.segment, kStackBytes,
-                                  startup::kRunStackInitialSp);
+    system::install_break_handlers(system);
+    runtime::ProgramRunner runner(program, system.strings, system.arrays, stack.segment, kStackBytes,
+                                  system::kRunStackInitialSp);
     runner.run().line_budget = kLineBudget;
     runner.run_program();
-    startup::restore_break_handlers(system);
+    system::restore_break_handlers(system);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string listing = damage_prologue(data, size);
     listing.append(reinterpret_cast<const char*>(data), size);
     session.put_file("INPUT.LST", listing.data(), listing.size());
-    startup::System system(session.program().machine);
+    system::System system(session.program().machine);
     try {
         run_listing(session, system);
     } catch (const machine::MachineStop&) {

@@ -8,8 +8,8 @@
 #include "gui/editor_menus.h"
 #include "gui/menu_box.h"
 #include "progfile/listing.h"
-#include "startup/entry.h"
-#include "startup/system.h"
+#include "system/exit_routine.h"
+#include "system/system.h"
 
 namespace lyn::editor {
 
@@ -257,13 +257,13 @@ void ScreenEditor::ctrl_k_menu() {
         break;
     case 12:
         if (m_store.changed) quit();
-        else startup::exit_routine(m_system, 0);
+        else system::exit_routine(m_system, 0);
         break;
     case 13:
         commit_line();
         save_program(m_system.current_program_name);
         if (m_store.changed) quit();
-        else startup::exit_routine(m_system, 0);
+        else system::exit_routine(m_system, 0);
         break;
     default: break;
     }

@@ -10,7 +10,7 @@
 #include "errors/run_error.h"
 #include "gui/alert.h"
 #include "machine/machine.h"
-#include "startup/system.h"
+#include "system/system.h"
 #include "tokenizer/syntax_error.h"
 
 namespace lyn::editor {

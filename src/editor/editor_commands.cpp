@@ -14,8 +14,8 @@
 #include "progfile/print_listing.h"
 #include "progfile/program_file.h"
 #include "runtime/core/run_state.h"
-#include "startup/entry.h"
-#include "startup/system.h"
+#include "system/exit_routine.h"
+#include "system/system.h"
 #include "translator/structure_errors.h"
 #include "translator/translator.h"
 
@@ -182,7 +182,7 @@ void ScreenEditor::load_program(const std::string& name) {
     if (m_journal_checked) offer_recovery();
     if (m_program.run_only) {
         run();
-        startup::exit_routine(m_system, 0);
+        system::exit_routine(m_system, 0);
     }
     m_top = 0;
     m_store.locate(0);
@@ -204,7 +204,7 @@ void ScreenEditor::merge_file(const std::string& name) {
 }
 
 void ScreenEditor::print_lines(uint16_t first, uint16_t end) {
-    const progfile::PrintOptions options = startup::printer_options(m_system.config);
+    const progfile::PrintOptions options = system::printer_options(m_system.config);
     progfile::PrintSeams seams;
     seams.break_requested = [this] { return m_system.break_requested; };
     seams.wait_for_page = [this] {
@@ -237,7 +237,7 @@ void ScreenEditor::new_program() {
 // A quit the user chose leaves no journal behind.
 void ScreenEditor::leave_system() {
     m_journal.clear();
-    startup::exit_routine(m_system, 0);
+    system::exit_routine(m_system, 0);
 }
 
 void ScreenEditor::quit() {
@@ -344,7 +344,7 @@ void ScreenEditor::toggle_font() {
     m_small_font = !m_small_font;
     // Video memory kept: past the editor's own screen lies the program's picture.
     machine::Registers r;
-    r.ax = m_system.text_video_segment == startup::kMonoTextSegment ? 0x87 : 0x83;
+    r.ax = m_system.text_video_segment == system::kMonoTextSegment ? 0x87 : 0x83;
     m_machine.interrupts().raise(0x10, r);
     init_screen();
     if (m_top > m_store.current_line()) m_top = 0;

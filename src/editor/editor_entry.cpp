@@ -7,17 +7,17 @@
 #include "editor/screen_editor.h"
 
 #include "editor/editor_run.h"
+#include "errors/run_error.h"
 #include "gui/alert.h"
 #include "machine/bios_data_area.h"
+#include "machine/dos_blocks.h"
 #include "machine/dos_stream.h"
 #include "machine/machine.h"
 #include "progfile/file_names.h"
 #include "progfile/program_file.h"
 #include "runtime/core/error_messages.h"
-#include "errors/run_error.h"
-#include "machine/dos_blocks.h"
-#include "startup/entry.h"
-#include "startup/system.h"
+#include "system/exit_routine.h"
+#include "system/system.h"
 #include "translator/translator.h"
 
 namespace lyn::editor {
@@ -31,7 +31,7 @@ constexpr size_t kHeaderProbeBytes = 200;
 
 }  // namespace
 
-ScreenEditor::ScreenEditor(startup::System& system)
+ScreenEditor::ScreenEditor(system::System& system)
     : m_system(system),
       m_machine(system.machine),
       m_store(system.machine),
@@ -43,8 +43,8 @@ ScreenEditor::ScreenEditor(startup::System& system)
       m_builder(m_program, m_source),
       m_dialogs(gui::editor_dialogs(system)) {
     const auto& c = system.config.colours;
-    m_colours = {c[startup::kEditorText], c[startup::kMenuColour],        c[startup::kMarkedBlock],
-                 c[startup::kHotKeyHighlighted], c[startup::kHotKey], c[startup::kHighlightedEntry]};
+    m_colours = {c[system::kEditorText], c[system::kMenuColour],        c[system::kMarkedBlock],
+                 c[system::kHotKeyHighlighted], c[system::kHotKey], c[system::kHighlightedEntry]};
     m_small_font = system.config.small_font != 0 && system.ega_vga;
     m_check_names = system.config.check_new_names != 0;
     m_lower_names = system.config.lower_names != 0;
@@ -64,7 +64,7 @@ ScreenEditor::~ScreenEditor() {
 
 void ScreenEditor::enter() {
     m_work_area = machine::allocate_block(m_machine, kWorkAreaBytes);
-    if (m_work_area.is_null()) startup::exit_routine(m_system, err::out_of_memory);
+    if (m_work_area.is_null()) system::exit_routine(m_system, err::out_of_memory);
     m_translator = std::make_unique<translator::Translator>(m_machine, m_store, m_work_area);
     if (!m_run) {
         m_own_run = std::make_unique<EditorRun>(EditorRun::Parts{m_system, m_program, m_source, m_tokenizer, *m_translator});
@@ -111,7 +111,7 @@ void ScreenEditor::init_screen() {
     m_col = 0;
     if (!m_load_restart) {
         const uint8_t mode = m_machine.memory().read8(machine::bda::kVideoMode);
-        if (mode != 3 && mode != 7) startup::set_text_mode(m_system);
+        if (mode != 3 && mode != 7) system::set_text_mode(m_system);
         if (m_small_font) {
             machine::Registers r;
             r.ax = 0x1112;  // the 8x8 font: 43 or 50 rows
@@ -375,7 +375,7 @@ void ScreenEditor::discard_keys() {
 
 // ---- the entry start-up calls ----
 
-void enter_editor(startup::System& system) {
+void enter_editor(system::System& system) {
     auto editor = std::make_unique<ScreenEditor>(system);
     editor->enter();
 }

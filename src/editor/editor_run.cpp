@@ -4,21 +4,21 @@
 
 #include <algorithm>
 
+#include "errors/run_error.h"
 #include "gui/alert.h"
 #include "gui/dialog_input.h"
 #include "machine/bios_data_area.h"
+#include "machine/dos_blocks.h"
 #include "machine/machine.h"
+#include "progfile/program_file.h"
+#include "program/primitive_table.h"
 #include "runtime/core/error_messages.h"
-#include "errors/run_error.h"
+#include "runtime/core/program_run.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
-#include "machine/dos_blocks.h"
-#include "progfile/program_file.h"
-#include "startup/entry.h"
-#include "startup/program_run.h"
-#include "startup/system.h"
+#include "system/exit_routine.h"
+#include "system/system.h"
 #include "tokenizer/token_catalogue.h"
-#include "program/primitive_table.h"
 #include "translator/translator.h"
 
 namespace lyn::editor {
@@ -39,16 +39,16 @@ EditorRun::~EditorRun() {
     if (!m_direct_code.is_null()) machine::release_block(m_parts.system.machine, m_direct_code);
 }
 
-startup::ProgramRunner& EditorRun::runner() {
+runtime::ProgramRunner& EditorRun::runner() {
     if (!m_runner) {
-        startup::System& s = m_parts.system;
+        system::System& s = m_parts.system;
         if (s.run_stack_segment == 0) runtime::raise_error(err::out_of_memory);
-        m_runner = std::make_unique<startup::ProgramRunner>(m_parts.program, s.strings, s.arrays, s.run_stack_segment,
+        m_runner = std::make_unique<runtime::ProgramRunner>(m_parts.program, s.strings, s.arrays, s.run_stack_segment,
                                                             static_cast<uint16_t>(s.run_stack_paragraphs * 16),
                                                             s.run_stack_initial_sp);
         runtime::Run& run = m_runner->run();
         run.hooks.break_requested = &s.break_requested;
-        m_print_options = startup::printer_options(s.config);
+        m_print_options = system::printer_options(s.config);
         run.hooks.print_options = &m_print_options;
         run.ems = &s.ems;
         run.hooks.ask_stop = [&s] { return gui::alert(s, 2, "Stop ?", 1, "OK|Cont") == 1; };
@@ -93,7 +93,7 @@ int EditorRun::translate() {
 
 bool EditorRun::run_program() {
     progfile::Program& p = m_parts.program;
-    startup::ProgramRunner& r = runner();
+    runtime::ProgramRunner& r = runner();
     runtime::Run& run = r.run();
     if (p.store.block_pointer(0).is_null() || p.store.token_area_size(0) == 0) return true;
     if (m_stopped) runtime::unwind_all(run);
@@ -102,15 +102,15 @@ bool EditorRun::run_program() {
     // the editor translated it (Test); its tables are the editor's translator's
     run.tables.data_head_cell = m_parts.translator.data_chain_head();
     run.bind_storage();
-    const startup::ProgramRunResult result = r.run_program();
+    const runtime::ProgramRunResult result = r.run_program();
     leave_run_screen();
     switch (result.end) {
-    case startup::ProgramRunEnd::Ended: return !run.ended_by_edit;
-    case startup::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
-    case startup::ProgramRunEnd::NewProgram: throw runtime::ProgramRestartRequest{true};
-    case startup::ProgramRunEnd::Quit: startup::exit_routine(m_parts.system, result.quit_status);
-    case startup::ProgramRunEnd::Structure: runtime::raise_error(err::out_of_memory);  // translated before: cannot happen
-    case startup::ProgramRunEnd::Error: break;
+    case runtime::ProgramRunEnd::Ended: return !run.ended_by_edit;
+    case runtime::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
+    case runtime::ProgramRunEnd::NewProgram: throw runtime::ProgramRestartRequest{true};
+    case runtime::ProgramRunEnd::Quit: system::exit_routine(m_parts.system, result.quit_status);
+    case runtime::ProgramRunEnd::Structure: runtime::raise_error(err::out_of_memory);  // translated before: cannot happen
+    case runtime::ProgramRunEnd::Error: break;
     }
     m_stopped = result.error == err::stopped;
     m_error_position = m_stopped ? run.break_position : run.error_position;
@@ -123,7 +123,7 @@ bool EditorRun::program_outcome(const runtime::RunOutcome& out) {
     case runtime::RunEnd::Ended:
         if (run.table->close_files) run.table->close_files(run);
         return !run.ended_by_edit;
-    case runtime::RunEnd::Quit: startup::exit_routine(m_parts.system, out.quit_status);
+    case runtime::RunEnd::Quit: system::exit_routine(m_parts.system, out.quit_status);
     case runtime::RunEnd::Error: break;
     }
     m_stopped = out.error == err::stopped;
@@ -242,7 +242,7 @@ void EditorRun::direct_line(const std::string& line) {
         runtime::start_run(run, m_direct_code);
         out = runtime::execute(run);
     }
-    if (out.end == runtime::RunEnd::Quit) startup::exit_routine(m_parts.system, out.quit_status);
+    if (out.end == runtime::RunEnd::Quit) system::exit_routine(m_parts.system, out.quit_status);
     if (out.end == runtime::RunEnd::Error) print(runtime::editor_error_text(out.error) + "\r\n");
 }
 

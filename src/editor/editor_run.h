@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "editor/run_screen.h"
-#include "progfile/print_listing.h"
 #include "editor/screen_editor.h"
+#include "progfile/print_listing.h"
 
 namespace lyn::runtime {
 struct Run;
 struct RunOutcome;
 struct ProgramLoadRequest;
-}
-namespace lyn::startup {
 class ProgramRunner;
 }
 
@@ -24,7 +22,7 @@ inline constexpr int kDirectLineMax = 200;
 class EditorRun : public RunService {
 public:
     struct Parts {
-        startup::System& system;
+        system::System& system;
         progfile::Program& program;
         progfile::LineSource& source;
         tokenizer::LineTokenizer& tokenizer;
@@ -40,7 +38,7 @@ public:
     bool direct_mode() override;
 
 private:
-    startup::ProgramRunner& runner();
+    runtime::ProgramRunner& runner();
     runtime::Run& run_state();
     void enter_run_screen();
     void leave_run_screen();
@@ -56,7 +54,7 @@ private:
     int translate();
 
     Parts m_parts;
-    std::unique_ptr<startup::ProgramRunner> m_runner;
+    std::unique_ptr<runtime::ProgramRunner> m_runner;
     bool m_stopped = false;  // a break stopped the program: CONT may continue it
     machine::FarPtr m_error_position{};
     machine::FarPtr m_direct_code{};  // a block for the tokens of one direct line

@@ -10,7 +10,7 @@
 #include "machine/machine.h"
 #include "progfile/packed_text.h"
 #include "progfile/suffix_probe.h"
-#include "startup/system.h"
+#include "system/system.h"
 
 namespace lyn::editor {
 

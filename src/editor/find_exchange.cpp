@@ -7,7 +7,7 @@
 
 #include "editor/screen_editor.h"
 #include "gui/dialog_input.h"
-#include "startup/system.h"
+#include "system/system.h"
 
 namespace lyn::editor {
 

@@ -16,11 +16,11 @@
 #include <algorithm>
 
 #include "machine/bios_data_area.h"
-#include "machine/machine.h"
 #include "machine/dos_blocks.h"
+#include "machine/machine.h"
 #include "runtime/memory/ems_stack.h"
-#include "startup/entry.h"
-#include "startup/system.h"
+#include "system/exit_routine.h"
+#include "system/system.h"
 
 namespace lyn::editor {
 
@@ -46,7 +46,7 @@ void seq_out(machine::Machine& m, uint8_t index, uint8_t value) {
 
 }  // namespace
 
-RunScreen::RunScreen(startup::System& s) : m_system(s) {
+RunScreen::RunScreen(system::System& s) : m_system(s) {
     m_system.restore_text_screen = [this] { to_text_screen_at_exit(); };
 }
 
@@ -76,7 +76,7 @@ void RunScreen::to_editor_screen() {
     }
     m_saved = true;
     machine::Registers r;
-    r.ax = m_system.text_video_segment == startup::kMonoTextSegment ? 0x87 : 0x83;
+    r.ax = m_system.text_video_segment == system::kMonoTextSegment ? 0x87 : 0x83;
     m.interrupts().raise(0x10, r);
 }
 
@@ -84,7 +84,7 @@ void RunScreen::to_run_screen() {
     if (m_active) return;
     m_active = true;
     if (!m_saved) {
-        startup::set_text_mode(m_system);
+        system::set_text_mode(m_system);
         return;
     }
     machine::Machine& m = m_system.machine;
@@ -113,10 +113,10 @@ void RunScreen::to_text_screen_at_exit() {
     if (m_active) {
         // the program's screen is shown (QUIT in a run): a text screen stays as it is
         if (mode == 2 || mode == 3 || mode == 7) return;
-        startup::set_text_mode(m_system);
+        system::set_text_mode(m_system);
         return;
     }
-    startup::set_text_mode(m_system);
+    system::set_text_mode(m_system);
     const bool wide_text = !m_adapter.hercules_graphics && (m_mode == 2 || m_mode == 3 || m_mode == 7);
     if (m_saved && m_region == Region::Text && wide_text) restore_text();
 }
@@ -171,7 +171,7 @@ void RunScreen::restore_adapter() {
 
 void RunScreen::save_text() {
     machine::Machine& m = m_system.machine;
-    startup::System& s = m_system;
+    system::System& s = m_system;
     // EGA/VGA keep video memory through the editor's mode set, so only its
     // screen is at risk; the older adapters clear what their BIOS clears.
     uint16_t bytes = kEditorScreenBytes;
@@ -196,7 +196,7 @@ void RunScreen::save_text() {
 
 void RunScreen::restore_text() {
     machine::Machine& m = m_system.machine;
-    startup::System& s = m_system;
+    system::System& s = m_system;
     if (s.text_save_block.is_null() || s.text_save_bytes == 0) return;
     const bool mono = m_mode == 7 || m_adapter.hercules_graphics;
     const uint32_t base = mono ? 0xB0000u : 0xB8000u;

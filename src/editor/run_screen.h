@@ -8,7 +8,7 @@
 
 #include "machine/far_ptr.h"
 
-namespace lyn::startup {
+namespace lyn::system {
 struct System;
 }
 
@@ -16,7 +16,7 @@ namespace lyn::editor {
 
 class RunScreen {
 public:
-    explicit RunScreen(startup::System& s);
+    explicit RunScreen(system::System& s);
     ~RunScreen();
     RunScreen(const RunScreen&) = delete;
     RunScreen& operator=(const RunScreen&) = delete;
@@ -66,7 +66,7 @@ private:
     void read_plane(int plane, uint8_t* out, uint32_t bytes);
     void write_plane(int plane, const uint8_t* in, uint32_t bytes);
 
-    startup::System& m_system;
+    system::System& m_system;
     bool m_active = false;
     bool m_saved = false;
     uint8_t m_mode = 3;  // BIOS mode of the run screen

@@ -22,17 +22,17 @@
 
 #include "editor/edit_journal.h"
 #include "editor/editor_keys.h"
-#include "program/program_store.h"
 #include "gui/dialog_context.h"
 #include "gui/text_screen.h"
 #include "machine/far_ptr.h"
 #include "progfile/program.h"
 #include "progfile/program_builder.h"
 #include "progfile/tokenizer_glue.h"
+#include "program/program_store.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 
-namespace lyn::startup {
+namespace lyn::system {
 struct System;
 }
 namespace lyn::translator {
@@ -80,7 +80,7 @@ using LineBuffer = std::array<char, kLineMax + 1>;
 
 class ScreenEditor {
 public:
-    explicit ScreenEditor(startup::System& system);
+    explicit ScreenEditor(system::System& system);
     ~ScreenEditor();
     ScreenEditor(const ScreenEditor&) = delete;
     ScreenEditor& operator=(const ScreenEditor&) = delete;
@@ -243,7 +243,7 @@ private:
     void offer_recovery();
     void replay_journal(const journal::Contents& found, const std::vector<std::string>& lines);
 
-    startup::System& m_system;
+    system::System& m_system;
     machine::Machine& m_machine;
     ProgramStore m_store;
     tokenizer::NamesTable m_table;
@@ -311,6 +311,6 @@ private:
 };
 
 // The editor entry that start-up calls.
-void enter_editor(startup::System& system);
+void enter_editor(system::System& system);
 
 }  // namespace lyn::editor

@@ -156,7 +156,7 @@ int alert(const DialogContext& context, int icon, std::string_view text, int def
     }
 }
 
-int alert(startup::System& system, int icon, std::string_view text, int default_button, std::string_view buttons) {
+int alert(system::System& system, int icon, std::string_view text, int default_button, std::string_view buttons) {
     return alert(editor_dialogs(system), icon, text, default_button, buttons);
 }
 

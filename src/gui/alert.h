@@ -40,6 +40,6 @@ char alert_upper(char c);
 // belongs to the graphics form; the text form shows none.
 int alert(const DialogContext& context, int icon, std::string_view text, int default_button, std::string_view buttons);
 // The editor's alerts, in its colours.
-int alert(startup::System& system, int icon, std::string_view text, int default_button, std::string_view buttons);
+int alert(system::System& system, int icon, std::string_view text, int default_button, std::string_view buttons);
 
 }  // namespace lyn::gui

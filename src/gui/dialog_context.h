@@ -3,12 +3,12 @@
 #pragma once
 #include <cstdint>
 
-#include "startup/configuration.h"
+#include "system/configuration.h"
 
 namespace lyn::machine {
 class Machine;
 }
-namespace lyn::startup {
+namespace lyn::system {
 struct System;
 }
 namespace lyn::runtime::graphics {
@@ -26,7 +26,7 @@ struct DialogColours {
 };
 
 // The editor's menu and alert colours out of its six.
-DialogColours dialog_colours(const startup::ColourSet& colours);
+DialogColours dialog_colours(const system::ColourSet& colours);
 
 struct DialogContext {
     machine::Machine& machine;
@@ -37,6 +37,6 @@ struct DialogContext {
 };
 
 // The editor's dialogs: its configured colours and keyboard.
-DialogContext editor_dialogs(startup::System& system);
+DialogContext editor_dialogs(system::System& system);
 
 }  // namespace lyn::gui

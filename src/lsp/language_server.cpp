@@ -7,7 +7,7 @@
 
 #include "lsp/language_keywords.h"
 #include "lsp/message_framing.h"
-#include "startup/entry.h"
+#include "system/version.h"
 
 namespace lyn::lsp {
 
@@ -175,7 +175,7 @@ json LanguageServer::initialize(const json&) {
         {"hoverProvider", true},
         {"completionProvider", {{"resolveProvider", false}}},
     };
-    return {{"capabilities", capabilities}, {"serverInfo", {{"name", "lyn"}, {"version", startup::kVersionText}}}};
+    return {{"capabilities", capabilities}, {"serverInfo", {{"name", "lyn"}, {"version", system::kVersionText}}}};
 }
 
 json LanguageServer::initialized(const json&) { return nullptr; }

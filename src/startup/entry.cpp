@@ -1,9 +1,27 @@
 // The entry routine: every step of start-up, in the order the system depends on.
-#include "machine/machine.h"
 #include "machine/dos_blocks.h"
+#include "machine/machine.h"
 #include "startup/entry.h"
 
 namespace lyn::startup {
+
+using system::ProcessExit;
+using system::System;
+using system::detect_adapter;
+using system::exit_routine;
+using system::install_break_handlers;
+using system::kAdapterEgaVga;
+using system::kEgaMonochromeColours;
+using system::kFontBytes;
+using system::kMonoTextSegment;
+using system::kMonochromeColours;
+using system::kNamesDirectoryBytes;
+using system::kNoName;
+using system::kRunStackInitialSp;
+using system::kRunStackParagraphs;
+using system::kTextSaveInitialBytes;
+using system::read_configuration;
+using system::set_text_mode;
 
 namespace {
 

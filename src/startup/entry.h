@@ -2,12 +2,12 @@
 #pragma once
 #include <functional>
 
-#include "startup/system.h"
+#include "system/exit_routine.h"
+#include "system/version.h"
 
 namespace lyn::startup {
 
-inline constexpr const char* kSystemName = "LYN-BASIC";
-inline constexpr const char* kVersionText = "0.1.0";
+using system::System;
 
 // The editor's main entry: returns only when the user quits.
 using EditorEntry = std::function<void(System&)>;
@@ -17,18 +17,7 @@ using EditorEntry = std::function<void(System&)>;
 // ProcessExit (or MachineStop when the host goes away).
 [[noreturn]] void run_entry(System& s, const EditorEntry& editor);
 
-// Undoes what the entry changed on the machine and ends the process with code
-// (a negative code ends as DOS reports it: -8 as 248).
-[[noreturn]] void exit_routine(System& s, int code);
-
 // ---- start-up steps, each in its own file ----
-// Sets adapter_type, text_video_segment and vga; on EGA/VGA also the ROM font pointers.
-void detect_adapter(System& s);
-// Text mode 3, or mode 7 when the text segment is B000h.
-void set_text_mode(System& s);
-// The 1Bh, 1Ch and 24h handlers and DOS break checking; restore puts all four back.
-void install_break_handlers(System& s);
-void restore_break_handlers(System& s);
 // 1 when the keyboard may be read with the enhanced BIOS functions.
 uint8_t detect_enhanced_keyboard(System& s);
 

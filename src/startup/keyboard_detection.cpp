@@ -4,6 +4,8 @@
 
 namespace lyn::startup {
 
+using system::System;
+
 namespace {
 
 // The year digits of the BIOS date MM/DD/YY at F000:FFF5.

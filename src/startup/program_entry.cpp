@@ -8,26 +8,31 @@
 #include <fstream>
 #include <optional>
 
+#include "editor/screen_editor.h"
 #include "host/host_factory.h"
 #include "host/key_script.h"
 #include "lsp/language_server.h"
 #include "lsp/textmate_grammar.h"
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
-#include "editor/screen_editor.h"
 #include "progfile/program_file.h"
 #include "startup/entry.h"
 #include "startup/host_files.h"
-#include "startup/text_encoding.h"
 #include "startup/screen_snapshot.h"
+#include "startup/text_encoding.h"
 
 #include "startup/check_command.h"
-#include "startup/run_command.h"
 #include "startup/list_command.h"
+#include "startup/run_command.h"
 #include "startup/tokens_command.h"
 #include "tokenizer/line_tokenizer.h"
 
 namespace lyn::startup {
+
+using system::ProcessExit;
+using system::System;
+using system::kSystemName;
+using system::kVersionText;
 
 namespace {
 

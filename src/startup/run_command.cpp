@@ -9,33 +9,44 @@
 #include <optional>
 #include <string>
 
-#include "program/program_store.h"
+#include "errors/run_error.h"
 #include "gui/alert.h"
 #include "host/cp437.h"
 #include "host/host_factory.h"
+#include "machine/dos_blocks.h"
 #include "machine/machine.h"
 #include "machine/machine_config.h"
 #include "machine/machine_stop.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
+#include "program/program_store.h"
 #include "runtime/core/error_messages.h"
-#include "errors/run_error.h"
+#include "runtime/core/program_run.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
-#include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 #include "startup/entry.h"
 #include "startup/host_files.h"
 #include "startup/program_entry.h"
-#include "startup/program_run.h"
 #include "startup/run_signals.h"
-#include "startup/system.h"
 #include "startup/tool_input.h"
+#include "system/system.h"
 #include "tokenizer/names_table.h"
 #include "translator/translator.h"
 
 namespace lyn::startup {
+
+using system::System;
+using system::install_break_handlers;
+using system::kRunStackInitialSp;
+using system::kRunStackParagraphs;
+using system::printer_options;
+using system::read_configuration;
+using system::restore_break_handlers;
+using runtime::ProgramRunEnd;
+using runtime::ProgramRunResult;
+using runtime::ProgramRunner;
 
 namespace {
 

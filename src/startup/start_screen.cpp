@@ -8,6 +8,13 @@
 
 namespace lyn::startup {
 
+using system::System;
+using system::kEditorText;
+using system::kHotKey;
+using system::kMenuColour;
+using system::kSystemName;
+using system::kVersionText;
+
 namespace {
 
 using machine::Registers;

@@ -9,7 +9,7 @@
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "startup/entry.h"
-#include "startup/system.h"
+#include "system/system.h"
 
 using lyn::editor::RunScreen;
 using lyn::machine::Machine;
@@ -51,13 +51,13 @@ int free_plane_blocks(Machine& m) {
     return static_cast<int>(taken.size());
 }
 
-void run_with(MachineConfig config, const std::function<void(lyn::startup::System&)>& body) {
+void run_with(MachineConfig config, const std::function<void(lyn::system::System&)>& body) {
     Machine m(config);
-    lyn::startup::System s(m);
+    lyn::system::System s(m);
     s.args.push_back(m.config().program_path);
     try {
         lyn::startup::run_entry(s, body);
-    } catch (const lyn::startup::ProcessExit&) {
+    } catch (const lyn::system::ProcessExit&) {
     }
 }
 
@@ -80,7 +80,7 @@ TEST(RunScreenStore, PlanesWaitInExpandedMemoryOrDosBlocks) {
         SCOPED_TRACE(c.ems_kb);
         MachineConfig config;
         config.ems_kb = c.ems_kb;
-        run_with(config, [&](lyn::startup::System& s) {
+        run_with(config, [&](lyn::system::System& s) {
             Machine& m = s.machine;
             RunScreen screen(s);
             screen.to_run_screen();

@@ -148,14 +148,14 @@ SessionEnd EditorSession::run(const std::string& keys, const std::vector<std::st
     SessionEnd end;
     std::optional<startup::ScreenSnapshot> last;
     {
-        startup::System s(m);
+        system::System s(m);
         s.config_file = (m_dir / "NONE.CFG").string();
         s.args.push_back(m.config().program_path);
         s.args.insert(s.args.end(), args.begin(), args.end());
         s.before_screen_restore = [&] { last.emplace(m.video()); };
         try {
             startup::run_entry(s, editor::enter_editor);
-        } catch (const startup::ProcessExit& e) {
+        } catch (const system::ProcessExit& e) {
             end.quit = true;
             end.status = e.status;
         } catch (const machine::MachineStop& e) {

@@ -8,6 +8,7 @@
 #include "startup/entry.h"
 
 using namespace lyn::startup;
+using namespace lyn::system;
 using lyn::machine::AdapterModel;
 using lyn::machine::CpuClass;
 using lyn::machine::FarPtr;

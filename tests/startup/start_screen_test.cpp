@@ -14,6 +14,7 @@
 #include "startup/screen_snapshot.h"
 
 using namespace lyn::startup;
+using namespace lyn::system;
 namespace fs = std::filesystem;
 
 namespace {

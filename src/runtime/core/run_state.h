@@ -185,7 +185,7 @@ struct RunHooks {
 
 // Thrown by LOAD and CHAIN once the file has been found to be a program file:
 // the run ends at once (its code is about to be replaced) and whoever started
-// it does the load (startup/program_run.h).
+// it does the load (runtime/core/program_run.h).
 struct ProgramLoadRequest {
     std::string name;
     bool chain = false;  // run the loaded program from its first line

@@ -17,7 +17,7 @@ void prim_mode(Run& r) {
 void prim_drop_argument(Run& r) { r.sp -= 8; }
 
 // The code that runs is about to be restarted or cleared: whoever started the
-// run does it (startup/program_run.h).
+// run does it (runtime/core/program_run.h).
 void prim_run(Run&) { throw ProgramRestartRequest{false}; }
 void prim_new_program(Run&) { throw ProgramRestartRequest{true}; }
 

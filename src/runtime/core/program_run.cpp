@@ -1,12 +1,12 @@
 // Running the program: translate, clear, run the main block; LOAD and CHAIN.
-#include "startup/program_run.h"
+#include "runtime/core/program_run.h"
 
-#include "program/program_store.h"
 #include "errors/run_error.h"
 #include "progfile/program_file.h"
+#include "program/program_store.h"
 #include "runtime/memory/string_store.h"
 
-namespace lyn::startup {
+namespace lyn::runtime {
 
 ProgramRunner::ProgramRunner(progfile::Program& program, runtime::memory::StringStore& strings,
                              runtime::memory::ArrayStore& arrays, uint16_t stack_segment, uint16_t stack_bytes,
@@ -124,4 +124,4 @@ ProgramRunResult ProgramRunner::load_error() {
     return result;
 }
 
-}  // namespace lyn::startup
+}  // namespace lyn::runtime

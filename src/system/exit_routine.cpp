@@ -1,9 +1,9 @@
 // The exit routine: every way out of the system passes here, and it puts back
 // what the entry changed on the machine.
 #include "machine/machine.h"
-#include "startup/entry.h"
+#include "system/exit_routine.h"
 
-namespace lyn::startup {
+namespace lyn::system {
 
 void exit_routine(System& s, int code) {
     if (s.before_screen_restore) s.before_screen_restore();
@@ -22,4 +22,4 @@ void exit_routine(System& s, int code) {
     throw ProcessExit{code & 0xFF};
 }
 
-}  // namespace lyn::startup
+}  // namespace lyn::system

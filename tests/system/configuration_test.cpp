@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "machine/machine.h"
-#include "startup/configuration.h"
+#include "system/configuration.h"
 
-using namespace lyn::startup;
+using namespace lyn::system;
 namespace fs = std::filesystem;
 
 namespace {

@@ -2,9 +2,9 @@
 // run-time, and the ROM font pointers of an EGA or VGA.
 #include "machine/machine.h"
 #include "runtime/graphics/adapter_probe.h"
-#include "startup/entry.h"
+#include "system/exit_routine.h"
 
-namespace lyn::startup {
+namespace lyn::system {
 
 namespace {
 
@@ -42,4 +42,4 @@ void detect_adapter(System& s) {
 
 void set_text_mode(System& s) { set_mode(s, s.text_video_segment == kMonoTextSegment ? 7 : 3); }
 
-}  // namespace lyn::startup
+}  // namespace lyn::system

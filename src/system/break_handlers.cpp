@@ -1,9 +1,9 @@
 // The handlers installed for the whole session: Ctrl-Break (1Bh), the tick (1Ch)
 // watching Ctrl+Alt+left Shift, and the critical-error answer (24h).
 #include "machine/machine.h"
-#include "startup/entry.h"
+#include "system/exit_routine.h"
 
-namespace lyn::startup {
+namespace lyn::system {
 
 namespace {
 
@@ -69,4 +69,4 @@ void restore_break_handlers(System& s) {
     s.vectors_installed = false;
 }
 
-}  // namespace lyn::startup
+}  // namespace lyn::system

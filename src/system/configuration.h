@@ -12,7 +12,7 @@ namespace lyn::machine {
 class Machine;
 }
 
-namespace lyn::startup {
+namespace lyn::system {
 
 // The editor's six colours, in the order a CO line gives them.
 enum ColourRole : uint8_t {
@@ -75,4 +75,4 @@ progfile::PrintOptions printer_options(const Configuration& config);
 void read_configuration(Configuration& config, machine::Machine& m, std::string_view program_path,
                         const std::string& host_file, const std::string& program_host_dir = {});
 
-}  // namespace lyn::startup
+}  // namespace lyn::system

@@ -1,9 +1,9 @@
 // Configuration lines: two-letter keys and their flag, number, text and colour values.
-#include "startup/configuration.h"
+#include "system/configuration.h"
 
 #include <cstring>
 
-namespace lyn::startup {
+namespace lyn::system {
 
 namespace {
 
@@ -147,4 +147,4 @@ progfile::PrintOptions printer_options(const Configuration& c) {
     return options;
 }
 
-}  // namespace lyn::startup
+}  // namespace lyn::system

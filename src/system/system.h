@@ -10,13 +10,13 @@
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/ems_stack.h"
 #include "runtime/memory/string_store.h"
-#include "startup/configuration.h"
+#include "system/configuration.h"
 
 namespace lyn::machine {
 class Machine;
 }
 
-namespace lyn::startup {
+namespace lyn::system {
 
 // Ends the process with a status (0-255, as DOS reports the exit code). Thrown by
 // the exit routine and caught only by the process entry, which finishes the host.
@@ -92,4 +92,4 @@ struct System {
     uint8_t saved_break_check = 0;
 };
 
-}  // namespace lyn::startup
+}  // namespace lyn::system

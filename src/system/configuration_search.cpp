@@ -7,9 +7,9 @@
 
 #include "machine/dos_stream.h"
 #include "machine/machine.h"
-#include "startup/configuration.h"
+#include "system/configuration.h"
 
-namespace lyn::startup {
+namespace lyn::system {
 
 namespace {
 
@@ -69,4 +69,4 @@ void read_configuration(Configuration& config, machine::Machine& m, std::string_
     while (file.read_line(line, sizeof line)) apply_configuration_line(config, std::string_view(line, std::strlen(line)));
 }
 
-}  // namespace lyn::startup
+}  // namespace lyn::system

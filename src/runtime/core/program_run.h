@@ -13,7 +13,7 @@ class StringStore;
 class ArrayStore;
 }  // namespace lyn::runtime::memory
 
-namespace lyn::startup {
+namespace lyn::runtime {
 
 enum class ProgramRunEnd : uint8_t {
     Ended,      // the end of the main block, END, STOP answered with OK
@@ -70,4 +70,4 @@ private:
     runtime::Run m_run;
 };
 
-}  // namespace lyn::startup
+}  // namespace lyn::runtime
