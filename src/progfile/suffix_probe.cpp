@@ -7,6 +7,7 @@
 
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
+#include "translator/line_passes.h"
 
 namespace lyn::progfile {
 
@@ -19,7 +20,7 @@ struct Probe {
 
     bool tokenize(std::string_view text) {
         try {
-            tokenizer.tokenize_line(text);
+            translator::tokenize_line(tokenizer, text);
         } catch (const tokenizer::SyntaxError&) {
             return false;
         }

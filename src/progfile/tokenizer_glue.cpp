@@ -8,6 +8,7 @@
 #include "machine/dos_blocks.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
+#include "translator/line_passes.h"
 
 namespace lyn::progfile {
 
@@ -78,7 +79,7 @@ std::string_view TableNames::spelling(int kind, uint16_t index) const {
 void TableNames::clear() { m_table.clear(); }
 
 void TokenizerSource::tokenize(std::string_view line, TokenizedLine& out) {
-    m_tokenizer.tokenize_line(line);
+    translator::tokenize_line(m_tokenizer, line);
     std::span<const uint16_t> words = m_tokenizer.tokens();
     std::span<const tokenizer::NameOccurrence> found = m_tokenizer.occurrences();
     size_t n = std::min(found.size(), m_occurrences.size());

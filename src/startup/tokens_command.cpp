@@ -14,6 +14,7 @@
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/token_catalogue.h"
 #include "tokenizer/names_table.h"
+#include "translator/line_passes.h"
 
 namespace lyn::startup {
 
@@ -30,7 +31,7 @@ void print_token_lines(std::string_view listing, std::FILE* out, bool optimised,
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         row.clear();
         try {
-            tokenizer.tokenize_line(line);
+            translator::tokenize_line(tokenizer, line);
             row += 'C';
             row += std::to_string(tokenizer.structure_class());
             const auto words = tokenizer.tokens();

@@ -99,7 +99,8 @@ public:
     int farthest_column() const { return m_farthest; }
     NamesTable& names() { return m_names; }
 
-    // Whether accepted lines go through the peephole optimiser. Tokenizers start with the
+    // Whether accepted lines go through the peephole optimiser, which the translator's line
+    // passes run after tokenize_line (translator/line_passes.h). Tokenizers start with the
     // process-wide default: off in the library, so that tests see the lines as tokenized;
     // start-up turns it on once unless --no-optimise is given. One tokenizer may differ
     // (`lyn --tokens` shows the lines before the pass unless --optimised is given).
@@ -107,6 +108,10 @@ public:
     static bool optimise_default() { return s_optimise_default; }
     void set_optimise(bool on) { m_optimise = on; }
     bool optimise() const { return m_optimise; }
+    // The token line for a pass that rewrites it in place; end_token is where its end token
+    // (0) sits afterwards. A pass never makes the line longer.
+    uint16_t* line_words() { return m_tokens.data(); }
+    void set_line_end(uint16_t end_token) { m_end_token = m_tok = end_token; }
 
     // ---- cursors and backtracking ----
     Cursors save() const { return {m_in, m_text_pos, m_tok}; }

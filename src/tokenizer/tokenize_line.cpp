@@ -1,22 +1,13 @@
 // Tokenize line: the line's alternatives in order, the single-line IF restart, the end
-// check, the end token and the passes that follow an accepted line.
+// check and the end token. The passes that follow an accepted line are the translator's
+// (translator/line_passes.h).
 #include <cstring>
 
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/statement_forms.h"
 #include "tokenizer/statement_keywords.h"
-#include "translator/peephole.h"
 
 namespace lyn::tokenizer {
-
-namespace {
-
-// Hook for the pass that follows the peephole optimiser once it exists: the store
-// converts token numbers to primitive addresses. The token line leaves here in token
-// numbers.
-void convert_to_primitive_addresses(LineTokenizer&) {}
-
-}  // namespace
 
 bool statement_keyword_form(LineTokenizer& t) {
     Cursors start = t.save();
@@ -120,11 +111,6 @@ int LineTokenizer::tokenize_line(std::string_view line) {
     m_end_token = m_tok;
     m_tokens[m_tok] = 0;
     resolve_names();
-    if (m_optimise) {
-        m_end_token = static_cast<uint16_t>(translator::optimise_line(m_tokens.data(), m_end_token));
-        m_tok = m_end_token;
-    }
-    convert_to_primitive_addresses(*this);
     return m_end_token;
 }
 

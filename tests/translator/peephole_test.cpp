@@ -12,6 +12,7 @@
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 #include "tokenizer/token_catalogue.h"
+#include "translator/line_passes.h"
 #include "translator/peephole.h"
 
 using lyn::translator::optimise_line;
@@ -52,7 +53,7 @@ protected:
         tokenizer::NamesTable names;
         tokenizer::LineTokenizer t{names};
         t.set_optimise(optimise);
-        t.tokenize_line(source);
+        lyn::translator::tokenize_line(t, source);
         return {t.tokens().begin(), t.tokens().end()};
     }
 
@@ -525,7 +526,7 @@ TEST_F(Peephole, TheSwitchDecidesForEveryNewTokenizer) {
         tokenizer::NamesTable names;
         tokenizer::LineTokenizer t{names};
         EXPECT_EQ(t.optimise(), on);
-        t.tokenize_line("a% = 0");
+        lyn::translator::tokenize_line(t, "a% = 0");
         EXPECT_EQ(dump({t.tokens().begin(), t.tokens().end()}), on ? "zero_long(0,0)" : "push_real(0) real_to_int store_long(0,0)");
     }
     tokenizer::LineTokenizer::set_optimise_default(saved);
