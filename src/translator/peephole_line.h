@@ -7,14 +7,14 @@
 #include <cstring>
 #include <optional>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
 
 namespace lyn::translator::peephole {
 
 namespace tok = tokens::tok;
-namespace real = runtime::real;
+namespace real = numeric::real;
 
 // High words of the reals that rules test for exactly (the three low words zero).
 inline constexpr uint16_t kRealZero = 0x0000;

@@ -2,14 +2,14 @@
 // constants, and after the constant and unary operations.
 #include <cstdint>
 
-#include "runtime/core/exact_arithmetic.h"
-#include "runtime/core/integer_arithmetic.h"
+#include "numeric/exact_arithmetic.h"
+#include "numeric/integer_arithmetic.h"
 #include "translator/peephole_line.h"
 
 namespace lyn::translator::peephole {
 
-namespace integer = runtime::integer;
-namespace exact = runtime::exact;
+namespace integer = numeric::integer;
+namespace exact = numeric::exact;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "startup/tokens_command.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
@@ -318,7 +318,7 @@ TEST_F(Peephole, FoldedRealsAreTheRunTimesTruncatedResults) {
     ASSERT_EQ(w[0], tokens::tok::store_real_const);
     uint64_t b = 0;
     for (int i = 4; i >= 1; --i) b = (b << 16) | w[static_cast<size_t>(i)];
-    const double expected = lyn::runtime::real::add(scanned("0.1"), scanned("0.2"));
+    const double expected = lyn::numeric::real::add(scanned("0.1"), scanned("0.2"));
     EXPECT_EQ(b, std::bit_cast<uint64_t>(expected));
 }
 

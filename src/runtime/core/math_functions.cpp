@@ -5,10 +5,12 @@
 #include <cfloat>
 #include <cmath>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 
 namespace lyn::runtime::math {
+
+namespace real = numeric::real;
 
 namespace {
 

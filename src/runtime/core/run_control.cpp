@@ -9,12 +9,15 @@
 #include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 #include "runtime/core/run_windows.h"
 #include "runtime/memory/string_functions.h"
 
 namespace lyn::runtime {
+
+namespace real = numeric::real;
+using numeric::kDefaultSignificantDigits;
 
 namespace {
 constexpr uint16_t kValueStackEntries = 1536;

@@ -7,9 +7,9 @@
 
 #include "program/program_store.h"
 #include "machine/machine.h"
-#include "runtime/core/exact_arithmetic.h"
-#include "runtime/core/integer_arithmetic.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/exact_arithmetic.h"
+#include "numeric/integer_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
@@ -20,6 +20,10 @@
 #endif
 
 namespace lyn::runtime {
+
+namespace real = numeric::real;
+namespace integer = numeric::integer;
+namespace exact = numeric::exact;
 
 namespace {
 

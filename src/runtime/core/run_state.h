@@ -32,7 +32,7 @@
 
 #include "machine/cpu.h"
 #include "machine/far_ptr.h"
-#include "runtime/core/number_text.h"
+#include "numeric/number_text.h"
 #include "runtime/core/random_generators.h"
 #include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
@@ -49,6 +49,9 @@ struct Program;
 struct PrintOptions;
 }
 namespace lyn::runtime::memory {
+
+using numeric::kDefaultSignificantDigits;
+using numeric::number_text;
 class StringStore;
 class ArrayStore;
 class EmsStack;
@@ -301,7 +304,7 @@ struct Run {
     std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
     bool ended_by_edit = false;  // EDIT: back to the editor without "Program end"
-    int significant_digits = kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
+    int significant_digits = numeric::kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
     // MODE n: bit 0 the US date form of DATE$, bit 1 decimal comma and thousands point in PRINT USING.
     uint8_t format_mode = 0;
     static constexpr uint8_t kModeUsDate = 1;

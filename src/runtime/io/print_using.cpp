@@ -5,9 +5,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/core/number_text.h"
+#include "numeric/number_text.h"
 
 namespace lyn::runtime::io {
+
+using numeric::kDefaultSignificantDigits;
+using numeric::kNumberTextMax;
+using numeric::number_text;
+using numeric::kMaxFixedWidth;
+using numeric::fixed_number_text;
 
 namespace {
 

@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "machine/address_space.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::runtime::memory {
+
+namespace real = numeric::real;
 
 namespace ad = array_descriptor;
 

@@ -7,6 +7,8 @@
 
 namespace lyn::runtime::memory {
 
+namespace real = numeric::real;
+
 namespace {
 
 using real::add;

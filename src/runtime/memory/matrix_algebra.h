@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 
 namespace lyn::runtime::memory {
+
+namespace real = numeric::real;
 
 // Elimination treats values below 2^-31 as zero: no pivot, and stored as 0.
 inline bool negligible(double x) { return real::exponent_field(x) <= 0x3DF; }

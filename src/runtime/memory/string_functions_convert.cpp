@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/core/number_text.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/number_text.h"
+#include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 #include "runtime/memory/raw_words.h"
 #include "runtime/memory/string_functions.h"
@@ -15,6 +15,12 @@
 #include "tokenizer/decimal_scanner.h"
 
 namespace lyn::runtime::memory {
+
+namespace real = numeric::real;
+using numeric::kNumberTextMax;
+using numeric::number_text;
+using numeric::kMaxFixedWidth;
+using numeric::fixed_number_text;
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "program/program_store.h"
 #include "machine/machine.h"
-#include "runtime/core/integer_arithmetic.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/integer_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/string_functions.h"
@@ -25,11 +25,13 @@
 
 namespace lyn::runtime {
 
+namespace real = numeric::real;
+
 namespace {
 
 using namespace lyn::tokens;
 namespace mem = lyn::runtime::memory;
-namespace I = integer;
+namespace I = numeric::integer;
 using mem::ElementType;
 
 constexpr int kFirstArrayKind = 6;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/ems_screen.h"

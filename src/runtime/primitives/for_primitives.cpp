@@ -2,10 +2,12 @@
 // and local. The run loop carries the plain 32-bit forms inline.
 #include <cmath>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 
 namespace lyn::runtime {
+
+namespace real = numeric::real;
 
 namespace {
 

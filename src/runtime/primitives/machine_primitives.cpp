@@ -4,10 +4,12 @@
 #include <functional>
 
 #include "machine/machine.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 
 namespace lyn::runtime {
+
+namespace real = numeric::real;
 
 namespace {
 

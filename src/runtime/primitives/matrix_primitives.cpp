@@ -13,8 +13,8 @@
 
 #include "machine/machine.h"
 #include "runtime/core/math_functions.h"
-#include "runtime/core/number_text.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/number_text.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/keyboard_input.h"
@@ -23,6 +23,11 @@
 #include "runtime/memory/matrix_view.h"
 
 namespace lyn::runtime {
+
+namespace real = numeric::real;
+using numeric::number_text;
+using numeric::kMaxFixedWidth;
+using numeric::fixed_number_text;
 
 namespace {
 

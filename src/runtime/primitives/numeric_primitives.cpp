@@ -2,19 +2,23 @@
 // and real operators, conversions, comparisons with constants and the functions.
 #include <cmath>
 
-#include "runtime/core/exact_arithmetic.h"
-#include "runtime/core/integer_arithmetic.h"
+#include "numeric/exact_arithmetic.h"
+#include "numeric/integer_arithmetic.h"
 #include "runtime/core/math_functions.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 #include "machine/machine.h"
 
 namespace lyn::runtime {
 
+namespace real = numeric::real;
+namespace exact = numeric::exact;
+using numeric::kMaxSignificantDigits;
+
 namespace {
 
 using namespace lyn::tokens;
-namespace I = integer;
+namespace I = numeric::integer;
 
 // Operations on the top entry (unary) or the top two (a deeper, b on top).
 #define UNARY_REAL(token, expr) t.set(tok::token, [](Run& r) { double x = top_real(r); set_top_real(r, (expr)); })

@@ -7,6 +7,8 @@
 
 namespace lyn::runtime {
 
+using numeric::number_text;
+
 std::string number_text(double x) {
     if (x == 0.0) return "0";
     char buf[40];

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
-#include "runtime/core/number_text.h"
+#include "numeric/number_text.h"
 #include "runtime/core/run_state.h"
 #include "runtime/core/run_windows.h"
 #include "runtime/graphics/graphics_state.h"
@@ -17,6 +17,9 @@
 #include "program/primitive_table.h"
 
 namespace lyn::runtime {
+
+using numeric::kNumberTextMax;
+using numeric::number_text;
 
 namespace {
 

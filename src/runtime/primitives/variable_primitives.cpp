@@ -1,16 +1,18 @@
 // Variable primitives outside the run loop's inline set: the update-in-place
 // forms of every scalar kind, constants, copies, swaps and references, each
 // with its local twin.
-#include "runtime/core/integer_arithmetic.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/integer_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "runtime/core/run_state.h"
 
 namespace lyn::runtime {
 
+namespace real = numeric::real;
+
 namespace {
 
 using namespace lyn::tokens;
-namespace I = integer;
+namespace I = numeric::integer;
 
 // A variable of a two-variable local twin: offset 0 names a global.
 uint8_t* either(Run& r, int kind, const uint8_t* words) {

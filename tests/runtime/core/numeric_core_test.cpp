@@ -6,10 +6,11 @@
 
 #include "runtime/core/math_functions.h"
 #include "runtime/core/random_generators.h"
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 
 using namespace lyn::runtime;
+using namespace lyn::numeric;
 
 namespace {
 int error_of(const std::function<void()>& f) {

@@ -13,6 +13,7 @@
 
 using namespace lyn;
 using namespace lyn::runtime;
+using namespace lyn::numeric;
 using lyn::tokens::tok::line_start;
 namespace tk = lyn::tokens::tok;
 

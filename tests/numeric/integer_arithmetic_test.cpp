@@ -1,9 +1,10 @@
 // 32-bit integer arithmetic: wrap, truncating division, shifts and narrow forms.
 #include <gtest/gtest.h>
 
-#include "runtime/core/integer_arithmetic.h"
+#include "numeric/integer_arithmetic.h"
 
 using namespace lyn::runtime;
+using namespace lyn::numeric;
 
 TEST(IntegerArithmetic, WrapDivisionAndRemainder) {
     EXPECT_EQ(integer::add(INT32_MAX, 1), INT32_MIN);

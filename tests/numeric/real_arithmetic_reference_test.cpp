@@ -8,10 +8,11 @@
 #include <random>
 #include <string>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 
 using namespace lyn::runtime;
+using namespace lyn::numeric;
 
 namespace {
 

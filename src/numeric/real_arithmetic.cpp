@@ -1,12 +1,14 @@
 // Real arithmetic on the integer mantissa, truncating as a coprocessor-less
 // machine does; see real_arithmetic.h.
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 
 #include <cmath>
 
 #include "errors/run_error.h"
 
-namespace lyn::runtime::real {
+namespace lyn::numeric::real {
+
+using errors::raise_error;
 
 void raise_overflow() { raise_error(err::overflow); }
 void raise_divide_by_zero() { raise_error(err::divide_by_zero); }
@@ -70,4 +72,4 @@ double power(double base, double exponent) {
 
 double square(double x) { return power_integer(x, 2); }
 
-}  // namespace lyn::runtime::real
+}  // namespace lyn::numeric::real

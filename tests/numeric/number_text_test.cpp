@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/core/number_text.h"
+#include "numeric/number_text.h"
 
-using namespace lyn::runtime;
+using namespace lyn::numeric;
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Number text: exact digit generation on a fixed-size big integer, then the
 // rounding and layout rules of STR$ and PRINT.
-#include "runtime/core/number_text.h"
+#include "numeric/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 
-namespace lyn::runtime {
+namespace lyn::numeric {
 
 namespace {
 
@@ -257,4 +257,4 @@ void fixed_number_text(double x, int width, int decimals, char* out) {
     }
 }
 
-}  // namespace lyn::runtime
+}  // namespace lyn::numeric

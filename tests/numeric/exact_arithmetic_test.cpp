@@ -1,12 +1,15 @@
 // The exact integer forms: results past 32 bits, saturation past 64, the check, and the
 // conversion to real with the mantissa truncated as real arithmetic leaves it.
-#include "runtime/core/exact_arithmetic.h"
+#include "numeric/exact_arithmetic.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/core/real_arithmetic.h"
+#include "numeric/real_arithmetic.h"
 
 namespace lyn::runtime {
+
+namespace exact = numeric::exact;
+namespace real = numeric::real;
 namespace {
 
 TEST(ExactArithmetic, KeepsResultsPast32BitsAndSaturatesPast64) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace lyn::runtime {
+namespace lyn::numeric {
 
 inline constexpr int kDefaultSignificantDigits = 15;
 // A double needs at most 17 digits to be told apart from its neighbours.
@@ -31,4 +31,4 @@ size_t number_text(double x, int significant_digits, char* out);
 inline constexpr int kMaxFixedWidth = 600;
 void fixed_number_text(double x, int width, int decimals, char* out);
 
-}  // namespace lyn::runtime
+}  // namespace lyn::numeric

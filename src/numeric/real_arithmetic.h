@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace lyn::runtime::real {
+namespace lyn::numeric::real {
 
 inline uint64_t bits_of(double x) { return std::bit_cast<uint64_t>(x); }
 inline double from_bits(uint64_t b) { return std::bit_cast<double>(b); }
@@ -140,4 +140,4 @@ double power(double base, double exponent);
 double power_integer(double base, int32_t exponent);
 double square(double x);
 
-}  // namespace lyn::runtime::real
+}  // namespace lyn::numeric::real

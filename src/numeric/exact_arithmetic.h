@@ -10,7 +10,9 @@
 
 #include "errors/run_error.h"
 
-namespace lyn::runtime::exact {
+namespace lyn::numeric::exact {
+
+using errors::raise_error;
 
 inline constexpr int64_t kHigh = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t kLow = std::numeric_limits<int64_t>::min();
@@ -62,4 +64,4 @@ inline double to_real(int64_t v) {
     return negative ? -d : d;
 }
 
-}  // namespace lyn::runtime::exact
+}  // namespace lyn::numeric::exact

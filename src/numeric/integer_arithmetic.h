@@ -6,7 +6,9 @@
 
 #include "errors/run_error.h"
 
-namespace lyn::runtime::integer {
+namespace lyn::numeric::integer {
+
+using errors::raise_error;
 
 inline int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 inline int32_t add(int32_t a, int32_t b) { return wrap(int64_t{a} + b); }
@@ -84,4 +86,4 @@ inline int32_t scale(int32_t a, int32_t b, int32_t c) {
     return q;
 }
 
-}  // namespace lyn::runtime::integer
+}  // namespace lyn::numeric::integer
