@@ -13,7 +13,7 @@
 #include "progfile/listing.h"
 #include "progfile/print_listing.h"
 #include "progfile/program_file.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "system/exit_routine.h"
 #include "system/system.h"
 #include "translator/structure_errors.h"

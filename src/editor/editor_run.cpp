@@ -14,7 +14,7 @@
 #include "program/primitive_table.h"
 #include "runtime/core/error_messages.h"
 #include "runtime/core/program_run.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "system/exit_routine.h"
 #include "system/system.h"

@@ -23,7 +23,7 @@
 #include "program/program_store.h"
 #include "runtime/core/error_messages.h"
 #include "runtime/core/program_run.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/string_store.h"
 #include "startup/entry.h"

@@ -8,7 +8,7 @@
 #include "program/program_store.h"
 #include "gui/menu_bar.h"
 #include "gui/popup.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "machine/dos_blocks.h"
 #include "dialog_test_support.h"

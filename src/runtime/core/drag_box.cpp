@@ -5,7 +5,7 @@
 
 #include "machine/machine.h"
 #include "runtime/core/run_mouse.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 
 namespace lyn::runtime {
 

@@ -5,7 +5,7 @@
 #include "program/program_store.h"
 #include "machine/machine.h"
 #include "numeric/real_arithmetic.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 
 namespace lyn::runtime {
 

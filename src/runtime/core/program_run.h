@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "progfile/program.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "translator/translator.h"
 
 namespace lyn::runtime::memory {

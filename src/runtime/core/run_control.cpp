@@ -10,7 +10,7 @@
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
 #include "numeric/real_arithmetic.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/core/run_windows.h"
 #include "runtime/memory/string_functions.h"
 

@@ -7,7 +7,7 @@
 #include "machine/machine.h"
 #include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_mouse.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/keyboard_input.h"
 
 namespace lyn::runtime {

@@ -11,7 +11,7 @@
 #include "numeric/integer_arithmetic.h"
 #include "numeric/real_arithmetic.h"
 #include "runtime/core/run_mouse.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/io/channels.h"
 

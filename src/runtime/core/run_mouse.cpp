@@ -5,7 +5,7 @@
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/mouse_shapes.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/core/system_pointer.h"
 #include "machine/dos_blocks.h"
 

@@ -9,7 +9,7 @@
 #include "errors/run_error.h"
 #include "runtime/core/run_events.h"
 #include "runtime/core/run_mouse.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 
 namespace lyn::runtime {

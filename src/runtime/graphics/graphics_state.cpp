@@ -8,7 +8,7 @@
 #include "machine/bios.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/adapter_probe.h"
 #include "runtime/graphics/graphics_internal.h"
 #include "runtime/io/channels.h"

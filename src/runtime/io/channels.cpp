@@ -2,7 +2,7 @@
 #include "runtime/io/channels.h"
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/io/keyboard_input.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/keyboard_input.h"
 

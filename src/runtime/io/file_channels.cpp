@@ -2,7 +2,7 @@
 #include "runtime/io/file_channels.h"
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "machine/dos_blocks.h"
 

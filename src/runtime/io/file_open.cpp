@@ -2,7 +2,7 @@
 #include <cctype>
 
 #include "machine/dos.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/file_channels.h"
 
 namespace lyn::runtime::io {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/file_channels.h"
 
 namespace lyn::runtime::io {

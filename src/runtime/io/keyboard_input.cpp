@@ -6,7 +6,7 @@
 
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 
 namespace lyn::runtime::io {

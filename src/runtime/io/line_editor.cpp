@@ -5,7 +5,7 @@
 
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/keyboard_input.h"
 

@@ -13,7 +13,7 @@
 
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/ems_stack.h"
 
 namespace lyn::runtime::memory {

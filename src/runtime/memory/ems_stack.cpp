@@ -8,7 +8,7 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 
 namespace lyn::runtime::memory {
 

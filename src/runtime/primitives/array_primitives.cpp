@@ -18,7 +18,7 @@
 #include "machine/machine.h"
 #include "numeric/integer_arithmetic.h"
 #include "numeric/real_arithmetic.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"

@@ -9,7 +9,7 @@
 #include "machine/machine.h"
 #include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_mouse.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"

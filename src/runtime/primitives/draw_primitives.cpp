@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/draw_styles.h"
 #include "runtime/graphics/flood_fill.h"
 #include "runtime/graphics/geometry.h"

@@ -12,7 +12,7 @@
 
 #include "machine/machine.h"
 #include "numeric/real_arithmetic.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/ems_screen.h"
 #include "runtime/memory/ems_stack.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/file_channels.h"
 #include "runtime/memory/array_store.h"

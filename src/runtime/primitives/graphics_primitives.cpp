@@ -6,7 +6,7 @@
 
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"

@@ -15,7 +15,7 @@
 #include "runtime/core/math_functions.h"
 #include "numeric/number_text.h"
 #include "numeric/real_arithmetic.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/keyboard_input.h"
 #include "runtime/memory/array_sorting.h"

@@ -1,6 +1,6 @@
 // MALLOC, MFREE, MSHRINK and FRE: DOS blocks and string-store figures for programs.
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/memory_functions.h"
 #include "runtime/memory/string_store.h"
 

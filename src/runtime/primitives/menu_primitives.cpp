@@ -10,7 +10,7 @@
 #include "machine/machine.h"
 #include "runtime/core/run_dialogs.h"
 #include "runtime/core/run_events.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/string_store.h"

@@ -1,5 +1,5 @@
 // MODE, the GC statements, and RUN and NEW inside a running program.
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 
 namespace lyn::runtime {
 

@@ -3,7 +3,7 @@
 #include "machine/machine.h"
 #include "runtime/core/drag_box.h"
 #include "runtime/core/run_mouse.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 
 namespace lyn::runtime {

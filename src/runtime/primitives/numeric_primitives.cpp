@@ -6,7 +6,7 @@
 #include "numeric/integer_arithmetic.h"
 #include "runtime/core/math_functions.h"
 #include "numeric/real_arithmetic.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "machine/machine.h"
 
 namespace lyn::runtime {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 
 namespace lyn::runtime {
 

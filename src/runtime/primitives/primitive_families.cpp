@@ -1,6 +1,6 @@
 // Every family of primitives registers its tokens here. Each token has one
 // primitive: a second registration fails in debug builds.
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 
 namespace lyn::runtime {
 

@@ -11,7 +11,7 @@
 #include "progfile/listing.h"
 #include "progfile/print_listing.h"
 #include "progfile/program_file.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"

@@ -36,7 +36,7 @@
 
 #include "program/program_store.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/record_instances.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/array_sorting.h"
 #include "runtime/memory/string_store.h"
 

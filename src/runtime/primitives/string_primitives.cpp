@@ -15,7 +15,7 @@
 #include "runtime/core/error_messages.h"
 #include "numeric/number_text.h"
 #include "numeric/real_arithmetic.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"

@@ -18,7 +18,7 @@
 #include "machine/host_command.h"
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/memory/string_store.h"
 

@@ -6,7 +6,7 @@
 
 #include "machine/machine.h"
 #include "numeric/number_text.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/core/run_windows.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/io/channels.h"

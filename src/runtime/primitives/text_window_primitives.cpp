@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/io/text_blocks.h"
 #include "runtime/memory/string_store.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "errors/run_error.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/core/run_windows.h"
 #include "runtime/memory/string_store.h"
 

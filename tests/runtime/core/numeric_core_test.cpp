@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "runtime/core/math_functions.h"
-#include "runtime/core/random_generators.h"
+#include "runtime/random_generators.h"
 #include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "tokenizer/token_catalogue.h"
 
 namespace lyn::runtime {

@@ -5,7 +5,7 @@
 
 #include "program/program_store.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "machine/dos_blocks.h"
 
 using namespace lyn;

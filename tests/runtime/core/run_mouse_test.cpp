@@ -10,7 +10,7 @@
 #include "machine/machine.h"
 #include "runtime/core/drag_box.h"
 #include "runtime/core/mouse_shapes.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/core/system_pointer.h"
 #include "runtime/graphics/graphics_state.h"
 #include "machine/dos_blocks.h"

@@ -8,7 +8,7 @@
 #include "machine/machine.h"
 #include "errors/run_error.h"
 #include "runtime/core/run_events.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/graphics_state.h"
 #include "machine/dos_blocks.h"
 

@@ -7,7 +7,7 @@
 #include "program/program_store.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/graphics/adapter_probe.h"
 #include "runtime/graphics/graphics_state.h"
 #include "machine/dos_blocks.h"

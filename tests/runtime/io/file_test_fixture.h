@@ -12,7 +12,7 @@
 
 #include "../../machine/dos_test_fixture.h"
 #include "program/program_store.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "runtime/io/file_channels.h"
 #include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"

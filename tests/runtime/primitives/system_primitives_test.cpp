@@ -10,7 +10,7 @@
 #include "program/program_store.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/core/run_state.h"
+#include "runtime/run_state.h"
 #include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 

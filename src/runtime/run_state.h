@@ -33,7 +33,7 @@
 #include "machine/cpu.h"
 #include "machine/far_ptr.h"
 #include "numeric/number_text.h"
-#include "runtime/core/random_generators.h"
+#include "runtime/random_generators.h"
 #include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
 #include "program/primitive_table.h"
