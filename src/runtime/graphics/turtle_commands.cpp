@@ -4,10 +4,12 @@
 
 #include <cmath>
 
-#include "runtime/core/math_functions.h"
+#include "numeric/math_functions.h"
 #include "runtime/memory/string_functions.h"
 
 namespace lyn::runtime::graphics {
+
+namespace math = numeric::math;
 
 namespace {
 

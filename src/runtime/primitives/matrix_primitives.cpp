@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
-#include "runtime/core/math_functions.h"
+#include "numeric/math_functions.h"
 #include "numeric/number_text.h"
 #include "numeric/real_arithmetic.h"
 #include "runtime/run_state.h"
@@ -25,6 +25,7 @@
 namespace lyn::runtime {
 
 namespace real = numeric::real;
+namespace math = numeric::math;
 using numeric::number_text;
 using numeric::kMaxFixedWidth;
 using numeric::fixed_number_text;

@@ -4,7 +4,7 @@
 
 #include "numeric/exact_arithmetic.h"
 #include "numeric/integer_arithmetic.h"
-#include "runtime/core/math_functions.h"
+#include "numeric/math_functions.h"
 #include "numeric/real_arithmetic.h"
 #include "runtime/run_state.h"
 #include "machine/machine.h"
@@ -13,6 +13,7 @@ namespace lyn::runtime {
 
 namespace real = numeric::real;
 namespace exact = numeric::exact;
+namespace math = numeric::math;
 using numeric::kMaxSignificantDigits;
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "runtime/core/math_functions.h"
+#include "numeric/math_functions.h"
 #include "runtime/random_generators.h"
 #include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"

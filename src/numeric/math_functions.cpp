@@ -1,5 +1,5 @@
 // The mathematical functions over the x87 extended format.
-#include "runtime/core/math_functions.h"
+#include "numeric/math_functions.h"
 
 #include <array>
 #include <cfloat>
@@ -8,9 +8,9 @@
 #include "numeric/real_arithmetic.h"
 #include "errors/run_error.h"
 
-namespace lyn::runtime::math {
+namespace lyn::numeric::math {
 
-namespace real = numeric::real;
+using errors::raise_error;
 
 namespace {
 
@@ -148,4 +148,4 @@ double pi() { return 3.141592653589793; }
 double sinq(double degrees) { return sinq_sixteenths(ext(degrees) * 16.0L); }
 double cosq(double degrees) { return sinq_sixteenths((ext(degrees) + 90.0L) * 16.0L); }
 
-}  // namespace lyn::runtime::math
+}  // namespace lyn::numeric::math

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace lyn::runtime::math {
+namespace lyn::numeric::math {
 
 double sqr(double x);
 double exp(double x);
@@ -32,4 +32,4 @@ double pi();
 double sinq(double degrees);
 double cosq(double degrees);
 
-}  // namespace lyn::runtime::math
+}  // namespace lyn::numeric::math
