@@ -125,10 +125,12 @@ public:
 
     const char* name() const override { return "sdl"; }
 
+    // Called while anything runs: draws at most once a frame, and only a
+    // picture that changed (or a window that needs it again).
     void present(const machine::Display& display) override {
         m_display = &display;
-        m_dirty = true;
-        if (clock_type::now() - m_last_draw >= kFrameInterval) draw();
+        m_held_back = true;
+        if (clock_type::now() - m_last_draw >= kFrameInterval) draw_if_changed();
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
@@ -144,13 +146,12 @@ public:
             }
             if (m_script.next(event)) return true;
             auto now = clock_type::now();
-            if (m_display && m_display->generation() != m_drawn_generation) m_dirty = true;
-            if (m_dirty && now - m_last_draw >= kFrameInterval) draw();
+            if ((m_held_back || m_dirty) && now - m_last_draw >= kFrameInterval) draw_if_changed();
             if (timeout_ms == 0 || (timeout_ms > 0 && now >= deadline)) return false;
             auto wait = std::chrono::milliseconds(100);
             if (timeout_ms > 0) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
             if (m_script.active()) wait = std::min(wait, std::chrono::milliseconds(10));  // a wait in the script passes
-            if (m_dirty) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) + std::chrono::milliseconds(1));
+            if (m_held_back || m_dirty) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) + std::chrono::milliseconds(1));
             if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<long long>(wait.count(), 1)))) handle(e);
         }
     }
@@ -165,7 +166,7 @@ public:
         draw();
         speaker(0);
         if (!m_options.window_capture_file.empty()) capture_window(m_options.window_capture_file);
-        write_exit_dumps(m_options, display);
+        write_exit_dumps(m_options, last_sight(display));
     }
 
 private:
@@ -205,9 +206,16 @@ private:
         return r;
     }
 
+    void draw_if_changed() {
+        m_held_back = false;
+        if (!m_display) return;
+        if (m_dirty || m_display->generation() != m_drawn_generation) draw();
+    }
+
     void draw() {
         m_last_draw = clock_type::now();
         m_dirty = false;
+        m_held_back = false;
         if (!m_display) return;
         m_drawn_generation = m_display->generation();
         m_display->render(m_frame);
@@ -435,7 +443,8 @@ private:
     machine::PixelFrame m_frame;
     uint64_t m_drawn_generation = 0;
     clock_type::time_point m_last_draw{};
-    bool m_dirty = false;
+    bool m_dirty = false;      // the window needs drawing whatever the picture
+    bool m_held_back = false;  // a present() came within a frame of the last draw
 
     std::deque<HostEvent> m_queue;
     uint16_t m_mod = 0;  // modifier state of the last key event

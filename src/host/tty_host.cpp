@@ -160,10 +160,12 @@ public:
     }
     void set_keep_screen_on_exit(bool keep) override { m_keep_screen = keep; }
 
+    // Called while anything runs: draws at most once a frame, only when the
+    // picture changed, and then only the cells that did.
     void present(const machine::Display& display) override {
         m_display = &display;
         m_dirty = true;
-        if (clock_type::now() - m_last_draw >= kFrameInterval) draw();
+        if (clock_type::now() - m_last_draw >= kFrameInterval) draw_if_changed();
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
@@ -177,7 +179,7 @@ public:
             }
             if (m_script.next(event)) return true;
             auto now = clock_type::now();
-            if (m_dirty && now - m_last_draw >= kFrameInterval) draw();
+            if (m_dirty && now - m_last_draw >= kFrameInterval) draw_if_changed();
             int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
             if (timeout_ms >= 0 && wait_ms < 0) wait_ms = 0;
             if (m_dirty) {
@@ -205,7 +207,7 @@ public:
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
         }
-        write_exit_dumps(m_options, display);
+        write_exit_dumps(m_options, last_sight(display));
     }
 
 private:
@@ -294,10 +296,17 @@ private:
         return view;
     }
 
+    void draw_if_changed() {
+        m_dirty = false;
+        if (!m_display) return;
+        if (m_full_redraw || m_display->generation() != m_drawn_generation) draw();
+    }
+
     void draw() {
         if (!m_display || !g_terminal_active) return;
         m_last_draw = clock_type::now();
         m_dirty = false;
+        m_drawn_generation = m_display->generation();
         machine::TextScreenView view = m_display->is_text_mode() ? m_display->text_view() : graphics_view();
         bool full = m_full_redraw || view.cols != m_last_view.cols || view.rows != m_last_view.rows ||
                     view.blink_enabled != m_last_view.blink_enabled || view.monochrome != m_last_view.monochrome ||
@@ -433,7 +442,8 @@ private:
     machine::TextScreenView m_last_view;
     machine::PixelFrame m_frame;
     clock_type::time_point m_last_draw{};
-    bool m_dirty = false;
+    uint64_t m_drawn_generation = 0;
+    bool m_dirty = false;  // a present() came within a frame of the last draw
     bool m_full_redraw = true;
     bool m_keep_screen = false;
     bool m_sounding = false;

@@ -1,6 +1,7 @@
 // The virtual PC: power-on wiring, tick servicing and waiting for the host.
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "machine/machine_stop.h"
@@ -34,11 +35,19 @@ void Machine::tick_thread_main() {
     using clock = std::chrono::steady_clock;
     // 1193182 / 65536 Hz
     const auto period = std::chrono::nanoseconds(54925439);
-    auto next = clock::now() + period;
+    // Between ticks the interpreter is also asked to look in at the frame
+    // rate, so that what a busy program draws shows without waiting.
+    const auto frame = std::chrono::nanoseconds(16666667);
+    auto next_tick = clock::now() + period;
+    auto next_frame = clock::now() + frame;
     while (m_ticking.load()) {
-        std::this_thread::sleep_until(next);
-        next += period;
-        m_pending_ticks.fetch_add(1, std::memory_order_relaxed);
+        std::this_thread::sleep_until(std::min(next_tick, next_frame));
+        auto now = clock::now();
+        if (now >= next_tick) {
+            next_tick += period;
+            m_pending_ticks.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (now >= next_frame) next_frame = std::max(next_frame + frame, now);
         m_attention.store(true, std::memory_order_relaxed);
     }
 }
@@ -68,7 +77,17 @@ void Machine::service() {
         release_held();
         HostEvent event;
         while (can_take_more() && m_host->next_event(event, 0)) take(event);
+        present();
     }
+}
+
+void Machine::present() {
+    if (m_host) m_host->present(m_video);
+}
+
+void Machine::stop_for_input_end() {
+    if (m_host) m_host->input_over(m_video);
+    throw MachineStop{0};
 }
 
 namespace {
@@ -107,9 +126,8 @@ void Machine::wait_for_event(int timeout_ms) {
     uint64_t delivered = m_delivered;
     service();
     if (m_delivered != delivered) return;  // held events were the news
-    if (m_input_ended && timeout_ms < 0) throw MachineStop{0};
+    if (m_input_ended && timeout_ms < 0) stop_for_input_end();
     if (!m_host) return;
-    if (m_host) m_host->present(m_video);
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
@@ -121,21 +139,25 @@ void Machine::wait_for_event(int timeout_ms) {
         }
         HostEvent event;
         if (m_input_ended) {
-            if (timeout_ms < 0) throw MachineStop{0};
+            if (timeout_ms < 0) stop_for_input_end();
             std::this_thread::sleep_for(std::chrono::milliseconds(slice));
         } else if (!can_take_more()) {
             // everything waits behind keys the program has not read
             std::this_thread::sleep_for(std::chrono::milliseconds(slice));
         } else if (m_host->next_event(event, slice)) {
             take(event);
-            if (m_delivered == delivered || m_input_ended) continue;  // nothing for the waiter yet
+            // the end of the input is news too: the waiter decides at once
+            // whether it waits for a key that will never come
+            if (m_input_ended) {
+                if (timeout_ms < 0) stop_for_input_end();
+                return;
+            }
+            if (m_delivered == delivered) continue;  // nothing for the waiter yet
             service();
             return;
         }
-        if (m_attention.load(std::memory_order_relaxed)) {
-            service();
-            m_host->present(m_video);
-        }
+        if (m_attention.load(std::memory_order_relaxed)) service();
+        else present();
     }
 }
 

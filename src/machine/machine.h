@@ -48,7 +48,8 @@ public:
     // attention); the run loop checks it at line starts and calls service().
     bool attention() const { return m_attention.load(std::memory_order_relaxed); }
     void request_attention() { m_attention.store(true, std::memory_order_relaxed); }
-    // Runs pending ticks and takes host events without blocking.
+    // Runs pending ticks, takes host events without blocking and lets the
+    // host show the display (it keeps to its own frame rate).
     void service();
     // Blocks until a host event arrives or timeout_ms passes (< 0: forever),
     // servicing ticks meanwhile, so an idle system uses no CPU.
@@ -70,9 +71,13 @@ public:
     const std::function<void(const HostEvent&)>& event_sink() const { return m_event_sink; }
     // The host has no more input (a key script is used up).
     bool input_ended() const { return m_input_ended; }
+    // Ends the session because the input ended while the system waits for a
+    // key; the host sees the screen as it stands first.
+    [[noreturn]] void stop_for_input_end();
 
 private:
     void tick_thread_main();
+    void present();
     // Host events pass through a queue of their own: keys wait there while
     // the BIOS buffer is full instead of being lost, and a break overtakes them.
     void take(const HostEvent& event);
