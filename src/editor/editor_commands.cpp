@@ -281,7 +281,7 @@ void ScreenEditor::run() {
 // Back from a run: "Program end" when it got there, then the editor's own screen.
 void ScreenEditor::after_run(bool program_end, bool discard) {
     m_running = false;
-    if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
+    if (program_end) m_run->program_end();
     init_screen();
     redraw_window();
     if (discard) discard_keys();

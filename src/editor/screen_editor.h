@@ -54,8 +54,9 @@ public:
     virtual ~RunService() = default;
     // Store line, first step: the stopped program's variables become invalid.
     virtual void reset() = 0;
-    // Runs the translated program from block 0. Returns true at its end, false
-    // when it ended through EDIT. A run-time error is thrown as runtime::RunError
+    // Runs the translated program from block 0. Returns true at its end, with
+    // the program's screen still shown for program_end(); false when it ended
+    // through EDIT. A run-time error is thrown as runtime::RunError
     // after error_position() was set.
     virtual bool run_program() = 0;
     virtual machine::FarPtr error_position() const = 0;
@@ -65,6 +66,10 @@ public:
     // when it then came to its end (Run's "Program end" follows); its errors
     // are thrown as run_program's.
     virtual bool direct_mode() = 0;
+    // After run_program or direct_mode said the program came to its end:
+    // "Program end" over the program's screen (drawn in pixels on a graphics
+    // screen), then the editor's screen comes back.
+    virtual void program_end() = 0;
 };
 
 // One line as a search or a listing sees it.

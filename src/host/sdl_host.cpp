@@ -162,12 +162,15 @@ public:
     }
 
     void finish(const machine::Display& display) override {
-        m_display = &display;
+        m_display = &last_sight(display);
         draw();
         speaker(0);
+        if (m_keep_screen && !m_closed) hold_last_picture();
         if (!m_options.window_capture_file.empty()) capture_window(m_options.window_capture_file);
         write_exit_dumps(m_options, last_sight(display));
     }
+
+    void set_keep_screen_on_exit(bool keep) override { m_keep_screen = keep; }
 
 private:
     void close_video() {
@@ -249,6 +252,34 @@ private:
         if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(), shot.width * 4) != 0)
             throw HostError(std::string("cannot read the window: ") + SDL_GetError());
         write_png(path, shot);
+    }
+
+    // A program run from the command line has ended: its last picture stays
+    // until a key, a click or closing the window. A key script's keys count;
+    // once it is used up, a scripted run does not wait for a user.
+    void hold_last_picture() {
+        SDL_SetWindowTitle(m_window, "LYN-BASIC - program ended: press a key to close");
+        for (;;) {
+            HostEvent scripted;
+            if (m_script.next(scripted)) {
+                if (scripted.kind == HostEvent::Kind::Key) break;
+                continue;
+            }
+            if (m_options.has_keys && !m_script.active()) break;
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, m_script.active() ? 10 : 100)) continue;
+            if (e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
+            if (e.type == SDL_KEYDOWN && !is_modifier(e.key.keysym.scancode)) break;
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                draw();
+        }
+        m_queue.clear();
+    }
+
+    static bool is_modifier(SDL_Scancode sc) {
+        return (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_CAPSLOCK ||
+               sc == SDL_SCANCODE_NUMLOCKCLEAR || sc == SDL_SCANCODE_SCROLLLOCK || sc == SDL_SCANCODE_MODE;
     }
 
     // ==== Input ====
@@ -368,6 +399,7 @@ private:
     void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT: {
+            m_closed = true;
             HostEvent close;
             close.kind = HostEvent::Kind::Close;
             m_queue.push_back(close);
@@ -445,6 +477,8 @@ private:
     clock_type::time_point m_last_draw{};
     bool m_dirty = false;      // the window needs drawing whatever the picture
     bool m_held_back = false;  // a present() came within a frame of the last draw
+    bool m_keep_screen = false;
+    bool m_closed = false;
 
     std::deque<HostEvent> m_queue;
     uint16_t m_mod = 0;  // modifier state of the last key event
