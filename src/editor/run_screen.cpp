@@ -46,7 +46,7 @@ void seq_out(machine::Machine& m, uint8_t index, uint8_t value) {
 
 }  // namespace
 
-RunScreen::RunScreen(startup::System& s) : m_system(s) {}
+RunScreen::RunScreen(startup::System& s) : m_system(s), m_clock(s.machine, s.text_video_segment) { m_clock.install(); }
 
 RunScreen::~RunScreen() { release_plane_blocks(); }
 
@@ -73,11 +73,13 @@ void RunScreen::to_editor_screen() {
     machine::Registers r;
     r.ax = m_system.text_video_segment == startup::kMonoTextSegment ? 0x87 : 0x83;
     m.interrupts().raise(0x10, r);
+    m_clock.install();
 }
 
 void RunScreen::to_run_screen() {
     if (m_active) return;
     m_active = true;
+    m_clock.remove();
     if (!m_saved) {
         startup::set_text_mode(m_system);
         return;
