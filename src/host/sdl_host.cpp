@@ -112,6 +112,7 @@ public:
             throw HostError("no window: " + why);
         }
         SDL_SetWindowMinimumSize(m_window, 320, 200);
+        SDL_GetWindowSize(m_window, &m_fitted_w, &m_fitted_h);
         SDL_StartTextInput();
         m_mod = static_cast<uint16_t>(SDL_GetModState());
         m_flags_sent = current_flags();
@@ -231,13 +232,48 @@ private:
             m_texture_w = m_frame.width;
             m_texture_h = m_frame.height;
             if (!m_texture) return;
+            fit_window();
         }
         SDL_UpdateTexture(m_texture, nullptr, m_frame.pixels.data(), m_frame.width * 4);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         SDL_Rect dst = letterbox();
+        // whole factors keep every pixel sharp; a fractional one would drop
+        // rows and columns, so it is filtered instead
+        const bool whole = dst.w % m_frame.width == 0 && dst.h % m_frame.height == 0;
+        SDL_SetTextureScaleMode(m_texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
         SDL_RenderPresent(m_renderer);
+    }
+
+    // A new picture size: the window takes the largest whole factor of it
+    // that fits the desktop, unless the user has sized the window.
+    void fit_window() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        if (w != m_fitted_w || h != m_fitted_h) return;
+        SDL_Rect desk{0, 0, 0, 0};
+        const int index = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+        if (SDL_GetDisplayUsableBounds(index, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDesktopDisplayMode(index, &mode) != 0) return;
+            desk.w = mode.w;
+            desk.h = mode.h;
+        }
+        const int room_w = desk.w * 9 / 10, room_h = desk.h * 9 / 10;  // the frame and panels
+        const int scale = std::min(room_w / m_frame.width, room_h / m_frame.height);
+        if (scale >= 1) {
+            w = m_frame.width * scale;
+            h = m_frame.height * scale;
+        } else if (room_w * m_frame.height < room_h * m_frame.width) {
+            w = room_w;
+            h = room_w * m_frame.height / m_frame.width;
+        } else {
+            h = room_h;
+            w = room_h * m_frame.width / m_frame.height;
+        }
+        SDL_SetWindowSize(m_window, w, h);
+        SDL_GetWindowSize(m_window, &m_fitted_w, &m_fitted_h);
     }
 
     void capture_window(const std::string& path) {
@@ -471,6 +507,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_texture_w = 0, m_texture_h = 0;
+    int m_fitted_w = 0, m_fitted_h = 0;  // the window size last chosen here
     const machine::Display* m_display = nullptr;
     machine::PixelFrame m_frame;
     uint64_t m_drawn_generation = 0;
