@@ -237,6 +237,28 @@ void ScreenEditor::quit() {
         startup::exit_routine(m_system, 0);
 }
 
+// The recovery file: the program's name with RCV for its extension, a program
+// file that loads by that name. A recovery file from before is replaced
+// first, so that saving makes no backup of it over the program's own.
+void ScreenEditor::keep_work_for_recovery() {
+    // the line being typed, unless storing it could ask about a new name
+    if (!m_check_names && !m_running) {
+        try {
+            commit_line();
+        } catch (...) {
+            // a line that does not store stays out; the rest is kept
+        }
+    }
+    if (!m_store.changed) return;
+    std::string name = m_system.current_program_name;
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of("\\:");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    name += ".RCV";
+    m_machine.dos().delete_file(name);
+    progfile::save_program(m_program, name);
+}
+
 // ---- translation and runs ----
 
 int ScreenEditor::translate() {

@@ -211,6 +211,9 @@ private:
     void pull_down(int which);
     void file_menu_action(int entry);
     void quit();
+    // A termination signal ends the session: a changed program goes to its
+    // recovery file beside the program's own.
+    void keep_work_for_recovery();
     void new_program();
     void new_program_after_run();
     void after_run(bool program_end, bool discard);
@@ -267,6 +270,7 @@ private:
     bool m_run_after_load = false;
     bool m_keep_line = false;     // a store error left the typed line in the buffer
     bool m_running = false;       // a run is under way: its errors carry a position
+    bool m_at_command = false;    // waiting for a command key: the window's close asks the quit question
     bool m_small_font = false;    // the 8x8 font on EGA and VGA
     bool m_check_names = false;   // ask before a new name is made
     bool m_lower_names = true;    // new names in lower case

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "machine/machine_stop.h"
+#include "machine/termination_signals.h"
 
 namespace lyn::machine {
 
@@ -59,7 +60,11 @@ void Machine::advance_ticks(uint32_t count) {
 }
 
 void Machine::deliver(const HostEvent& event) {
-    if (event.kind == HostEvent::Kind::Close) throw MachineStop{0};
+    if (event.kind == HostEvent::Kind::Close) {
+        if (!m_close_asks) throw MachineStop{0};
+        m_close_requested = true;
+        return;
+    }
     // Keys already delivered are still to be read: the end of the host's
     // input stops the session only when the program waits for more.
     if (event.kind == HostEvent::Kind::InputEnded) {
@@ -70,6 +75,7 @@ void Machine::deliver(const HostEvent& event) {
 }
 
 void Machine::service() {
+    check_termination();
     m_attention.store(false, std::memory_order_relaxed);
     uint32_t ticks = m_pending_ticks.exchange(0, std::memory_order_relaxed);
     for (uint32_t i = 0; i < ticks; ++i) m_bios.timer_tick();
@@ -79,6 +85,22 @@ void Machine::service() {
         while (can_take_more() && m_host->next_event(event, 0)) take(event);
         present();
     }
+}
+
+void Machine::check_termination() {
+    const int sig = termination_signal();
+    if (sig == 0 || m_keeping_work) return;
+    if (!m_terminating) {
+        m_terminating = true;
+        m_keeping_work = true;
+        try {
+            if (m_on_termination) m_on_termination();
+        } catch (...) {
+            // what could not be kept is lost; the session ends all the same
+        }
+        m_keeping_work = false;
+    }
+    throw MachineStop{128 + sig};
 }
 
 void Machine::present() {
@@ -98,7 +120,7 @@ constexpr size_t kHeldLimit = 512;
 bool Machine::can_take_more() const { return !m_host_input_over && m_held.size() < kHeldLimit; }
 
 void Machine::take(const HostEvent& event) {
-    if (event.kind == HostEvent::Kind::Close) throw MachineStop{0};
+    if (event.kind == HostEvent::Kind::Close && !m_close_asks) throw MachineStop{0};
     if (event.kind == HostEvent::Kind::InputEnded) m_host_input_over = true;
     if (event.kind == HostEvent::Kind::Key && event.ctrl_break) {
         // The user wants the program stopped: the keys typed ahead go, as
@@ -123,6 +145,8 @@ void Machine::release_held() {
 }
 
 void Machine::wait_for_event(int timeout_ms) {
+    // keeping the work cannot wait for the user, who asked to end
+    if (m_keeping_work) throw MachineStop{128 + termination_signal()};
     uint64_t delivered = m_delivered;
     service();
     if (m_delivered != delivered) return;  // held events were the news
@@ -158,6 +182,7 @@ void Machine::wait_for_event(int timeout_ms) {
         }
         if (m_attention.load(std::memory_order_relaxed)) service();
         else present();
+        check_termination();
     }
 }
 

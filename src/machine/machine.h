@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -71,6 +72,15 @@ public:
     const std::function<void(const HostEvent&)>& event_sink() const { return m_event_sink; }
     // The host has no more input (a key script is used up).
     bool input_ended() const { return m_input_ended; }
+    // The window's close button: while set, closing asks the quit question
+    // (the editor takes the request when it next waits for a command) rather
+    // than ending the session at once.
+    void set_close_asks(bool asks) { m_close_asks = asks; }
+    bool close_requested() const { return m_close_requested; }
+    void clear_close_request() { m_close_requested = false; }
+    // Called once when a termination signal ends the session, before it ends:
+    // the place to keep the user's work.
+    void set_on_termination(std::function<void()> keep_work) { m_on_termination = std::move(keep_work); }
     // Ends the session because the input ended while the system waits for a
     // key; the host sees the screen as it stands first.
     [[noreturn]] void stop_for_input_end();
@@ -78,6 +88,8 @@ public:
 private:
     void tick_thread_main();
     void present();
+    // Ends the session when a termination signal came.
+    void check_termination();
     // Host events pass through a queue of their own: keys wait there while
     // the BIOS buffer is full instead of being lost, and a break overtakes them.
     void take(const HostEvent& event);
@@ -98,6 +110,11 @@ private:
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
     bool m_input_ended = false;
+    bool m_close_asks = false;
+    bool m_close_requested = false;
+    bool m_terminating = false;
+    bool m_keeping_work = false;  // the termination's keep_work runs
+    std::function<void()> m_on_termination;
     bool m_host_input_over = false;  // the host said InputEnded; it may still be held
     std::deque<HostEvent> m_held;
     uint64_t m_delivered = 0;

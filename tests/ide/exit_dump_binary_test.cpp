@@ -46,5 +46,7 @@ TEST_P(ExitDump, ShowsWhatWaitsForAKey) {
 INSTANTIATE_TEST_SUITE_P(Screens, ExitDump,
                          ::testing::Values(DumpCase{"print 5{Enter}{F10}", "Program end"},
                                            DumpCase{"print 5{Enter}{Shift-F3}", "Really quit"},
+                                           // the window's close button asks as Shift-F3 does
+                                           DumpCase{"print 5{Enter}{Close}", "Really quit"},
                                            DumpCase{"{F1}", "Save As ..."},
                                            DumpCase{"{F1}{Down}{Down}{Enter}", "Save Program"}));
