@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 namespace lyn::runtime::real {
 
-void raise_overflow() { raise_error(error::kOverflow); }
-void raise_divide_by_zero() { raise_error(1); }
+void raise_overflow() { raise_error(err::overflow); }
+void raise_divide_by_zero() { raise_error(err::divide_by_zero); }
 
 int32_t cint(double x) {
     if (is_zero(x)) return 0;
@@ -28,7 +28,7 @@ double round(double x) {
 
 uint32_t to_single(double x) {
     if (is_zero(x)) return 0;
-    if (std::fabs(x) > 3.4028234663852886e38) raise_error(5);
+    if (std::fabs(x) > 3.4028234663852886e38) raise_error(err::single_overflow);
     float f = static_cast<float>(x);
     return std::bit_cast<uint32_t>(f);
 }
@@ -36,7 +36,7 @@ uint32_t to_single(double x) {
 double power_integer(double base, int32_t exponent) {
     if (exponent == 0) return 1.0;
     if (is_zero(base)) {
-        if (exponent < 0) raise_error(3);
+        if (exponent < 0) raise_error(err::range_error);
         return 0.0;
     }
     // Repeated squaring in the extended format.
@@ -48,7 +48,7 @@ double power_integer(double base, int32_t exponent) {
         if (n) factor *= factor;
     }
     if (exponent < 0) result = 1.0L / result;
-    if (!std::isfinite(result) || std::fabs(result) > 1.7976931348623157e308L) raise_error(error::kOverflow);
+    if (!std::isfinite(result) || std::fabs(result) > 1.7976931348623157e308L) raise_error(err::overflow);
     if (std::fabs(result) < 2.2250738585072014e-308L) return 0.0;
     return static_cast<double>(result);
 }
@@ -56,14 +56,14 @@ double power_integer(double base, int32_t exponent) {
 double power(double base, double exponent) {
     if (is_zero(exponent)) return 1.0;
     if (is_zero(base)) {
-        if (exponent < 0) raise_error(3);
+        if (exponent < 0) raise_error(err::range_error);
         return 0.0;
     }
     if (exponent == std::trunc(exponent) && std::fabs(exponent) < 2147483648.0)
         return power_integer(base, static_cast<int32_t>(exponent));
-    if (base < 0) raise_error(3);
+    if (base < 0) raise_error(err::range_error);
     long double r = expl(static_cast<long double>(exponent) * logl(static_cast<long double>(base)));
-    if (!std::isfinite(r) || r > 1.7976931348623157e308L) raise_error(error::kOverflow);
+    if (!std::isfinite(r) || r > 1.7976931348623157e308L) raise_error(err::overflow);
     if (r < 2.2250738585072014e-308L) return 0.0;
     return static_cast<double>(r);
 }
