@@ -33,11 +33,11 @@ std::string expected(Machine& m) { return lyn::editor::clock_text(m.memory().rea
 }  // namespace
 
 TEST(MenuBarClock, TicksOnlyWhileTheEditorScreenShowsTheMenuBar) {
-    Machine m;
-    lyn::startup::System s(m);
-    s.args.push_back(m.config().program_path);
+    Machine machine;
+    lyn::startup::System system(machine);
+    system.args.push_back(machine.config().program_path);
     try {
-        lyn::startup::run_entry(s, [](lyn::startup::System& s) {
+        lyn::startup::run_entry(system, [](lyn::startup::System& s) {
             Machine& m = s.machine;
             lyn::editor::RunScreen screen(s);
 
