@@ -94,6 +94,7 @@ void ScreenEditor::enter() {
             m_error_position = m_running && m_run ? m_run->error_position() : machine::FarPtr{};
             // A line the store could not take (a full block, no memory) stays in the buffer.
             m_keep_line = !m_running && m_line_changed;
+            if (m_running && m_program.clears != m_clears_before_run) take_replaced_program();
             m_running = false;
         } catch (const progfile::LoadRestart&) {
             m_load_restart = true;
@@ -168,19 +169,27 @@ void ScreenEditor::take_command_line() {
     }
     args.resize(1);
     const std::string program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
+    const std::string listing_name = progfile::prepare_file_name(name, progfile::kListingExtension);
+    // A name given with the listing's extension is that listing, whatever lies beside it.
+    const bool named_listing = listing_name == name && program_name != name;
     uint8_t probe[kHeaderProbeBytes] = {};
     size_t got = 0;
-    {
+    bool opened = false;
+    auto try_open = [&](const std::string& file) {
         machine::DosStream in(m_machine.dos());
-        if (in.open(program_name, machine::DosStream::Mode::Read) == 0) {
-            got = in.read(probe, sizeof probe);
-            in.close();
-        }
-    }
-    if (progfile::is_program_file_header(probe, got)) {
+        if (in.open(file, machine::DosStream::Mode::Read) != 0) return false;
+        got = in.read(probe, sizeof probe);
+        in.close();
+        return true;
+    };
+    if (!named_listing) opened = try_open(program_name);
+    if (opened && progfile::is_program_file_header(probe, got)) {
         load_program(program_name);
+    } else if (!opened && !try_open(listing_name)) {
+        // Nothing to load: say so rather than open an empty program without a word.
+        status_text("File not found: " + (named_listing ? listing_name : program_name));
     } else {
-        merge_file(progfile::prepare_file_name(name, progfile::kListingExtension));
+        merge_file(listing_name);
         m_system.current_program_name = m_system.config.default_program_name;
         status_file_name();
         m_store.changed = false;
@@ -313,17 +322,17 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
         Pointer(machine::Machine& machine, bool mouse) : m(machine), on(mouse) { call(0x0001); }
         ~Pointer() { call(0x0002); }
     } pointer(m_machine, m_mouse && accept_mouse);
+    // Keys and clicks are looked at after every event the host hands over, before the
+    // next one comes in: a click is not overtaken by the key typed after it.
     for (;;) {
-        m_machine.service();
         draw_clock();
         if (m_at_command && m_machine.close_requested()) {
             m_machine.clear_close_request();
             return kQuitKey;
         }
-        machine::Registers r;
-        r.ax = enhanced ? 0x1100 : 0x0100;
-        ints.raise(0x16, r);
-        if (!r.zero()) {
+        uint16_t waiting = 0;
+        if (m_machine.bios().keyboard().check_key(enhanced, waiting)) {
+            machine::Registers r;
             r.ax = enhanced ? 0x1000 : 0x0000;
             ints.raise(0x16, r);
             uint16_t key = r.ax;
@@ -338,7 +347,8 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
             const auto buttons = static_cast<uint8_t>(mr.bx & 3);
             const bool event = buttons != m_mouse_buttons && buttons != 0;
             m_mouse_buttons = buttons;
-            if (event) return 0;
+            take_mouse_presses();
+            if (event || m_press.buttons != 0) return 0;
         }
         machine::Registers idle;
         ints.raise(0x28, idle);
@@ -348,7 +358,25 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
     }
 }
 
-void ScreenEditor::discard_keys() { m_machine.bios().keyboard().flush(); }
+void ScreenEditor::take_mouse_presses() {
+    for (uint16_t button = 0; button < 2; ++button) {
+        machine::Registers r;
+        r.ax = 0x0005;
+        r.bx = button;
+        m_machine.interrupts().raise(0x33, r);
+        if (r.bx == 0) continue;
+        m_press.buttons = static_cast<uint8_t>(m_press.buttons | (1u << button));
+        m_press.x = r.cx;
+        m_press.y = r.dx;
+    }
+}
+
+void ScreenEditor::discard_keys() {
+    m_machine.bios().keyboard().flush();
+    // Clicks made on the program's screen are not the editor's.
+    if (m_mouse) take_mouse_presses();
+    m_press = {};
+}
 
 // ---- the entry start-up calls ----
 

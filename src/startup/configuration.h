@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "progfile/print_listing.h"
+
 namespace lyn::machine {
 class Machine;
 }
@@ -62,10 +64,15 @@ using ByteSource = std::function<size_t(uint8_t* buffer, size_t capacity)>;
 void apply_configuration_stream(Configuration& config, const ByteSource& read);
 void apply_configuration_text(Configuration& config, std::string_view text);
 
+// The printer settings of the configuration, for Print and for LLIST alike.
+progfile::PrintOptions printer_options(const Configuration& config);
+
 // Reads the configuration into config. With host_file set, that host file is read
 // and nothing is searched; otherwise ZAVUDEVI.CFG is looked for through DOS in the
-// current directory, then beside program_path. A missing file keeps the defaults.
+// current directory, then beside program_path. When the program lies outside
+// every drive, program_host_dir is its host directory, looked in last.
+// A missing file keeps the defaults.
 void read_configuration(Configuration& config, machine::Machine& m, std::string_view program_path,
-                        const std::string& host_file);
+                        const std::string& host_file, const std::string& program_host_dir = {});
 
 }  // namespace lyn::startup

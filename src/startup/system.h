@@ -51,10 +51,14 @@ struct System {
 
     // ---- given by the process entry before start-up ----
     std::string config_file;         // host path (--config); empty: search through DOS
+    std::string program_host_dir;    // the executable's host directory when outside drive C
     std::vector<std::string> args;   // the process arguments; args[0] the program's own path
     // Called by the exit routine before it resets the screen, so that the last
     // picture the user saw can still be dumped.
     std::function<void()> before_screen_restore;
+    // Set while the editor keeps a run screen: the exit routine's way back to the
+    // program's last text screen. Unset: the exit routine just sets text mode.
+    std::function<void()> restore_text_screen;
 
     // ---- set by the entry routine ----
     Configuration config;            // the file's settings; config.colours are the editor's colours

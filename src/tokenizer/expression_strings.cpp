@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include "tokenizer/expression_tokenizer.h"
+#include "tokenizer/function_keywords.h"
+
+namespace lyn::tokenizer {
+// A record array "a[" with its index and "]" (statement_forms_common.cpp).
+uint16_t record_array_index(LineTokenizer& t);
+}  // namespace lyn::tokenizer
 
 namespace lyn::tokenizer::expr {
 
@@ -232,6 +238,15 @@ bool string_variable(T& t) {
         }
         t.restore(start);
     }
+    if (uint16_t array = record_array_index(t)) {
+        if (t.match_char('.')) {
+            if (uint16_t e = t.recognise_name(16)) {
+                t.emit({1097, array, e});
+                return true;
+            }
+        }
+        t.restore(start);
+    }
     return false;
 }
 
@@ -321,6 +336,14 @@ bool LineTokenizer::try_string_expression() {
     }
     restore(after);
     return true;
+}
+
+}  // namespace lyn::tokenizer
+
+namespace lyn::tokenizer {
+
+void for_each_string_function(const std::function<void(std::string_view word, uint16_t token)>& visit) {
+    for (const expr::StringFunction& f : expr::kStringFunctions) visit(f.word, f.token);
 }
 
 }  // namespace lyn::tokenizer
