@@ -48,9 +48,22 @@ void Machine::tick_thread_main() {
             next_tick += period;
             m_pending_ticks.fetch_add(1, std::memory_order_relaxed);
         }
-        if (now >= next_frame) next_frame = std::max(next_frame + frame, now);
+        if (now >= next_frame) {
+            next_frame = std::max(next_frame + frame, now);
+            m_frame_due.store(true, std::memory_order_relaxed);
+        }
         m_attention.store(true, std::memory_order_relaxed);
     }
+}
+
+void Machine::look_in() {
+    m_attention.store(false, std::memory_order_relaxed);
+    if (m_pending_ticks.load(std::memory_order_relaxed) != 0 || m_requested.load(std::memory_order_relaxed)) {
+        service();
+        return;
+    }
+    check_termination();
+    if (m_frame_due.exchange(false, std::memory_order_relaxed)) present();
 }
 
 void Machine::advance_ticks(uint32_t count) {
@@ -77,6 +90,8 @@ void Machine::deliver(const HostEvent& event) {
 void Machine::service() {
     check_termination();
     m_attention.store(false, std::memory_order_relaxed);
+    m_requested.store(false, std::memory_order_relaxed);
+    m_frame_due.store(false, std::memory_order_relaxed);
     uint32_t ticks = m_pending_ticks.exchange(0, std::memory_order_relaxed);
     for (uint32_t i = 0; i < ticks; ++i) m_bios.timer_tick();
     if (m_host) {

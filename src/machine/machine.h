@@ -48,7 +48,15 @@ public:
     // Set by the tick thread (and by anything else that wants the interpreter's
     // attention); the run loop checks it at line starts and calls service().
     bool attention() const { return m_attention.load(std::memory_order_relaxed); }
-    void request_attention() { m_attention.store(true, std::memory_order_relaxed); }
+    void request_attention() {
+        m_requested.store(true, std::memory_order_relaxed);
+        m_attention.store(true, std::memory_order_relaxed);
+    }
+    // What a busy program's line start does when attention is asked for: a
+    // tick or a request gets service(); the frame timer alone only lets the
+    // host show the display, so that host events still come in at the tick
+    // rate there, as before the frames.
+    void look_in();
     // Runs pending ticks, takes host events without blocking and lets the
     // host show the display (it keeps to its own frame rate).
     void service();
@@ -120,6 +128,8 @@ private:
     uint64_t m_delivered = 0;
 
     std::atomic<bool> m_attention{false};
+    std::atomic<bool> m_requested{false};  // attention asked for other than by the frame timer
+    std::atomic<bool> m_frame_due{false};
     std::atomic<uint32_t> m_pending_ticks{0};
     std::atomic<bool> m_ticking{false};
     std::thread m_tick_thread;
