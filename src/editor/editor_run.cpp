@@ -190,7 +190,7 @@ std::string EditorRun::read_line() {
 void EditorRun::direct_line(const std::string& line) {
     progfile::Program& p = m_parts.program;
     progfile::TokenizedLine tokens;
-    if (!m_parts.source.tokenize(line, tokens)) {
+    if (!m_parts.source.tokenizes(line, tokens)) {
         print("Syntax error\r\n");
         return;
     }
@@ -298,7 +298,7 @@ bool EditorRun::direct_mode() {
         const std::string line = read_line();
         if (line.empty()) break;
         progfile::TokenizedLine probe;
-        if (m_parts.source.tokenize(line, probe) && !probe.tokens.empty() &&
+        if (m_parts.source.tokenizes(line, probe) && !probe.tokens.empty() &&
             (probe.tokens[0] == tok::edit || probe.tokens[0] == tok::cont)) {
             cont = probe.tokens[0] == tok::cont;
             break;

@@ -341,7 +341,7 @@ void ProgramStore::store_line(const StoredLine& line) {
     if (line.packed_bytes) mem.write_block(at + txt, line.packed, line.packed_bytes);
     if (packed_len != line.packed_bytes) mem.write8(at + txt + line.packed_bytes, 0);
     if (token_len) {
-        write16(at + tok, translator::primitive_address(kLineStartToken));
+        write16(at + tok, translator::primitive_address(tokens::tok::line_start));
         mem.write_block(at + tok + 2, line.tokens, line.token_bytes);
     }
     write16(at + entry_at(m_index) + 4, line.line_class);
@@ -352,6 +352,7 @@ void ProgramStore::store_line(const StoredLine& line) {
     changed = true;
     translated = false;
     locate(m_current_line);
+    if (on_line_change) on_line_change(LineChange::stored, m_current_line);
 }
 
 void ProgramStore::insert_empty_line() {
@@ -366,6 +367,7 @@ void ProgramStore::insert_empty_line() {
     changed = true;
     translated = false;
     locate(m_current_line);
+    if (on_line_change) on_line_change(LineChange::inserted, m_current_line);
 }
 
 void ProgramStore::delete_line() {
@@ -382,6 +384,7 @@ void ProgramStore::delete_line() {
     changed = true;
     translated = false;
     locate(m_current_line);
+    if (on_line_change) on_line_change(LineChange::deleted, m_current_line);
 }
 
 void ProgramStore::clear_program() {
@@ -475,8 +478,8 @@ int ProgramStore::line_of_position(FarPtr address) const {
 void ProgramStore::rebuild_variable_storage(const std::array<uint16_t, kNameKinds>& name_counts, FarPtr empty_string) {
     auto& mem = m_machine.memory();
     for (size_t kind = 0; kind < kNameKinds; ++kind) {
-        uint32_t size = uint32_t{name_counts[kind]} * kStorageElementSize[kind];
-        uint32_t old_size = uint32_t{m_storage_count[kind]} * kStorageElementSize[kind];
+        uint32_t size = uint32_t{name_counts[kind]} * tokens::name_kind_bytes[kind];
+        uint32_t old_size = uint32_t{m_storage_count[kind]} * tokens::name_kind_bytes[kind];
         FarPtr area{};
         if (size != 0) {
             if (size > 0xFFF0) runtime::raise_error(err::out_of_memory);

@@ -15,8 +15,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "machine/far_ptr.h"
+#include "tokenizer/token_catalogue.h"
 
 namespace lyn::machine {
 class Machine;
@@ -29,14 +31,13 @@ using machine::FarPtr;
 inline constexpr uint16_t kMaxBlockBytes = 65055;
 inline constexpr int kBlockTableSize = 320;
 inline constexpr int kMaxBlocks = 317;
-inline constexpr uint16_t kLineStartToken = 0x0115;
 inline constexpr uint16_t kUnsetLine = 0xFFFF;
-inline constexpr int kNameKinds = 22;
-// Element sizes of the variable storage areas by name kind.
-inline constexpr std::array<uint16_t, kNameKinds> kStorageElementSize = {
-    8, 4, 1, 2, 1, 4, 16, 16, 16, 16, 16, 16, 4, 2, 8, 8, 8, 8, 8, 4, 4, 16};
+inline constexpr int kNameKinds = tokens::name_kind_count;
 
 // One line handed to the store: token words (already in stored form) and the packed text.
+// What a line operation did, for the one who keeps a record of them (the edit journal).
+enum class LineChange : uint8_t { stored, inserted, deleted };
+
 struct StoredLine {
     const uint16_t* tokens = nullptr;  // without the line-start token
     uint16_t token_bytes = 0;          // 0 for a line with no tokens
@@ -112,6 +113,9 @@ public:
     // Installs an already built block (file loading); the caller gives its segment and sizes.
     void adopt_block(int block, FarPtr memory, uint16_t capacity_and_flags, uint16_t line_count);
     void recount_lines();
+
+    // Told after every store, insert and delete of a line, with the line's number.
+    std::function<void(LineChange, uint16_t)> on_line_change;
 
 private:
     uint32_t base(int block) const;

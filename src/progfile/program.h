@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "machine/far_ptr.h"
+#include "tokenizer/token_catalogue.h"
 
 namespace lyn::machine {
 class Machine;
@@ -16,7 +17,7 @@ class ProgramStore;
 
 namespace lyn::progfile {
 
-inline constexpr int kNameKinds = 22;
+inline constexpr int kNameKinds = tokens::name_kind_count;
 inline constexpr int kLetters = 26;
 
 // What program files and listings need from the names table: per kind the

@@ -81,7 +81,7 @@ void read_names(FileReader& r, Program& p, std::vector<uint8_t>& list) {
         uint16_t count = r.need_word();
         uint16_t size = r.need_word();
         // The kind's storage area holds one element per name in one block.
-        if (uint32_t{count} * editor::kStorageElementSize[static_cast<size_t>(k)] > editor::kMaxBlockBytes)
+        if (uint32_t{count} * tokens::name_kind_bytes[static_cast<size_t>(k)] > editor::kMaxBlockBytes)
             throw Damaged{};
         list.resize(size);
         r.need(list.data(), size);
@@ -161,7 +161,7 @@ private:
         for (uint32_t k = 0; k < h.lines; ++k) {
             size_t pos = le16(&m_entries[6u * k]) / 2u;
             const size_t end = le16(&m_entries[6u * (k + 1)]) / 2u;
-            if (pos < end && m_tokens[pos] != editor::kLineStartToken) throw Damaged{};
+            if (pos < end && m_tokens[pos] != tokens::tok::line_start) throw Damaged{};
             while (pos < end) {
                 size_t n = tokens::checked_token_words(&m_tokens[pos], end - pos);
                 if (n == 0) throw Damaged{};

@@ -77,12 +77,8 @@ std::string_view TableNames::spelling(int kind, uint16_t index) const {
 
 void TableNames::clear() { m_table.clear(); }
 
-bool TokenizerSource::tokenize(std::string_view line, TokenizedLine& out) {
-    try {
-        m_tokenizer.tokenize_line(line);
-    } catch (const tokenizer::SyntaxError&) {
-        return false;
-    }
+void TokenizerSource::tokenize(std::string_view line, TokenizedLine& out) {
+    m_tokenizer.tokenize_line(line);
     std::span<const uint16_t> words = m_tokenizer.tokens();
     std::span<const tokenizer::NameOccurrence> found = m_tokenizer.occurrences();
     size_t n = std::min(found.size(), m_occurrences.size());
@@ -94,7 +90,6 @@ bool TokenizerSource::tokenize(std::string_view line, TokenizedLine& out) {
     out.occurrences = {m_occurrences.data(), n};
     out.line_class = static_cast<uint8_t>(m_tokenizer.structure_class());
     out.procedure_head = m_tokenizer.procedure_header();
-    return true;
 }
 
 bool TokenizerSource::set_name_checking(bool on) {

@@ -5,6 +5,7 @@
 
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
 // The store target of the statement forms (statement_forms_common.cpp).
@@ -35,11 +36,16 @@ void emit_dispatch(T& t, int32_t number) {
 // ==== References ====
 
 // clang-format off
-constexpr uint16_t kPushScalar[5]   = {158, 89, 164, 160, 162};        // double .. byte
-constexpr uint16_t kRefScalar[5]    = {204, 205, 206, 207, 208};
-constexpr uint16_t kRefArray[6]     = {462, 463, 464, 465, 466, 467};  // whole arrays, double .. string
-constexpr uint16_t kRefElement[6]   = {376, 377, 378, 379, 380, 428};  // one index
-constexpr uint16_t kRefElements[6]  = {387, 391, 395, 399, 403, 432};  // several indices
+constexpr uint16_t kPushScalar[5] = {tok::push_real_var, tok::push_long, tok::push_bool_var, tok::push_word_var,
+                                     tok::push_byte_var};  // double .. byte
+constexpr uint16_t kRefScalar[5] = {tok::ref_real, tok::ref_long, tok::ref_bool, tok::ref_word, tok::ref_byte};
+constexpr uint16_t kRefArray[6] = {tok::array_real, tok::array_long, tok::array_bool, tok::array_word,
+                                   tok::array_byte, tok::array_string};  // whole arrays, double .. string
+constexpr uint16_t kRefElement[6] = {tok::ref_real_elem, tok::ref_long_elem, tok::ref_bool_elem, tok::ref_word_elem,
+                                     tok::ref_byte_elem, tok::string_elem};  // one index
+// several indices
+constexpr uint16_t kRefElements[6] = {tok::ref_real_elem_n, tok::ref_long_elem_n, tok::ref_bool_elem_n,
+                                      tok::ref_word_elem_n, tok::ref_byte_elem_n, tok::string_elem_n};
 // clang-format on
 
 // a() with its ")": the whole-array reference; false, unchanged, otherwise.
@@ -72,6 +78,10 @@ bool variable_reference(T& t, bool& is_string) {
     }
     if (uint16_t v = t.recognise_name(17)) {
         t.emit({659, v});
+        return true;
+    }
+    if (RecordArrayIndex arr = record_array_index(t)) {
+        t.emit({arr.token(1094), arr.array, 1102});
         return true;
     }
     return false;
@@ -161,8 +171,8 @@ bool instr(T& t, uint16_t token) {
 
 // Class 40: INP(#n), INP(^port), INP(PORT port).
 bool inp(T& t, uint16_t variant) {
-    static constexpr uint16_t kChannel[3] = {564, 563, 562};
-    static constexpr uint16_t kPort[3] = {617, 619, 621};
+    static constexpr uint16_t kChannel[3] = {tok::inp_byte, tok::inp_word, tok::inp_long};
+    static constexpr uint16_t kPort[3] = {tok::inp_port_byte, tok::inp_port_word, tok::inp_port_long};
     bool port = t.match_char('^') || t.match_word("PORT");
     if (!port) t.optional_char('#');
     n(t);
@@ -400,6 +410,10 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             }
             if (uint16_t v = t.recognise_name(13)) {
                 if (close(t)) { t.emit({648, v, 2}); return true; }
+                t.restore(start);
+            }
+            if (RecordArrayIndex arr = record_array_index(t)) {
+                if (close(t)) { t.emit({arr.token(1094), arr.array, 1103, 2}); return true; }
                 t.restore(start);
             }
             s(t);

@@ -4,12 +4,9 @@
 #include <cstring>
 
 #include "tokenizer/expression_tokenizer.h"
+#include "tokenizer/record_array_index.h"
 #include "tokenizer/function_keywords.h"
 
-namespace lyn::tokenizer {
-// A record array "a[" with its index and "]" (statement_forms_common.cpp).
-uint16_t record_array_index(LineTokenizer& t);
-}  // namespace lyn::tokenizer
 
 namespace lyn::tokenizer::expr {
 
@@ -154,7 +151,7 @@ bool parse_form(T& t, const StringFunction& f) {
         case Form::xlate: {
             s(t), comma(t);
             static constexpr int kKinds[3] = {1, 3, 4};  // 32-bit, 16-bit, byte
-            static constexpr uint16_t kRefs[3] = {463, 465, 466};
+            static constexpr uint16_t kRefs[3] = {tok::array_long, tok::array_word, tok::array_byte};
             for (int i = 0; i < 3; ++i) {
                 Cursors start = t.save();
                 if (uint16_t a = t.recognise_name(6 + kKinds[i])) {
@@ -238,10 +235,10 @@ bool string_variable(T& t) {
         }
         t.restore(start);
     }
-    if (uint16_t array = record_array_index(t)) {
+    if (RecordArrayIndex array = record_array_index(t)) {
         if (t.match_char('.')) {
             if (uint16_t e = t.recognise_name(16)) {
-                t.emit({1097, array, e});
+                t.emit({array.token(1097), array.array, e});
                 return true;
             }
         }

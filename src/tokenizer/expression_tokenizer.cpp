@@ -23,11 +23,9 @@
 #include "tokenizer/decimal_scanner.h"
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
-
-// A record array "a[" with its index and "]" (statement_forms_common.cpp).
-uint16_t record_array_index(LineTokenizer& t);
 
 namespace {
 
@@ -47,46 +45,46 @@ struct Level {
 };
 
 // clang-format off
-//                          spelling  shown   token  wrap           not before
-constexpr Operator kLevel1[]  = {{"^^",   "^^",   88,  Wrap::truth,   0}};
-constexpr Operator kLevel2[]  = {{"||",   "||",   10,  Wrap::truth,   0}};
-constexpr Operator kLevel3[]  = {{"&&",   "&&",    9,  Wrap::truth,   0}};
-constexpr Operator kLevel4[]  = {{"XOR",  "XOR",  88,  Wrap::integer, 0},
-                                 {"IMP",  "IMP", 457,  Wrap::integer, 0},
-                                 {"EQV",  "EQV", 460,  Wrap::integer, 0}};
-constexpr Operator kLevel5[]  = {{"OR",   "OR",   10,  Wrap::integer, 0}};
-constexpr Operator kLevel6[]  = {{"AND",  "AND",   9,  Wrap::integer, 0}};
+//                          spelling  shown   token               wrap           not before
+constexpr Operator kLevel1[]  = {{"^^",   "^^",  tok::int_xor,       Wrap::truth,   0}};
+constexpr Operator kLevel2[]  = {{"||",   "||",  tok::int_or,        Wrap::truth,   0}};
+constexpr Operator kLevel3[]  = {{"&&",   "&&",  tok::int_and,       Wrap::truth,   0}};
+constexpr Operator kLevel4[]  = {{"XOR",  "XOR", tok::int_xor,       Wrap::integer, 0},
+                                 {"IMP",  "IMP", tok::int_imp,       Wrap::integer, 0},
+                                 {"EQV",  "EQV", tok::int_eqv,       Wrap::integer, 0}};
+constexpr Operator kLevel5[]  = {{"OR",   "OR",  tok::int_or,        Wrap::integer, 0}};
+constexpr Operator kLevel6[]  = {{"AND",  "AND", tok::int_and,       Wrap::integer, 0}};
 // Tried in this order; the dotted forms show as their symbols.
-constexpr Operator kLevel7[]  = {{".LE.", "<=",   32,  Wrap::plain,   0},
-                                 {"<=",   "<=",   32,  Wrap::plain,   0},
-                                 {"=<",   "=<",   32,  Wrap::plain,   0},
-                                 {".GE.", ">=",   30,  Wrap::plain,   0},
-                                 {">=",   ">=",   30,  Wrap::plain,   0},
-                                 {"=>",   "=>",   30,  Wrap::plain,   0},
-                                 {".NE.", "<>",   35,  Wrap::plain,   0},
-                                 {"<>",   "<>",   35,  Wrap::plain,   0},
-                                 {"><",   "><",   35,  Wrap::plain,   0},
-                                 {"!=",   "!=",   35,  Wrap::plain,   0},
-                                 {".LT.", "<",    33,  Wrap::plain,   0},
-                                 {"<",    "<",    33,  Wrap::plain,   0},
-                                 {".GT.", ">",    31,  Wrap::plain,   0},
-                                 {">",    ">",    31,  Wrap::plain,   0},
-                                 {"==",   "==",  651,  Wrap::plain,   0},
-                                 {".EQ.", "=",    34,  Wrap::plain,   0},
-                                 {"=",    "=",    34,  Wrap::plain,   0}};
-constexpr Operator kLevel8[]  = {{"|",    "|",    10,  Wrap::integer, '|'}};
-constexpr Operator kLevel9[]  = {{"&",    "&",     9,  Wrap::integer, '&'}};
-constexpr Operator kLevel10[] = {{"<<",   "<<",   12,  Wrap::integer, 0},
-                                 {">>",   ">>",   13,  Wrap::integer, 0}};
-constexpr Operator kLevel11[] = {{"+",    "+",     7,  Wrap::plain,   0},
-                                 {"-",    "-",     8,  Wrap::plain,   0}};
-constexpr Operator kLevel12[] = {{"MOD",  "MOD",  82,  Wrap::plain,   0},
-                                 {"DIV",  "DIV",  86,  Wrap::plain,   0},
-                                 {"%",    "%",    83,  Wrap::integer, 0},
-                                 {"\\",   "\\",   68,  Wrap::integer, 0}};
-constexpr Operator kLevel13[] = {{"*",    "*",     5,  Wrap::plain,   0},
-                                 {"/",    "/",     6,  Wrap::plain,   0}};
-constexpr Operator kLevel14[] = {{"^",    "^",    47,  Wrap::plain,   '^'}};
+constexpr Operator kLevel7[]  = {{".LE.", "<=",  tok::real_le,       Wrap::plain,   0},
+                                 {"<=",   "<=",  tok::real_le,       Wrap::plain,   0},
+                                 {"=<",   "=<",  tok::real_le,       Wrap::plain,   0},
+                                 {".GE.", ">=",  tok::real_ge,       Wrap::plain,   0},
+                                 {">=",   ">=",  tok::real_ge,       Wrap::plain,   0},
+                                 {"=>",   "=>",  tok::real_ge,       Wrap::plain,   0},
+                                 {".NE.", "<>",  tok::real_ne,       Wrap::plain,   0},
+                                 {"<>",   "<>",  tok::real_ne,       Wrap::plain,   0},
+                                 {"><",   "><",  tok::real_ne,       Wrap::plain,   0},
+                                 {"!=",   "!=",  tok::real_ne,       Wrap::plain,   0},
+                                 {".LT.", "<",   tok::real_lt,       Wrap::plain,   0},
+                                 {"<",    "<",   tok::real_lt,       Wrap::plain,   0},
+                                 {".GT.", ">",   tok::real_gt,       Wrap::plain,   0},
+                                 {">",    ">",   tok::real_gt,       Wrap::plain,   0},
+                                 {"==",   "==",  tok::real_eq_exact, Wrap::plain,   0},
+                                 {".EQ.", "=",   tok::real_eq,       Wrap::plain,   0},
+                                 {"=",    "=",   tok::real_eq,       Wrap::plain,   0}};
+constexpr Operator kLevel8[]  = {{"|",    "|",   tok::int_or,        Wrap::integer, '|'}};
+constexpr Operator kLevel9[]  = {{"&",    "&",   tok::int_and,       Wrap::integer, '&'}};
+constexpr Operator kLevel10[] = {{"<<",   "<<",  tok::int_shl,       Wrap::integer, 0},
+                                 {">>",   ">>",  tok::int_shr,       Wrap::integer, 0}};
+constexpr Operator kLevel11[] = {{"+",    "+",   tok::real_add,      Wrap::plain,   0},
+                                 {"-",    "-",   tok::real_sub,      Wrap::plain,   0}};
+constexpr Operator kLevel12[] = {{"MOD",  "MOD", tok::real_mod,      Wrap::plain,   0},
+                                 {"DIV",  "DIV", tok::real_int_div,  Wrap::plain,   0},
+                                 {"%",    "%",   tok::int_mod,       Wrap::integer, 0},
+                                 {"\\",   "\\",  tok::int_div,       Wrap::integer, 0}};
+constexpr Operator kLevel13[] = {{"*",    "*",   tok::real_mul,      Wrap::plain,   0},
+                                 {"/",    "/",   tok::real_div,      Wrap::plain,   0}};
+constexpr Operator kLevel14[] = {{"^",    "^",   tok::real_pow,      Wrap::plain,   '^'}};
 // clang-format on
 
 template <size_t N>
@@ -160,9 +158,13 @@ void decimal_number(LineTokenizer& t) {
 }
 
 // clang-format off
-constexpr uint16_t kPushScalar[5]  = {158, 89, 164, 160, 162};  // double, 32-bit, boolean, 16-bit, byte
-constexpr uint16_t kPushElement[5] = {356, 360, 364, 368, 372};  // one index
-constexpr uint16_t kPushElements[5] = {385, 389, 393, 397, 401}; // several indices, then the count
+constexpr uint16_t kPushScalar[5] = {tok::push_real_var, tok::push_long, tok::push_bool_var, tok::push_word_var,
+                                     tok::push_byte_var};  // double, 32-bit, boolean, 16-bit, byte
+constexpr uint16_t kPushElement[5] = {tok::push_real_elem, tok::push_long_elem, tok::push_bool_elem,
+                                      tok::push_word_elem, tok::push_byte_elem};  // one index
+// several indices, then the count
+constexpr uint16_t kPushElements[5] = {tok::push_real_elem_n, tok::push_long_elem_n, tok::push_bool_elem_n,
+                                       tok::push_word_elem_n, tok::push_byte_elem_n};
 // clang-format on
 
 bool numeric_variable(LineTokenizer& t) {
@@ -191,12 +193,13 @@ bool record_element(LineTokenizer& t) {
     uint16_t push_int = 634, push_real = 635;
     uint16_t rec = t.recognise_name(17);
     if (!rec) {
-        rec = record_array_index(t);
-        if (!rec || !t.match_char('.')) {
+        RecordArrayIndex a = record_array_index(t);
+        if (!a || !t.match_char('.')) {
             t.restore(start);
             return false;
         }
-        push_int = 1095, push_real = 1096;
+        rec = a.array;
+        push_int = a.token(1095), push_real = a.token(1096);
     }
     if (uint16_t e = t.recognise_name(14)) {
         t.emit({push_int, rec, e, 2});

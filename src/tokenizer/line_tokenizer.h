@@ -50,13 +50,14 @@
 #include <span>
 #include <string_view>
 
+#include "tokenizer/syntax_error.h"
+#include "tokenizer/token_catalogue.h"
+
 namespace lyn::tokenizer {
 
-class NamesTable;
+namespace tok = tokens::tok;
 
-// The syntax error: where a line is rejected. It carries nothing; the tokenizer's
-// farthest_column() says where.
-struct SyntaxError {};
+class NamesTable;
 
 inline constexpr int kMaxTokenWords = 391;     // words before the end token
 inline constexpr int kMaxInputChars = 255;     // longer lines are refused

@@ -11,30 +11,30 @@
 namespace lyn::tokenizer {
 
 // clang-format off
-//                                                   suffix   question     shift
+//                                                   suffix   question
 const std::array<NameKindInfo, kNameKindCount> kNameKinds = {{
-    /*  0 double            */ {"#",   "Variable",  3},
-    /*  1 32-bit integer    */ {"%",   "Variable",  2},
-    /*  2 boolean           */ {"!",   "Variable",  0},
-    /*  3 16-bit integer    */ {"&",   "Variable",  1},
-    /*  4 byte              */ {"|",   "Variable",  0},
-    /*  5 string            */ {"$",   "Variable",  2},
-    /*  6 double array      */ {"#()", "Array",     4},
-    /*  7 32-bit array      */ {"%()", "Array",     4},
-    /*  8 boolean array     */ {"!()", "Array",     4},
-    /*  9 16-bit array      */ {"&()", "Array",     4},
-    /* 10 byte array        */ {"|()", "Array",     4},
-    /* 11 string array      */ {"$()", "Array",     4},
-    /* 12 procedure         */ {"",    "Procedure", 2},
-    /* 13 record type name  */ {":",   "TYPE",      1},
-    /* 14 integer element   */ {"",    "Element",   3},
-    /* 15 double element    */ {"#",   "Element",   3},
-    /* 16 string element    */ {"$",   "Element",   3},
-    /* 17 record variable   */ {".",   "TYPE-Var",  3},
-    /* 18 record array      */ {"[",   "TYPE-Arr",  3},
-    /* 19 numeric function  */ {"",    "Function",  2},
-    /* 20 string function   */ {"$",   "Function",  2},
-    /* 21 label             */ {":",   "Label",     4},
+    /*  0 double            */ {"#",   "Variable"},
+    /*  1 32-bit integer    */ {"%",   "Variable"},
+    /*  2 boolean           */ {"!",   "Variable"},
+    /*  3 16-bit integer    */ {"&",   "Variable"},
+    /*  4 byte              */ {"|",   "Variable"},
+    /*  5 string            */ {"$",   "Variable"},
+    /*  6 double array      */ {"#()", "Array"},
+    /*  7 32-bit array      */ {"%()", "Array"},
+    /*  8 boolean array     */ {"!()", "Array"},
+    /*  9 16-bit array      */ {"&()", "Array"},
+    /* 10 byte array        */ {"|()", "Array"},
+    /* 11 string array      */ {"$()", "Array"},
+    /* 12 procedure         */ {"",    "Procedure"},
+    /* 13 record type name  */ {":",   "TYPE"},
+    /* 14 integer element   */ {"",    "Element"},
+    /* 15 double element    */ {"#",   "Element"},
+    /* 16 string element    */ {"$",   "Element"},
+    /* 17 record variable   */ {".",   "TYPE-Var"},
+    /* 18 record array      */ {"[",   "TYPE-Arr"},
+    /* 19 numeric function  */ {"",    "Function"},
+    /* 20 string function   */ {"$",   "Function"},
+    /* 21 label             */ {":",   "Label"},
 }};
 // clang-format on
 
@@ -185,7 +185,7 @@ uint16_t NamesTable::look_up_or_add(int kind, std::string_view name) {
     if (!ask_new_name(kind, name)) throw SyntaxError{};
     index = count(kind);
     // The operand is index << shift and must stay a 16-bit offset.
-    if ((uint32_t{index} + 1) << kNameKinds[static_cast<size_t>(kind)].shift > 0x10000)
+    if ((uint32_t{index} + 1) * tokens::name_kind_bytes[static_cast<size_t>(kind)] > 0x10000)
         runtime::raise_error(err::out_of_memory);
     uint16_t used = used_bytes(kind);
     if (used + name.size() + 4u >= list_size(kind)) grow_list(kind, static_cast<uint16_t>(used + name.size()));

@@ -7,14 +7,21 @@ namespace lyn::tokenizer {
 namespace {
 
 // clang-format off
-//                                    double 32-bit bool 16-bit byte string
-constexpr uint16_t kDim1[6]        = {358,   362,   366, 370,   374, 430};
-constexpr uint16_t kDimN[6]        = {384,   388,   392, 396,   400, 434};
-constexpr uint16_t kErase[6]       = {359,   363,   367, 371,   375, 431};
-constexpr uint16_t kClearScalar[6] = {167,   166,   170, 168,   169, 0};
-constexpr uint16_t kSwap[6]        = {222,   223,   226, 224,   225, 436};
-constexpr uint16_t kSwapRefs[6]    = {1084,  1085,  1086, 1087, 1088, 1089};
-constexpr uint16_t kRefScalar[6]   = {204,   205,   206, 207,   208, 425};
+// By scalar kind: double, 32-bit, boolean, 16-bit, byte, string.
+constexpr uint16_t kDim1[6] = {tok::dim_real, tok::dim_long, tok::dim_bool, tok::dim_word, tok::dim_byte,
+                               tok::dim_string};
+constexpr uint16_t kDimN[6] = {tok::dim_real_n, tok::dim_long_n, tok::dim_bool_n, tok::dim_word_n, tok::dim_byte_n,
+                               tok::dim_string_n};
+constexpr uint16_t kErase[6] = {tok::erase_real, tok::erase_long, tok::erase_bool, tok::erase_word, tok::erase_byte,
+                                tok::erase_string};
+constexpr uint16_t kClearScalar[6] = {tok::zero_real, tok::zero_long, tok::zero_bool, tok::zero_word, tok::zero_byte,
+                                      0};
+constexpr uint16_t kSwap[6] = {tok::swap_real, tok::swap_long, tok::swap_bool, tok::swap_word, tok::swap_byte,
+                               tok::swap_string};
+constexpr uint16_t kSwapRefs[6] = {tok::swap_real_refs, tok::swap_long_refs, tok::swap_bool_refs,
+                                   tok::swap_word_refs, tok::swap_byte_refs, tok::swap_string_refs};
+constexpr uint16_t kRefScalar[6] = {tok::ref_real, tok::ref_long, tok::ref_bool, tok::ref_word, tok::ref_byte,
+                                    tok::push_string_var};
 // clang-format on
 
 constexpr unsigned kIntegerArrays = 0x1A;  // 32-bit, 16-bit, byte
@@ -47,8 +54,8 @@ void single_index(LineTokenizer& t) {
 bool parse_dim(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t type = t.recognise_name(13)) {
-            if (uint16_t array = record_array_index(t)) {
-                t.emit({1092, type, array});
+            if (RecordArrayIndex array = record_array_bounds(t)) {
+                emit_record_dim(t, type, array);
                 continue;
             }
             uint16_t rec = t.recognise_name(17);
@@ -137,7 +144,33 @@ NameRef swap_side(LineTokenizer& t, unsigned kinds_mask) {
     return a;
 }
 
+// One side of a SWAP of whole records: rec. or a[i] with no element after it.
+bool record_swap_side(LineTokenizer& t) {
+    Cursors start = t.save();
+    if (uint16_t rec = t.recognise_name(17)) {
+        t.skip_blanks();
+        if (t.peek() == ',' || t.at_end()) {
+            t.emit({646, rec});
+            return true;
+        }
+    } else if (RecordArrayIndex array = record_array_index(t)) {
+        t.skip_blanks();
+        if (t.peek() != '.') {
+            t.emit({array.token(1094), array.array});
+            return true;
+        }
+    }
+    t.restore(start);
+    return false;
+}
+
 bool parse_swap(LineTokenizer& t, uint16_t) {
+    if (record_swap_side(t)) {
+        t.expect_comma();
+        if (!record_swap_side(t)) t.syntax_error();
+        t.emit(1104);
+        return true;
+    }
     NameRef a;
     if (whole_array(t, a)) {
         t.expect_comma();

@@ -134,12 +134,28 @@ void item_reference(LineTokenizer& t) {
     t.emit_int32(v.kind);
 }
 
-uint16_t record_array_index(LineTokenizer& t) {
-    uint16_t array = t.recognise_name(18);
-    if (!array) return 0;
-    t.integer_expression();
+RecordArrayIndex record_array_bounds(LineTokenizer& t) {
+    constexpr uint16_t kMostIndices = 6;
+    RecordArrayIndex a{t.recognise_name(18), 0};
+    if (!a) return a;
+    do {
+        if (a.count == kMostIndices) t.syntax_error();
+        t.integer_expression();
+        ++a.count;
+    } while (t.match_char(','));
     t.expect_char(']');
-    return array;
+    return a;
+}
+
+RecordArrayIndex record_array_index(LineTokenizer& t) {
+    RecordArrayIndex a = record_array_bounds(t);
+    if (a.count > 1) t.emit({1106, a.array, a.count});
+    return a;
+}
+
+void emit_record_dim(LineTokenizer& t, uint16_t type, const RecordArrayIndex& a) {
+    if (a.count > 1) t.emit({1105, type, a.array, a.count});
+    else t.emit({1092, type, a.array});
 }
 
 void reverse_groups(LineTokenizer& t, const uint16_t* starts, int n, int end) {
@@ -168,18 +184,20 @@ constexpr ByReference kByReference[] = {
     {158, 204, 3}, {89, 205, 4}, {164, 206, 4}, {160, 207, 4}, {162, 208, 4},
 };
 
-// A record variable alone, for a VAR record parameter.
+// A record variable or a record array element alone, for a VAR record parameter.
 bool record_argument(LineTokenizer& t) {
     Cursors start = t.save();
     uint16_t rec = t.recognise_name(17);
-    if (!rec) return false;
+    RecordArrayIndex array = rec ? RecordArrayIndex{} : record_array_index(t);
+    if (!rec && !array) return false;
     t.skip_blanks();
     if (t.peek() != ',' && t.peek() != ')' && !t.at_end()) {
         t.restore(start);
         return false;
     }
-    t.emit({1090, rec});
-    t.emit_int32(17);
+    if (rec) t.emit({1090, rec});
+    else t.emit({array.token(1101), array.array});
+    t.emit_int32(rec ? 17 : 18);
     return true;
 }
 

@@ -23,7 +23,7 @@ uint16_t label_name(LineTokenizer& t) {
 
 // FOR and NEXT: control variables of the double, 32-bit, 16-bit and byte kinds.
 constexpr unsigned kForKinds = 0x1B;
-constexpr uint16_t kForBase[6] = {269, 245, 0, 257, 263, 0};
+constexpr uint16_t kForBase[6] = {tok::for_real, tok::for_long, 0, tok::for_word, tok::for_byte, 0};
 
 // NEXT v: [base + 3][v][0][slot].
 bool next_variable(LineTokenizer& t) {
@@ -68,7 +68,7 @@ uint16_t bare_procedure(LineTokenizer& t) {
 // CASE value: a 32-, 16-bit or byte variable, a decimal integer, a hexadecimal, octal or
 // binary constant, or up to four characters in quotes, all as 32-bit values.
 void case_value(LineTokenizer& t) {
-    static constexpr uint16_t kPush[6] = {0, 89, 0, 160, 162, 0};
+    static constexpr uint16_t kPush[6] = {0, tok::push_long, 0, tok::push_word_var, tok::push_byte_var, 0};
     NameRef v = scalar_name(t, 0x1A);
     if (v.kind >= 0) {
         t.emit({kPush[v.kind], v.name, 0});

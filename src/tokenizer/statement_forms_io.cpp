@@ -532,8 +532,8 @@ bool parse_out(LineTokenizer& t, uint16_t) {
         if (!t.at_input_end() && !LineTokenizer::is_blank(t.peek())) t.put_text(' ');
         width = mark == '&' ? 1 : mark == '%' ? 2 : 0;
     }
-    static constexpr uint16_t kChannelTokens[3] = {407, 409, 411};
-    static constexpr uint16_t kPortTokens[3] = {616, 618, 620};
+    static constexpr uint16_t kChannelTokens[3] = {tok::print_chr, tok::print_mki, tok::print_mkl};
+    static constexpr uint16_t kPortTokens[3] = {tok::out_port_byte, tok::out_port_word, tok::out_port_long};
     t.skip_blanks();
     if (t.peek() == '#') {
         channel_number(t);

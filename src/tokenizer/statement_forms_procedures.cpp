@@ -5,9 +5,12 @@ namespace lyn::tokenizer {
 
 namespace {
 
-constexpr uint16_t kValueParameter[6] = {847, 848, 849, 850, 851, 852};
-constexpr uint16_t kReferenceParameter[6] = {853, 854, 855, 856, 857, 858};
-constexpr uint16_t kLocal[6] = {815, 792, 818, 816, 817, 819};
+constexpr uint16_t kValueParameter[6] = {tok::param_real, tok::param_long, tok::param_bool, tok::param_word,
+                                         tok::param_byte, tok::param_string};
+constexpr uint16_t kReferenceParameter[6] = {tok::var_param_real, tok::var_param_long, tok::var_param_bool,
+                                             tok::var_param_word, tok::var_param_byte, tok::var_param_string};
+constexpr uint16_t kLocal[6] = {tok::local_real, tok::local_long, tok::local_bool, tok::local_word, tok::local_byte,
+                                tok::local_string};
 
 // A "(" that the names side may or may not have taken with the name.
 void take_open_parenthesis(LineTokenizer& t) {

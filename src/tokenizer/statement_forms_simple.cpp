@@ -198,7 +198,8 @@ bool parse_deffill(LineTokenizer& t, uint16_t) {
 }
 
 bool parse_defline(LineTokenizer& t, uint16_t) {
-    static constexpr uint16_t kTokens[4] = {598, 597, 599, 600};
+    static constexpr uint16_t kTokens[4] = {tok::defline_style, tok::defline_width, tok::defline_third,
+                                            tok::defline_fourth};
     bool any = false;
     optional_items(t, 4, [&](int i) {
         t.integer_expression();

@@ -41,7 +41,7 @@ TranslationResult Translator::translate(const NameCounts& name_counts, FarPtr em
     for (int kind : {kProcedureKind, kNumericFunctionKind, kStringFunctionKind, kLabelKind}) {
         const FarPtr area = m_store.storage_area(kind);
         if (!area.is_null())
-            mem.fill(area.linear(), 0, uint32_t{m_counts[static_cast<size_t>(kind)]} * editor::kStorageElementSize[static_cast<size_t>(kind)]);
+            mem.fill(area.linear(), 0, uint32_t{m_counts[static_cast<size_t>(kind)]} * tokens::name_kind_bytes[static_cast<size_t>(kind)]);
     }
 
     WalkTables tables;

@@ -75,7 +75,7 @@ protected:
     }
 };
 
-const uint16_t kLineStart = translator::primitive_address(0x115);
+const uint16_t kLineStart = translator::primitive_address(tokens::tok::line_start);
 
 }  // namespace
 

@@ -76,7 +76,7 @@ TEST_F(ProgramFile, LoadedTokensAreAddressesAndEveryBlockEndsWithTheEndToken) {
     ASSERT_TRUE(save_program(*program, "T"));
     // In the file the line starts with the token number.
     std::string file = get("T.LYN");
-    EXPECT_NE(file.find(word(editor::kLineStartToken) + word(tokens::tok::print_string)), std::string::npos);
+    EXPECT_NE(file.find(word(tokens::tok::line_start) + word(tokens::tok::print_string)), std::string::npos);
     ASSERT_EQ(load_program(*program, "T"), LoadStatus::loaded);
     base = store->block_pointer(0).linear();
     std::vector<uint16_t> words_after;
@@ -188,7 +188,7 @@ TEST_F(ProgramFile, TruncatedFilesNeverHalfLoad) {
 
 TEST_F(ProgramFile, InconsistentBlockSectionsAreDamaged) {
     const std::string front = header() + empty_names();
-    const uint16_t ls = editor::kLineStartToken;
+    const uint16_t ls = tokens::tok::line_start;
     // One line: line start, push_int 7 0.
     const std::string tokens = word(ls) + word(tokens::tok::push_int) + word(7) + word(0);
     const std::string entries = word(0) + word(0) + word(1) + word(8) + word(2) + word(1);
@@ -232,7 +232,7 @@ TEST_F(ProgramFile, InconsistentBlockSectionsAreDamaged) {
 }
 
 TEST_F(ProgramFile, MoreBlocksThanTheTableHoldsAreDamaged) {
-    const uint16_t ls = editor::kLineStartToken;
+    const uint16_t ls = tokens::tok::line_start;
     std::string block = block_head('R', 1, 2, 0) + word(ls) + word(0) + word(0) + word(1) + word(2) + word(0) + word(1);
     std::string file = header() + empty_names();
     for (int i = 0; i < editor::kMaxBlocks; ++i) file += block;

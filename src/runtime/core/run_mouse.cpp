@@ -42,7 +42,7 @@ machine::Registers driver_call(Run& r, uint16_t function, uint16_t bx = 0, uint1
 bool driver_installed(Run& r) {
     auto& ints = r.machine.interrupts();
     FarPtr v = ints.vector(0x33);
-    if (v.is_null() || v == machine::InterruptTable::unhooked()) return false;
+    if (v.is_null() || v == machine::InterruptTable::unhooked(0x33)) return false;
     return ints.is_native(v) || r.machine.memory().read8(v.linear()) != kIret;
 }
 

@@ -75,7 +75,7 @@ TEST_F(NoMouseTest, EverythingReadsZeroAndDoesNothing) {
     mouse_define(run, 0x7000);
     mouse_hide(run);
     EXPECT_FALSE(mouse(run).shown);
-    EXPECT_EQ(m.interrupts().vector(0x33), machine::InterruptTable::unhooked());
+    EXPECT_EQ(m.interrupts().vector(0x33), machine::InterruptTable::unhooked(0x33));
 }
 
 TEST_F(RunMouseTest, ReadingsAreScreenPixelsInEveryMode) {

@@ -115,6 +115,36 @@ TEST_F(SystemPrimitivesTest, PauseWaitsItsTicksAndABreakEndsItAndStopsTheRun) {
     EXPECT_EQ(out.error, lyn::err::stopped);
 }
 
+// Runaway guest code: a break ends the CALL between slices and then stops
+// the run; a divide fault ends it with "Divide by zero".
+TEST_F(SystemPrimitivesTest, ABreakEndsARunawayCallAndAGuestDivideFaultIsARunTimeError) {
+    const FarPtr code = memory::allocate_block(m, 16);
+    m.memory().write16(code, 0xFEEB);  // jmp $
+    m.memory().write32(code + 2, 0xF1F7C931);  // xor cx,cx ; div cx
+    bool break_requested = false;
+    run.hooks.break_requested = &break_requested;
+    // The tick hook plays the user pressing Ctrl-Break while the loop runs.
+    m.interrupts().set_vector(0x1C, m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
+    m.start_ticks();
+    op(tk::line_start);
+    push(static_cast<int32_t>(code.as_u32()));
+    op(tk::call);
+    RunOutcome out = go();
+    m.stop_ticks();
+    EXPECT_EQ(out.end, RunEnd::Error);
+    EXPECT_EQ(out.error, lyn::err::stopped);
+
+    m.interrupts().set_vector(0x1C, machine::InterruptTable::unhooked(0x1C));
+    break_requested = false;
+    words.clear();
+    op(tk::line_start);
+    push(static_cast<int32_t>((code + 2).as_u32()));
+    op(tk::call);
+    out = go();
+    EXPECT_EQ(out.end, RunEnd::Error);
+    EXPECT_EQ(out.error, lyn::err::divide_by_zero);
+}
+
 TEST_F(SystemPrimitivesTest, CAndPPutTheirArgumentsOnTheMachineStackInOppositeOrders) {
     std::vector<uint16_t> seen;
     const FarPtr routine = m.interrupts().install_native([&](machine::Registers& regs) {
