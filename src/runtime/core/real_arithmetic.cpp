@@ -2,6 +2,7 @@
 // machine does; see real_arithmetic.h.
 #include "runtime/core/real_arithmetic.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "runtime/core/run_error.h"
@@ -33,6 +34,28 @@ uint32_t to_single(double x) {
     return std::bit_cast<uint32_t>(f);
 }
 
+double from_extended(long double x) {
+    if (x == 0 || !std::isfinite(x)) return static_cast<double>(x);
+    int e;
+    const long double scaled = ldexpl(frexpl(fabsl(x), &e), 53);  // [2^52, 2^53)
+    long double whole = truncl(scaled);
+    if (scaled - whole >= 0.5L) whole += 1.0L;
+    // whole <= 2^53 is exact in a double; ldexp is exact down to the smallest normal.
+    const double d = std::ldexp(static_cast<double>(whole), e - 53);
+    if (is_zero(d)) return 0.0;
+    return x < 0 ? -d : d;
+}
+
+namespace {
+// An extended result as the operators give it: Overflow past the largest double.
+double checked_real(long double x) {
+    if (!std::isfinite(x) || fabsl(x) > static_cast<long double>(DBL_MAX)) raise_error(error::kOverflow);
+    const double d = from_extended(x);
+    if (std::isinf(d)) raise_error(error::kOverflow);
+    return d;
+}
+}  // namespace
+
 double power_integer(double base, int32_t exponent) {
     if (exponent == 0) return 1.0;
     if (is_zero(base)) {
@@ -48,9 +71,7 @@ double power_integer(double base, int32_t exponent) {
         if (n) factor *= factor;
     }
     if (exponent < 0) result = 1.0L / result;
-    if (!std::isfinite(result) || std::fabs(result) > 1.7976931348623157e308L) raise_error(error::kOverflow);
-    if (std::fabs(result) < 2.2250738585072014e-308L) return 0.0;
-    return static_cast<double>(result);
+    return checked_real(result);
 }
 
 double power(double base, double exponent) {
@@ -63,9 +84,7 @@ double power(double base, double exponent) {
         return power_integer(base, static_cast<int32_t>(exponent));
     if (base < 0) raise_error(3);
     long double r = expl(static_cast<long double>(exponent) * logl(static_cast<long double>(base)));
-    if (!std::isfinite(r) || r > 1.7976931348623157e308L) raise_error(error::kOverflow);
-    if (r < 2.2250738585072014e-308L) return 0.0;
-    return static_cast<double>(r);
+    return checked_real(r);
 }
 
 double square(double x) { return power_integer(x, 2); }

@@ -133,6 +133,9 @@ double ceil(double x);
 double trunc(double x);
 double frac(double x);
 double round(double x);
+// An extended-format result back to a double: 53 bits, halves away from zero. Below the
+// smallest normal it is 0, past the largest an infinity (the caller raises its error).
+double from_extended(long double x);
 // To the 4-byte SINGLE{} form; too large raises "SINGLE{} overflow".
 uint32_t to_single(double x);
 
