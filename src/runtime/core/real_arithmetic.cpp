@@ -18,10 +18,8 @@ int32_t cint(double x) {
     return to_int32(r);
 }
 
-double floor(double x) { return is_zero(x) ? 0.0 : std::floor(x); }
-double ceil(double x) { return is_zero(x) ? 0.0 : std::ceil(x); }
-double trunc(double x) { return is_zero(x) ? 0.0 : std::trunc(x); }
-double frac(double x) { return is_zero(x) ? 0.0 : subtract(x, trunc(x)); }
+double mod_slow(double a, double b) { return subtract(a, multiply(trunc(divide(a, b)), b)); }
+double int_div_slow(double a, double b) { return trunc(divide(a, b)); }
 double round(double x) {
     if (is_zero(x)) return 0.0;
     return x >= 0 ? floor(add(x, 0.5)) : ceil(subtract(x, 0.5));
