@@ -48,6 +48,8 @@ public:
     // attention); the run loop checks it at line starts and calls service().
     bool attention() const { return m_attention.load(std::memory_order_relaxed); }
     void request_attention() { m_attention.store(true, std::memory_order_relaxed); }
+    // The word itself, for a loop that keeps its address in a register.
+    const std::atomic<bool>& attention_word() const { return m_attention; }
     // Runs pending ticks and takes host events without blocking.
     void service();
     // Blocks until a host event arrives or timeout_ms passes (< 0: forever),

@@ -4,6 +4,7 @@
 // VM_CASE/VM_NEXT build one body two ways: a switch (debug and sanitizer builds)
 // and computed goto with a label per token (release builds).
 #include <algorithm>
+#include <atomic>
 
 #include "editor/program_store.h"
 #include "machine/machine.h"
@@ -88,10 +89,20 @@ void dispatch_loop(Run& r) {
     const uint8_t* ip = r.ip;
     uint8_t* sp = r.sp;
     unsigned t = 0;
+    const std::atomic<bool>& attention = r.machine.attention_word();
 
 #define SYNC() (r.ip = ip, r.sp = sp)
 #define RELOAD() (ip = r.ip, sp = r.sp)
+#ifdef LYN_THREADED_DISPATCH
+    // The raw word indexes the label table; tokens sharing a body tell themselves apart by it.
+#define FETCH() (t = load16(ip), ip += 2)
+#define TOKEN_IS(name) (t == translator::primitive_address(tok::name))
+#define TOKEN_INDEX() ((t - translator::kFirstEntry) >> 2)
+#else
 #define FETCH() (t = dispatch_index(load16(ip)), ip += 2)
+#define TOKEN_IS(name) (t == tok::name)
+#define TOKEN_INDEX() t
+#endif
 #define OPW(n) load16(ip + 2 * (n))
 #define OPL(n) load32(ip + 2 * (n))
 #define TOPI() load32(sp)
@@ -154,11 +165,19 @@ void dispatch_loop(Run& r) {
     }
 
 #ifdef LYN_THREADED_DISPATCH
-    void* labels[kDispatchSize];
-    std::fill(std::begin(labels), std::end(labels), &&L_generic);
-#define X(name) labels[tok::name] = &&L_##name;
-    LYN_INLINE_PRIMITIVES(X)
+    // Every 16-bit word has its entry: a primitive's address its body (or the table call),
+    // any other word the one that raises "Address wrong". Filled once; the labels stay put.
+    static void* labels[0x10000];
+    static std::atomic<bool> labels_ready{false};
+    if (!labels_ready.load(std::memory_order_acquire)) {
+        std::fill(std::begin(labels), std::end(labels), &&L_bad_word);
+        for (unsigned k = 0; k < unsigned{kDispatchSize}; ++k)
+            labels[translator::primitive_address(static_cast<uint16_t>(k))] = &&L_generic;
+#define X(name) labels[translator::primitive_address(tok::name)] = &&L_##name;
+        LYN_INLINE_PRIMITIVES(X)
 #undef X
+        labels_ready.store(true, std::memory_order_release);
+    }
 #define VM_CASE(name) L_##name:
 #define VM_NEXT()            \
     do {                     \
@@ -182,7 +201,7 @@ void dispatch_loop(Run& r) {
         VM_CASE(line_start) {
             r.line = ip;
             r.line_segment = r.code_segment;
-            if ((r.flags | static_cast<uint8_t>(r.machine.attention())) != 0) {
+            if (attention.load(std::memory_order_relaxed)) [[unlikely]] {
                 SYNC();
                 line_start_slow(r);
                 RELOAD();
@@ -422,7 +441,7 @@ void dispatch_loop(Run& r) {
         VM_CASE(for_long) VM_CASE(local_for_long) {
             int32_t limit = POPI();
             int32_t start = POPI();
-            uint8_t* v = t == tok::for_long ? GLOBAL(1) : LOCAL();
+            uint8_t* v = TOKEN_IS(for_long) ? GLOBAL(1) : LOCAL();
             store32(v, start);
             if (start > limit) {
                 JUMP(2);
@@ -437,7 +456,7 @@ void dispatch_loop(Run& r) {
             VM_NEXT();
         }
         VM_CASE(next_long) VM_CASE(local_next_long) {
-            uint8_t* v = t == tok::next_long ? GLOBAL(1) : LOCAL();
+            uint8_t* v = TOKEN_IS(next_long) ? GLOBAL(1) : LOCAL();
             int32_t now = load32(v);
             int32_t limit = load32(r.frames + r.fp - 6);
             if (now < limit) {
@@ -451,7 +470,7 @@ void dispatch_loop(Run& r) {
             VM_NEXT();
         }
         VM_CASE(next_long_step) VM_CASE(local_next_long_step) {
-            uint8_t* v = t == tok::next_long_step ? GLOBAL(1) : LOCAL();
+            uint8_t* v = TOKEN_IS(next_long_step) ? GLOBAL(1) : LOCAL();
             const uint8_t* f = r.frames + r.fp - 10;
             int64_t limit = load32(f);
             int64_t step = load32(f + 4);
@@ -471,6 +490,8 @@ void dispatch_loop(Run& r) {
         VM_CASE(dup_int) VM_CASE(dup_real) { std::memcpy(sp + 8, sp, 8); sp += 8; VM_NEXT(); }
 
 #ifdef LYN_THREADED_DISPATCH
+    L_bad_word:
+        t = translator::primitive_address(kBadWordToken);
     L_generic:
 #else
         default:
@@ -478,7 +499,7 @@ void dispatch_loop(Run& r) {
         generic:
         {
             SYNC();
-            r.table->get(static_cast<uint16_t>(t))(r);
+            r.table->get(static_cast<uint16_t>(TOKEN_INDEX()))(r);
             RELOAD();
             VM_NEXT();
         }
@@ -491,6 +512,8 @@ void dispatch_loop(Run& r) {
 #undef SYNC
 #undef RELOAD
 #undef FETCH
+#undef TOKEN_IS
+#undef TOKEN_INDEX
 #undef OPW
 #undef OPL
 #undef TOPI

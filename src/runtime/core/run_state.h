@@ -339,7 +339,8 @@ struct Run {
     FarPtr line_position() const {
         return {static_cast<uint16_t>(line - (memory + (uint32_t{line_segment} << 4))), line_segment};
     }
-    void set_flag(uint8_t f) { flags |= f; }
+    // A flag also asks the machine for attention: the line start tests that one word.
+    void set_flag(uint8_t f);
     void clear_flag(uint8_t f) { flags = static_cast<uint8_t>(flags & ~f); }
 };
 
