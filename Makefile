@@ -3,7 +3,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps layering build run test test-debug test-sanitize fuzz bench clean
+.PHONY: all deps layering build run test test-debug test-release test-sanitize fuzz bench clean
 
 all: build
 
@@ -17,13 +17,17 @@ build: deps
 run: build
 	./build/lyn $(ARGS)
 
-test: deps layering test-debug test-sanitize fuzz
+test: deps layering test-debug test-release test-sanitize fuzz
 	@echo "all test suites passed"
 
 test-debug:
 	@cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-debug -j $(JOBS)
 	@cd build-debug && ctest --output-on-failure -j $(JOBS)
+
+# The release build runs the threaded dispatcher that users run; it also leaves build/lyn.
+test-release: build
+	@cd build && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLYN_SANITIZE=ON -DLYN_BENCH=OFF $(CMAKE_FLAGS) >/dev/null

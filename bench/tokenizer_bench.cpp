@@ -43,7 +43,7 @@ const char* const kMix[] = {
 
 std::vector<std::string> listing() {
     std::vector<std::string> lines;
-    for (int i = 0; i < 10000; ++i) lines.emplace_back(kMix[i % (sizeof kMix / sizeof kMix[0])]);
+    for (size_t i = 0; i < 10000; ++i) lines.emplace_back(kMix[i % (sizeof kMix / sizeof kMix[0])]);
     return lines;
 }
 

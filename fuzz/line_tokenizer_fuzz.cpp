@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 #include "tokenizer/token_catalogue.h"

@@ -8,7 +8,7 @@
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lyn::progfile;

@@ -11,7 +11,7 @@
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "startup/entry.h"
 #include "startup/program_run.h"

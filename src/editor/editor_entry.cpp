@@ -14,7 +14,7 @@
 #include "progfile/file_names.h"
 #include "progfile/program_file.h"
 #include "runtime/core/error_messages.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "startup/entry.h"
 #include "startup/system.h"
@@ -61,7 +61,7 @@ ScreenEditor::~ScreenEditor() {
 
 void ScreenEditor::enter() {
     m_work_area = runtime::memory::allocate_block(m_machine, kWorkAreaBytes);
-    if (m_work_area.is_null()) startup::exit_routine(m_system, runtime::error::kOutOfMemory);
+    if (m_work_area.is_null()) startup::exit_routine(m_system, err::out_of_memory);
     m_translator = std::make_unique<translator::Translator>(m_machine, m_store, m_work_area);
     if (!m_run) {
         m_own_run = std::make_unique<EditorRun>(EditorRun::Parts{m_system, m_program, m_source, m_tokenizer, *m_translator});
@@ -96,7 +96,7 @@ void ScreenEditor::show_error_alert() {
     if (m_program.loading) {
         // The load has closed its file and, out of memory, cleared the program.
         m_program.loading = false;
-        if (m_error == runtime::error::kOutOfMemory) m_program.clear();
+        if (m_error == err::out_of_memory) m_program.clear();
     }
     set_geometry();
     gui::alert(m_system, 1, runtime::editor_error_text(m_error), 1, "Return");

@@ -9,7 +9,7 @@
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/dos_blocks.h"
 #include "progfile/program_file.h"
@@ -39,7 +39,7 @@ EditorRun::~EditorRun() {
 startup::ProgramRunner& EditorRun::runner() {
     if (!m_runner) {
         startup::System& s = m_parts.system;
-        if (s.run_stack_segment == 0) runtime::raise_error(runtime::error::kOutOfMemory);
+        if (s.run_stack_segment == 0) runtime::raise_error(err::out_of_memory);
         m_runner = std::make_unique<startup::ProgramRunner>(m_parts.program, s.strings, s.arrays, s.run_stack_segment,
                                                             static_cast<uint16_t>(s.run_stack_paragraphs * 16),
                                                             s.run_stack_initial_sp);
@@ -104,10 +104,10 @@ bool EditorRun::run_program() {
     case startup::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
     case startup::ProgramRunEnd::NewProgram: throw runtime::ProgramRestartRequest{true};
     case startup::ProgramRunEnd::Quit: startup::exit_routine(m_parts.system, result.quit_status);
-    case startup::ProgramRunEnd::Structure: runtime::raise_error(runtime::error::kOutOfMemory);  // translated before: cannot happen
+    case startup::ProgramRunEnd::Structure: runtime::raise_error(err::out_of_memory);  // translated before: cannot happen
     case startup::ProgramRunEnd::Error: break;
     }
-    m_stopped = result.error == runtime::error::kStopped;
+    m_stopped = result.error == err::stopped;
     m_error_position = m_stopped ? run.break_position : run.error_position;
     runtime::raise_error(result.error);
 }
@@ -121,7 +121,7 @@ bool EditorRun::program_outcome(const runtime::RunOutcome& out) {
     case runtime::RunEnd::Quit: startup::exit_routine(m_parts.system, out.quit_status);
     case runtime::RunEnd::Error: break;
     }
-    m_stopped = out.error == runtime::error::kStopped;
+    m_stopped = out.error == err::stopped;
     if (!m_stopped && run.table->close_files) run.table->close_files(run);
     m_error_position = out.error_position;
     runtime::raise_error(out.error);
@@ -204,7 +204,7 @@ void EditorRun::direct_line(const std::string& line) {
     code[n++] = translator::primitive_address(0);
     machine::Machine& m = m_parts.system.machine;
     if (m_direct_code.is_null()) m_direct_code = runtime::memory::allocate_block(m, kDirectCodeBytes);
-    if (m_direct_code.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+    if (m_direct_code.is_null()) runtime::raise_error(err::out_of_memory);
     m.memory().write_block(m_direct_code.linear(), code.data(), static_cast<uint32_t>(n * 2));
     // New names of the line need their storage before it runs.
     p.rebuild_variable_storage();

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "translator/primitive_table.h"
 
@@ -115,7 +115,7 @@ void ProgramStore::reserve_room(uint32_t bytes) {
     FarPtr now = old;
     if (!m_machine.dos().resize(old.segment, runtime::memory::paragraphs_for(needed)).ok()) {
         FarPtr fresh = runtime::memory::allocate_block(m_machine, static_cast<uint16_t>(needed));
-        if (fresh.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+        if (fresh.is_null()) runtime::raise_error(err::out_of_memory);
         m_machine.memory().move(fresh.linear(), old.linear(), block_capacity(b));
         runtime::memory::release_block(m_machine, old);
         now = fresh;
@@ -210,7 +210,7 @@ void ProgramStore::shift_tokens(int delta) {
 
 FarPtr ProgramStore::new_empty_block(uint32_t capacity) {
     FarPtr p = runtime::memory::allocate_block(m_machine, static_cast<uint16_t>(capacity));
-    if (p.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+    if (p.is_null()) runtime::raise_error(err::out_of_memory);
     uint32_t at = p.linear();
     write16(at, 0);
     write16(at + 2, 0);
@@ -479,9 +479,9 @@ void ProgramStore::rebuild_variable_storage(const std::array<uint16_t, kNameKind
         uint32_t old_size = uint32_t{m_storage_count[kind]} * kStorageElementSize[kind];
         FarPtr area{};
         if (size != 0) {
-            if (size > 0xFFF0) runtime::raise_error(runtime::error::kOutOfMemory);
+            if (size > 0xFFF0) runtime::raise_error(err::out_of_memory);
             area = runtime::memory::allocate_block(m_machine, static_cast<uint16_t>(size));
-            if (area.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+            if (area.is_null()) runtime::raise_error(err::out_of_memory);
             mem.fill(area.linear(), 0, size);
             if (!m_storage[kind].is_null()) mem.move(area.linear(), m_storage[kind].linear(), std::min(size, old_size));
         }

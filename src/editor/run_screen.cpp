@@ -202,7 +202,7 @@ void RunScreen::write_plane(int plane, const uint8_t* in, uint32_t bytes) {
     gc_out(m, machine::gc_reg::kEnableSetReset, 0x00);
     gc_out(m, machine::gc_reg::kRotateFunction, 0x00);
     gc_out(m, machine::gc_reg::kBitMask, 0xFF);
-    seq_out(m, machine::seq_reg::kMapMask, m_region == Region::Planes ? static_cast<uint8_t>(1 << plane) : 0x0F);
+    seq_out(m, machine::seq_reg::kMapMask, static_cast<uint8_t>(m_region == Region::Planes ? 1 << plane : 0x0F));
     m.memory().write_block(kPlanarBase, in, bytes);
 }
 

@@ -202,12 +202,12 @@ void draw_frame(GraphicsState& g, const FrameLayout& f, bool active, std::string
         const uint8_t back = active ? k.title_fill : k.paper;
         const uint8_t fore = active ? k.title_text : k.ink;
         fill(g, f.title, back);
-        int left = f.title.x + (f.close_box.empty() ? 0 : f.close_box.width);
-        int right = f.title.x + f.title.width - (f.up_box.empty() ? 0 : f.up_box.width) -
+        int title_left = f.title.x + (f.close_box.empty() ? 0 : f.close_box.width);
+        int title_right = f.title.x + f.title.width - (f.up_box.empty() ? 0 : f.up_box.width) -
                     (f.down_box.empty() ? 0 : f.down_box.width);
-        const int room = right - left - 4;
+        const int room = title_right - title_left - 4;
         const int shown = static_cast<int>(std::min(title.size(), static_cast<size_t>(std::max(room, 0) / 8)));
-        text(g, left + (right - left - 8 * shown) / 2, f.title, title, room, fore, back);
+        text(g, title_left + (title_right - title_left - 8 * shown) / 2, f.title, title, room, fore, back);
         glyph_box(g, f.close_box, '\x0F', k, active);
         glyph_box(g, f.down_box, '\x19', k, active);
         glyph_box(g, f.up_box, '\x18', k, active);

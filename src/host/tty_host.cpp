@@ -361,9 +361,9 @@ private:
         if (b & BUTTON1_PRESSED) m_mouse_buttons |= 1;
         if (b & BUTTON3_PRESSED) m_mouse_buttons |= 2;
         if (b & BUTTON2_PRESSED) m_mouse_buttons |= 4;
-        if (b & BUTTON1_RELEASED) m_mouse_buttons &= ~1;
-        if (b & BUTTON3_RELEASED) m_mouse_buttons &= ~2;
-        if (b & BUTTON2_RELEASED) m_mouse_buttons &= ~4;
+        if (b & BUTTON1_RELEASED) m_mouse_buttons &= static_cast<uint8_t>(~1);
+        if (b & BUTTON3_RELEASED) m_mouse_buttons &= static_cast<uint8_t>(~2);
+        if (b & BUTTON2_RELEASED) m_mouse_buttons &= static_cast<uint8_t>(~4);
         push_mouse(me.x, me.y, m_mouse_buttons);
     }
 

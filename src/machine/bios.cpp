@@ -64,7 +64,7 @@ void Bios::fill_data_area() {
     uint16_t serial = 0;
     for (const auto& file : config.com_files) serial = static_cast<uint16_t>(serial + !file.empty());
     bool mono = m_machine.video().mono_display();
-    uint16_t equipment = static_cast<uint16_t>((3u << 14) | (serial << 9) | ((mono ? 3u : 2u) << 4));
+    uint16_t equipment = static_cast<uint16_t>((3u << 14) | (static_cast<unsigned>(serial) << 9) | ((mono ? 3u : 2u) << 4));
     mem.write16(bda::kEquipment, equipment);
     mem.write16(bda::kMemoryKb, config.conventional_kb);
     mem.write8(bda::kMidnight, 0);

@@ -46,7 +46,7 @@ OpenFile* file_of(DosFileState& s, uint16_t handle, int* index = nullptr) {
     if (handle >= s.handles.size() || s.handles[handle] == kFreeHandle) return nullptr;
     int i = s.handles[handle];
     if (index) *index = i;
-    return &s.files[i];
+    return &s.files[static_cast<size_t>(i)];
 }
 
 void mirror_handle(DosFileState& s, uint16_t handle) {
@@ -100,7 +100,7 @@ void stamp_and_close(DosFileState& s, OpenFile& f) {
 }
 
 void release_file(DosFileState& s, int index) {
-    OpenFile& f = s.files[index];
+    OpenFile& f = s.files[static_cast<size_t>(index)];
     if (--f.refs > 0) return;
     stamp_and_close(s, f);
     std::erase_if(s.locks, [&](const RegionLock& lock) { return lock.file == index; });
@@ -116,8 +116,8 @@ DosResult bind_handle(DosFileState& s, OpenFile entry) {
         return fail(s, dos_error::kTooManyOpenFiles);
     }
     entry.refs = 1;
-    s.files[i] = std::move(entry);
-    s.handles[h] = static_cast<uint8_t>(i);
+    s.files[static_cast<size_t>(i)] = std::move(entry);
+    s.handles[static_cast<size_t>(h)] = static_cast<uint8_t>(i);
     mirror_handle(s, static_cast<uint16_t>(h));
     return succeed(s, static_cast<uint16_t>(h));
 }
@@ -320,8 +320,8 @@ DosResult Dos::duplicate(uint16_t handle) {
     if (!file_of(s, handle, &index)) return fail(s, dos_error::kInvalidHandle);
     int h = free_handle(s);
     if (h < 0) return fail(s, dos_error::kTooManyOpenFiles);
-    s.handles[h] = static_cast<uint8_t>(index);
-    s.files[index].refs++;
+    s.handles[static_cast<size_t>(h)] = static_cast<uint8_t>(index);
+    s.files[static_cast<size_t>(index)].refs++;
     mirror_handle(s, static_cast<uint16_t>(h));
     return succeed(s, static_cast<uint16_t>(h));
 }
@@ -331,7 +331,7 @@ DosResult Dos::force_duplicate(uint16_t handle, uint16_t target) {
     int index;
     if (!file_of(s, handle, &index) || target >= s.handles.size()) return fail(s, dos_error::kInvalidHandle);
     if (target == handle) return succeed(s);
-    s.files[index].refs++;  // before the close, so that closing a twin keeps the entry
+    s.files[static_cast<size_t>(index)].refs++;  // before the close, so that closing a twin keeps the entry
     if (file_of(s, target)) close(target);
     s.handles[target] = static_cast<uint8_t>(index);
     mirror_handle(s, target);

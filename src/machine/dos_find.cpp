@@ -196,8 +196,8 @@ DosResult Dos::find_first(std::string_view mask, uint16_t attributes) {
         entries = list_directory(s, p.drive, t.path, t.is_root);
     }
     // The least recently used slot takes the new search.
-    int chosen = 0;
-    for (int i = 0; i < kFindSlots; ++i) {
+    size_t chosen = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kFindSlots); ++i) {
         if (s.find_slots[i].generation == 0) {
             chosen = i;
             break;

@@ -11,7 +11,7 @@
 #include "machine/machine.h"
 #include "progfile/file_names.h"
 #include "progfile/program_file.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "tokenizer/token_catalogue.h"
 #include "translator/primitive_table.h"
@@ -132,7 +132,7 @@ public:
         convert_tokens(h);
 
         machine::FarPtr memory = runtime::memory::allocate_block(m_p.machine, static_cast<uint16_t>(needed));
-        if (memory.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+        if (memory.is_null()) runtime::raise_error(err::out_of_memory);
         // Adopted first, so that clearing the program after a later failure frees it.
         m_p.store.adopt_block(b, memory, static_cast<uint16_t>(needed | (h.folded ? 1 : 0)), h.lines);
         write_block(memory.linear(), h, textless);
@@ -192,7 +192,7 @@ private:
         put16(&index[4u + 6u * (lines + 1u) + 4], 1);
         mem.write_block(at, index.data(), static_cast<uint32_t>(index.size()));
         if (h.text_bytes > 0) mem.write_block(at + text_start, m_text.data(), h.text_bytes);
-        for (size_t i = 0; i < m_tokens.size(); ++i) mem.write16(at + token_start + 2u * i, m_tokens[i]);
+        for (size_t i = 0; i < m_tokens.size(); ++i) mem.write16(at + token_start + static_cast<uint32_t>(2u * i), m_tokens[i]);
         mem.write16(at + token_start + h.token_bytes, translator::primitive_address(tokens::tok::end_of_line));
     }
 

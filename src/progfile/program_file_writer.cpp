@@ -101,7 +101,7 @@ void write_block(FileWriter& w, Program& p, int b, bool run_only) {
         uint16_t words[3] = {static_cast<uint16_t>(store.token_offset(b, k) - token0),
                              static_cast<uint16_t>(store.text_offset(b, k) - text0),
                              mem.read16(base + 4u + 6u * k + 4u)};
-        for (int i = 0; i < 3; ++i) {
+        for (unsigned i = 0; i < 3; ++i) {
             entries[6u * k + 2u * i] = static_cast<uint8_t>(words[i]);
             entries[6u * k + 2u * i + 1] = static_cast<uint8_t>(words[i] >> 8);
         }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
@@ -43,9 +43,9 @@ void TableNames::replace_list(int kind, uint16_t count, const uint8_t* bytes, ui
     if (size > 0) {
         // Room as the table keeps it: steps of 16 bytes with more than 4 to spare.
         allocated = (size + 4u) / kListStep * kListStep + kListStep;
-        if (allocated > 0xFFF0) runtime::raise_error(runtime::error::kOutOfMemory);
+        if (allocated > 0xFFF0) runtime::raise_error(err::out_of_memory);
         fresh = runtime::memory::allocate_block(m, static_cast<uint16_t>(allocated));
-        if (fresh.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+        if (fresh.is_null()) runtime::raise_error(err::out_of_memory);
         m.memory().write_block(fresh.linear(), bytes, size);
     }
     if (!old.is_null()) runtime::memory::release_block(m, old);

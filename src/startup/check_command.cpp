@@ -9,7 +9,7 @@
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "startup/tool_input.h"
 #include "translator/translator.h"
 
@@ -53,7 +53,7 @@ int check_command(const CommandLine& cl) {
     } catch (const runtime::RunError& e) {
         std::fprintf(stderr, "%s: %s\n", file.c_str(),
                      e.number == 122 ? "Proc/Func too big"
-                     : e.number == runtime::error::kOutOfMemory ? "Out of memory"
+                     : e.number == err::out_of_memory ? "Out of memory"
                                                                 : "Error");
     }
     return 2;

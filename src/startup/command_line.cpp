@@ -40,6 +40,7 @@ const char* command_line_help() {
            "Modes:\n"
            "  --tokens FILE   print the token line of every line of a listing\n"
            "  --optimised     with --tokens: print the lines after the peephole pass\n"
+           "  --names         with --tokens: the token names after the words (\"; name operands ...\")\n"
            "  --list FILE     print the listing of a program file or listing\n"
            "  --convert IN OUT  turn a listing into a program file or back, by OUT's extension\n"
            "  --check FILE    translate FILE without running it; report the first problem\n"
@@ -89,6 +90,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (arg == "--check") { set_mode(cl, Mode::Check); continue; }
         if (arg == "--run") { set_mode(cl, Mode::Run); continue; }
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
+        if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
         if (take_value(arg, "--host", value)) {
             if (value == "auto") cl.host = HostChoice::Auto;

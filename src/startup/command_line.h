@@ -26,6 +26,7 @@ struct CommandLine {
     std::string lpt_files[4];  // --lpt1 .. --lpt4
     std::string com_files[4];  // --com1 .. --com4
     bool optimised = false;    // --optimised (with --tokens)
+    bool token_names = false;  // --names (with --tokens)
     bool no_optimise = false;  // --no-optimise
 
     // The system's own arguments, as DOS would pass them: FILE, +FILE or + FILE.

@@ -9,7 +9,7 @@
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 namespace lyn::startup {
 
@@ -61,7 +61,7 @@ int load_tool_input(progfile::ToolSession& session, const std::string& host_path
         std::fprintf(stderr, "%s: File I/O Error\n", host_path.c_str());
     } catch (const runtime::RunError& e) {
         std::fprintf(stderr, "%s: %s\n", host_path.c_str(),
-                     e.number == 122 ? "Proc/Func too big" : e.number == runtime::error::kOutOfMemory ? "Out of memory"
+                     e.number == 122 ? "Proc/Func too big" : e.number == err::out_of_memory ? "Out of memory"
                                                                                                  : "Error");
     }
     return 2;

@@ -2,14 +2,11 @@
 #include "startup/program_run.h"
 
 #include "editor/program_store.h"
+#include "errors/run_error.h"
 #include "progfile/program_file.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::startup {
-
-namespace {
-constexpr int kLoadError = 126;
-}
 
 ProgramRunner::ProgramRunner(progfile::Program& program, runtime::memory::StringStore& strings,
                              runtime::memory::ArrayStore& arrays, uint16_t stack_segment, uint16_t stack_bytes,
@@ -111,7 +108,7 @@ ProgramRunResult ProgramRunner::finish(const runtime::RunOutcome& out) {
         break;
     }
     // A break's "Stopped" may be continued: its files stay open.
-    bool stopped = result.end == ProgramRunEnd::Error && result.error == runtime::error::kStopped;
+    bool stopped = result.end == ProgramRunEnd::Error && result.error == err::stopped;
     if (!stopped && m_run.table->close_files) m_run.table->close_files(m_run);
     result.leave_system = m_program.run_only;
     return result;
@@ -121,8 +118,8 @@ ProgramRunResult ProgramRunner::finish(const runtime::RunOutcome& out) {
 ProgramRunResult ProgramRunner::load_error() {
     ProgramRunResult result;
     result.end = ProgramRunEnd::Error;
-    result.error = kLoadError;
-    m_run.err = kLoadError;
+    result.error = err::load_error;
+    m_run.err = err::load_error;
     if (m_run.table->close_files) m_run.table->close_files(m_run);
     return result;
 }

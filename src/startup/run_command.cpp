@@ -21,7 +21,7 @@
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
 #include "runtime/core/error_messages.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/dos_blocks.h"

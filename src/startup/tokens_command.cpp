@@ -7,13 +7,14 @@
 #include <iterator>
 #include <string>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/line_tokenizer.h"
+#include "tokenizer/token_catalogue.h"
 #include "tokenizer/names_table.h"
 
 namespace lyn::startup {
 
-void print_token_lines(std::string_view listing, std::FILE* out, bool optimised) {
+void print_token_lines(std::string_view listing, std::FILE* out, bool optimised, bool with_names) {
     tokenizer::NamesTable names;
     names.set_lower_names(true);  // LN is on unless the configuration says otherwise
     tokenizer::LineTokenizer tokenizer(names);
@@ -29,10 +30,12 @@ void print_token_lines(std::string_view listing, std::FILE* out, bool optimised)
             tokenizer.tokenize_line(line);
             row += 'C';
             row += std::to_string(tokenizer.structure_class());
-            for (uint16_t w : tokenizer.tokens()) {
+            const auto words = tokenizer.tokens();
+            for (uint16_t w : words) {
                 row += ' ';
                 row += std::to_string(w);
             }
+            if (with_names) row += " ; " + tokens::disassemble(words.data(), words.size());
         } catch (const tokenizer::SyntaxError&) {
             row = "E" + std::to_string(tokenizer.farthest_column());
         }
@@ -53,7 +56,7 @@ int tokens_command(const CommandLine& cl) {
     }
     std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
-        print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise);
+        print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise, cl.token_names);
     } catch (const runtime::RunError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "lyn: run-time error %d while tokenizing (names table full)\n", e.number);

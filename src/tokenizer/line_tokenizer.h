@@ -130,7 +130,7 @@ public:
     }
 
     // ---- input ----
-    unsigned char peek(int ahead = 0) const { return static_cast<unsigned char>(m_input[m_in + ahead]); }
+    unsigned char peek(int ahead = 0) const { return static_cast<unsigned char>(m_input[static_cast<size_t>(m_in + ahead)]); }
     bool at_input_end() const { return m_input[m_in] == 0; }
     void advance(int n = 1) { m_in = static_cast<uint16_t>(m_in + n); }
     uint16_t input_pos() const { return m_in; }
@@ -142,7 +142,7 @@ public:
     void put_text(char c);
     void put_text(std::string_view s);
     uint16_t text_pos() const { return m_text_pos; }
-    char text_at(int pos) const { return m_text[pos]; }
+    char text_at(int pos) const { return m_text[static_cast<size_t>(pos)]; }
     // Removes a blank at the end of the text, if there is one.
     void unput_blank();
     // Inserts s into the text at pos (text after it moves right).
@@ -154,7 +154,7 @@ public:
     void emit_int32(int32_t v);                       // [4][low][high]
     void emit_counted(std::string_view bytes);        // length, bytes, pad byte 0
     uint16_t token_pos() const { return m_tok; }
-    uint16_t& token_at(int pos) { return m_tokens[pos]; }
+    uint16_t& token_at(int pos) { return m_tokens[static_cast<size_t>(pos)]; }
     // Drops the words after pos.
     void truncate_tokens(int pos) { m_tok = static_cast<uint16_t>(pos); }
     // Moves the words [mid, end) in front of [first, mid), in place.

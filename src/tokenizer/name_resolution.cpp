@@ -59,7 +59,7 @@ uint16_t LineTokenizer::recognise_name(int cls) {
         restore(start);
         return 0;
     }
-    const int d = m_names.default_type(*input_at(name_at));
+    const int d = m_names.default_type(static_cast<unsigned char>(*input_at(name_at)));
     const bool array = cls >= 6 && cls <= 11;
     const char suffix = required_suffix(cls);
     if (cls == d || cls == d + 6 || cls == 12 || cls == 14) {

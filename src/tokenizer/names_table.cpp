@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "tokenizer/line_tokenizer.h"
 
@@ -143,10 +143,10 @@ std::string NamesTable::name(int kind, uint16_t index) const {
 void NamesTable::grow_list(int kind, uint16_t needed) {
     uint32_t size = list_size(kind);
     while (needed + 4u >= size) size += kListStep;
-    if (size > 0xFFF0) runtime::raise_error(runtime::error::kOutOfMemory);
+    if (size > 0xFFF0) runtime::raise_error(err::out_of_memory);
     auto& m = *m_machine;
     FarPtr fresh = runtime::memory::allocate_block(m, static_cast<uint16_t>(size));
-    if (fresh.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+    if (fresh.is_null()) runtime::raise_error(err::out_of_memory);
     FarPtr old = name_list(kind);
     if (!old.is_null()) {
         m.memory().move(fresh.linear(), old.linear(), list_size(kind));
@@ -186,7 +186,7 @@ uint16_t NamesTable::look_up_or_add(int kind, std::string_view name) {
     index = count(kind);
     // The operand is index << shift and must stay a 16-bit offset.
     if ((uint32_t{index} + 1) << kNameKinds[static_cast<size_t>(kind)].shift > 0x10000)
-        runtime::raise_error(runtime::error::kOutOfMemory);
+        runtime::raise_error(err::out_of_memory);
     uint16_t used = used_bytes(kind);
     if (used + name.size() + 4u >= list_size(kind)) grow_list(kind, static_cast<uint16_t>(used + name.size()));
     uint8_t* bytes = m.memory().raw(name_list(kind)) + used;

@@ -14,9 +14,12 @@ using detail::operand_sizes;
 using detail::stack_effects;
 using detail::variants;
 
+// Index of a token number held in an int.
+constexpr size_t at(int t) { return static_cast<size_t>(t); }
+
 constexpr bool numbers_in_order() {
     for (int t = 0; t < token_count; ++t)
-        if (detail::numbers[t] != t) return false;
+        if (detail::numbers[at(t)] != t) return false;
     return true;
 }
 
@@ -34,21 +37,21 @@ constexpr bool sizes_in_range() {
 
 constexpr bool name_kinds_valid() {
     for (int t = 0; t < token_count; ++t) {
-        const uint8_t k = name_kinds[t];
+        const uint8_t k = name_kinds[at(t)];
         const bool ok = k <= 22 || (k >= 65 && k <= 70) || (k >= 100 && k <= 104) ||
-                        (k == name_kind_counted_string && operand_sizes[t] == -1) ||
-                        (k == name_kind_data && operand_sizes[t] == -2);
+                        (k == name_kind_counted_string && operand_sizes[at(t)] == -1) ||
+                        (k == name_kind_data && operand_sizes[at(t)] == -2);
         if (!ok) return false;
         // The counted-string tokens carry the matching entry and no names.
-        if (operand_sizes[t] == -1 && k != name_kind_counted_string) return false;
-        if (operand_sizes[t] == -2 && k != name_kind_data) return false;
+        if (operand_sizes[at(t)] == -1 && k != name_kind_counted_string) return false;
+        if (operand_sizes[at(t)] == -2 && k != name_kind_data) return false;
         // Every name operand must lie inside the token's operands.
         int needed = 0;
         if (k >= 1 && k <= 6) needed = 2;
         else if (k >= 7 && k <= 22) needed = 1;
         else if (k >= 65 && k <= 70) needed = 4;
         else if (k >= 100 && k <= 104) needed = 2;
-        if (operand_sizes[t] >= 0 && operand_sizes[t] < needed) return false;
+        if (operand_sizes[at(t)] >= 0 && operand_sizes[at(t)] < needed) return false;
     }
     return true;
 }
@@ -56,11 +59,11 @@ constexpr bool name_kinds_valid() {
 constexpr int count_twin_pairs() {
     int pairs = 0;
     for (int t = 0; t < token_count; ++t) {
-        const int v = variants[t];
+        const int v = variants[at(t)];
         if (v == 0) continue;
         const int other = v < 0 ? -v : v;
         if (other >= token_count || other == t) return -1;
-        if (variants[other] != (v > 0 ? -t : t)) return -1;  // twin of twin is self
+        if (variants[at(other)] != (v > 0 ? -t : t)) return -1;  // twin of twin is self
         if (v > 0) {
             const bool classic = t >= 36 && t <= 436 && other >= 687 && other <= 791;
             const bool checked = t >= tok::checked_inc_long && t <= tok::checked_sub_from_long &&
@@ -69,8 +72,8 @@ constexpr int count_twin_pairs() {
             ++pairs;
         }
         // A twin reads its operands exactly as its global does.
-        if (operand_sizes[t] != operand_sizes[other] || access_kinds[t] != access_kinds[other] ||
-            stack_effects[t] != stack_effects[other])
+        if (operand_sizes[at(t)] != operand_sizes[at(other)] || access_kinds[at(t)] != access_kinds[at(other)] ||
+            stack_effects[at(t)] != stack_effects[at(other)])
             return -1;
     }
     return pairs;
@@ -78,34 +81,34 @@ constexpr int count_twin_pairs() {
 
 constexpr bool access_kinds_valid() {
     for (int t = 0; t < token_count; ++t) {
-        const int a = access_kinds[t];
-        if (variants[t] == 0) {
+        const int a = access_kinds[at(t)];
+        if (variants[at(t)] == 0) {
             if (a != 0) return false;
             continue;
         }
         if (!((a >= 1 && a <= 6) || (a >= 65 && a <= 70))) return false;
         const int need = a >= 65 ? 4 : 2;  // variable reference and frame offset per variable
-        if (operand_sizes[t] < need) return false;
+        if (operand_sizes[at(t)] < need) return false;
     }
     return true;
 }
 
 constexpr bool count_markers_on_counted_tokens() {
     for (int t = 0; t < token_count; ++t) {
-        const int8_t e = stack_effects[t];
-        if ((e == EA || e == EB || e == EC) && operand_sizes[t] != 2) return false;
+        const int8_t e = stack_effects[at(t)];
+        if ((e == EA || e == EB || e == EC) && operand_sizes[at(t)] != 2) return false;
     }
     return true;
 }
 
 constexpr bool case_kinds_pair_up() {
     for (int t = 0; t < token_count; ++t) {
-        const CaseKind k = case_kinds[t];
+        const CaseKind k = case_kinds[at(t)];
         const CaseKind local = k == CaseKind::global_long   ? CaseKind::local_long
                                : k == CaseKind::global_word ? CaseKind::local_word
                                : k == CaseKind::global_byte ? CaseKind::local_byte
                                                             : CaseKind::none;
-        if (local != CaseKind::none && case_kinds[variants[t]] != local) return false;
+        if (local != CaseKind::none && case_kinds[at(variants[at(t)])] != local) return false;
     }
     return true;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "runtime/core/real_arithmetic.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
 
 namespace lyn::translator::peephole {

@@ -309,7 +309,7 @@ int TranslationWalk::walk(uint16_t segment, uint16_t first_token, uint16_t end_o
             } else {
                 const uint32_t head = size == -2 ? 2 : 0;
                 if (p + 2 * head + 2 > m_end) fail(err::some_error);
-                words = head + tokens::counted_string_words(get16(static_cast<uint16_t>(p + 2 * head)));
+                words = head + static_cast<uint32_t>(tokens::counted_string_words(get16(static_cast<uint16_t>(p + 2 * head))));
             }
             if (p + 2 * words > m_end) fail(err::some_error);
 

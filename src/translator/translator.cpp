@@ -2,7 +2,7 @@
 #include "translator/translator.h"
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "tokenizer/token_catalogue.h"
 #include "translator/primitive_table.h"
@@ -13,7 +13,7 @@ namespace {
 
 FarPtr own_work_area(machine::Machine& m) {
     FarPtr area = runtime::memory::allocate_block(m, kStructureStackBytes);
-    if (area.is_null()) runtime::raise_error(runtime::error::kOutOfMemory);
+    if (area.is_null()) runtime::raise_error(err::out_of_memory);
     return area;
 }
 

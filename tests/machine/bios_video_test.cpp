@@ -251,7 +251,7 @@ TEST(BiosVideo, RomFontsAndPointers) {
     Machine m;
     auto& mem = m.memory();
     // The 8x8 font where the PC BIOS keeps it.
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(0xFFA6Eu + 8 * 'A' + i), kRomFont8x8[8 * 'A' + i]);
+    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(0xFFA6Eu + 8 * 'A' + i), kRomFont8x8[8 * 'A' + i]);
     int lit = 0;
     for (int i = 0; i < 8; ++i) lit += __builtin_popcount(kRomFont8x8[8 * 'A' + i]);
     EXPECT_GT(lit, 10);

@@ -86,7 +86,7 @@ TEST(Pit8254, SpeakerFollowsChannelTwoAndPort61) {
     ASSERT_EQ(host.tones.size(), 1u);
     EXPECT_NEAR(host.tones[0], 1000.15, 0.01);
     EXPECT_EQ(ports.in(0x61) & 0x03, 0x03);
-    ports.out(0x61, ports.in(0x61) & ~0x03);
+    ports.out(0x61, ports.in(0x61) & 0xFCu);
     ASSERT_EQ(host.tones.size(), 2u);
     EXPECT_EQ(host.tones[1], 0.0);
 

@@ -4,7 +4,7 @@
 
 #include "progfile/file_names.h"
 #include "program_fixture.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "translator/primitive_table.h"
 
 using namespace lyn;

@@ -104,7 +104,7 @@ TEST_P(Programs, GiveTheirRecordedOutputAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, Programs, ::testing::ValuesIn(listings()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& param_info) { return param_info.param; });
 
 TEST(ProgramsDirectory, HoldsListings) { EXPECT_FALSE(listings().empty()); }
 

@@ -20,7 +20,7 @@ namespace {
 
 std::string row_text(const lyn::machine::TextScreenView& view, int row) {
     std::string text;
-    for (int col = 0; col < view.cols; ++col) text.push_back(static_cast<char>(view.cells[row * view.cols + col] & 0xFF));
+    for (int col = 0; col < view.cols; ++col) text.push_back(static_cast<char>(view.cells[static_cast<size_t>(row * view.cols + col)] & 0xFF));
     return text;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 
@@ -88,7 +88,7 @@ TEST(NamesTable, ExhaustedMemoryRaisesOutOfMemoryAndKeepsTheList) {
     } catch (const runtime::RunError& e) {
         raised = e.number;
     }
-    EXPECT_EQ(raised, runtime::error::kOutOfMemory);
+    EXPECT_EQ(raised, lyn::err::out_of_memory);
     EXPECT_EQ(names.find(kind::kDouble, "kept"), 0);
     EXPECT_EQ(names.name(kind::kDouble, 0), "kept");
 }

@@ -538,6 +538,16 @@ TEST(TokensCommand, OptimisedShowsTheLinesAfterThePass) {
     EXPECT_EQ(run(false), "C1 89 0 0 2 3 0 0 0 16368 7 1 36 0 0 0\nE4\n");
 }
 
+TEST(TokensCommand, NamesFollowTheWordsAndRefusedLinesStayBare) {
+    char buffer[512] = {};
+    std::FILE* out = fmemopen(buffer, sizeof buffer - 1, "w");
+    lyn::startup::print_token_lines("a% = a% + 1\r\nx% = \n", out, false, true);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buffer),
+              "C1 89 0 0 2 3 0 0 0 16368 7 1 36 0 0 0 ; push_long(0,0) int_to_real push_real(1) real_add real_to_int "
+              "store_long(0,0) end_of_line\nE4\n");
+}
+
 // Random lines of the tokens the rules look at: the pass must stay inside the line, never
 // grow it, and leave a line that still steps cleanly to its end token.
 TEST(PeepholeRandomLines, StayWellFormedAndNeverGrow) {

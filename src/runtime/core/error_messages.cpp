@@ -122,7 +122,7 @@ constexpr ErrorMessage kErrorMessages[] = {
 
 const char* error_message(int number) {
     for (const auto& entry : kErrorMessages)
-        if (entry.code == number) return entry.text;
+        if (entry.code == number) return entry.text;  // null for an error shown by number
     return nullptr;
 }
 

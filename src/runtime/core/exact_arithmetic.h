@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 namespace lyn::runtime::exact {
 
@@ -35,7 +35,7 @@ inline int64_t multiply(int64_t a, int64_t b) {
 }
 // Toward zero, as truncating the real quotient does.
 inline int64_t divide(int64_t a, int64_t b) {
-    if (b == 0) raise_error(1);
+    if (b == 0) raise_error(err::divide_by_zero);
     if (b == -1) return subtract(0, a);
     return a / b;
 }
@@ -46,7 +46,7 @@ inline int64_t absolute(int64_t a) { return a < 0 ? negate(a) : a; }
 // conversion.
 inline int32_t narrow(int64_t v) {
     if (v != static_cast<int32_t>(v)) [[unlikely]]
-        raise_error(error::kOverflow);
+        raise_error(err::overflow);
     return static_cast<int32_t>(v);
 }
 

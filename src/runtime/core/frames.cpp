@@ -74,8 +74,8 @@ Unwound unwind_slot(Run& r) {
 }
 
 void check_call_room(Run& r, uint32_t bytes) {
-    if (uint32_t{r.fp} + bytes + kCallMargin > r.machine_sp) raise_error(error::kStackOverflow);
-    if (r.sp > r.sp_call_limit) raise_error(error::kStackOverflow);
+    if (uint32_t{r.fp} + bytes + kCallMargin > r.machine_sp) raise_error(err::stack_overflow);
+    if (r.sp > r.sp_call_limit) raise_error(err::stack_overflow);
 }
 
 }  // namespace
@@ -83,14 +83,14 @@ void check_call_room(Run& r, uint32_t bytes) {
 FarPtr procedure_body(Run& r, uint16_t number4) {
     FarPtr table = r.store.storage_area(12);
     FarPtr body = table.is_null() ? FarPtr{} : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(table + static_cast<uint16_t>(number4 & ~3u)))));
-    if (body.is_null()) raise_error(error::kProcedureUndefined);
+    if (body.is_null()) raise_error(err::procedure_undefined);
     return body;
 }
 
 FarPtr function_body(Run& r, uint16_t number4, bool string_function) {
     FarPtr table = r.store.storage_area(string_function ? 20 : 19);
     FarPtr body = table.is_null() ? FarPtr{} : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(table + static_cast<uint16_t>(number4 & ~3u)))));
-    if (body.is_null()) raise_error(123);  // FUNCTION undefined
+    if (body.is_null()) raise_error(err::function_undefined);
     return body;
 }
 
@@ -101,8 +101,8 @@ void call_body(Run& r, FarPtr body, int arguments, FarPtr ret) {
     uint16_t locals = frame_size < 0 ? static_cast<uint16_t>(-frame_size) : 0;
     // Checked before anything is written, so the frame stack never runs past its block.
     check_call_room(r, uint32_t{slot::kCallBytes} + locals);
-    if (declared < arguments) raise_error(error::kTooManyParameters);
-    if (declared > arguments) raise_error(error::kMissingParameter);
+    if (declared < arguments) raise_error(err::too_many_parameters);
+    if (declared > arguments) raise_error(err::missing_parameter);
     uint8_t* f = r.frames + r.fp;
     store16(f, ret.offset);
     store16(f + 2, ret.segment);
@@ -134,7 +134,7 @@ void return_from_call(Run& r) {
 }
 
 void check_for_room(Run& r, uint16_t bytes) {
-    if (uint32_t{r.fp} + bytes + kForMargin > r.machine_sp) raise_error(error::kStackOverflow);
+    if (uint32_t{r.fp} + bytes + kForMargin > r.machine_sp) raise_error(err::stack_overflow);
 }
 
 bool unwind_to_try(Run& r) {
@@ -204,7 +204,7 @@ void prim_head_reached(Run& r) {
     r.ip = r.host(r.end_stub);
 }
 
-void prim_endfunc(Run&) { raise_error(error::kEndfuncExecuted); }
+void prim_endfunc(Run&) { raise_error(err::endfunc_executed); }
 
 void prim_on_gosub(Run& r) {
     uint16_t length = operand(r);
@@ -247,14 +247,14 @@ int32_t read_as_int(Run& r, FarPtr p, int kind) {
 double numeric_argument_real(Run& r) {
     int32_t code = pop_int(r);
     if (code == -1) return pop_real(r);
-    if (code < 0 || code > 4) raise_error(error::kParameterMismatch);
+    if (code < 0 || code > 4) raise_error(err::parameter_mismatch);
     return read_as_real(r, pop_far(r), code);
 }
 
 int32_t numeric_argument_int(Run& r) {
     int32_t code = pop_int(r);
     if (code == -1) return real::to_int32(pop_real(r));
-    if (code < 0 || code > 4) raise_error(error::kParameterMismatch);
+    if (code < 0 || code > 4) raise_error(err::parameter_mismatch);
     return read_as_int(r, pop_far(r), code);
 }
 
@@ -290,7 +290,7 @@ void prim_param_byte(Run& r) { short_parameter(r, static_cast<uint8_t>(numeric_a
 // VAR parameters: a reference of the parameter's own kind, copied in and written back on return.
 FarPtr var_argument(Run& r, int kind) {
     int32_t code = pop_int(r);
-    if (code != kind) raise_error(error::kParameterMismatch);
+    if (code != kind) raise_error(err::parameter_mismatch);
     return pop_far(r);
 }
 
@@ -337,9 +337,9 @@ void prim_try(Run& r) {
     r.current_try = at;
 }
 
-void prim_catch_function(Run&) { raise_error(error::kEndfuncExecuted); }
+void prim_catch_function(Run&) { raise_error(err::endfunc_executed); }
 
-void prim_old_error(Run&) { raise_error(error::kOldFeature); }
+void prim_old_error(Run&) { raise_error(err::old_feature); }
 
 }  // namespace
 
@@ -350,7 +350,6 @@ void register_frame_primitives(PrimitiveTable& t) {
     t.set(tok::return_proc, prim_return);
     t.set(tok::exproc, prim_return);
     t.set(tok::return_value, prim_return);
-    t.set(tok::return_string, prim_return);
     t.set(tok::catch_proc, prim_return);
     t.set(tok::catch_function, prim_catch_function);
     t.set(tok::procedure, prim_head_reached);

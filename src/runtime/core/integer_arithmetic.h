@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 namespace lyn::runtime::integer {
 
@@ -14,12 +14,12 @@ inline int32_t subtract(int32_t a, int32_t b) { return wrap(int64_t{a} - b); }
 inline int32_t multiply(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 inline int32_t negate(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 inline int32_t divide(int32_t a, int32_t b) {
-    if (b == 0) raise_error(1);
+    if (b == 0) raise_error(err::divide_by_zero);
     if (b == -1) return negate(a);  // INT_MIN / -1 wraps
     return a / b;
 }
 inline int32_t remainder(int32_t a, int32_t b) {
-    if (b == 0) raise_error(1);
+    if (b == 0) raise_error(err::divide_by_zero);
     if (b == -1) return 0;
     return a % b;
 }
@@ -72,15 +72,15 @@ inline int32_t truth(bool b) { return b ? -1 : 0; }
 inline int32_t eqv(int32_t a, int32_t b) { return ~(a ^ b); }
 inline int32_t imp(int32_t a, int32_t b) { return ~a | b; }
 inline int32_t bound(int32_t x, int32_t lo, int32_t hi) {
-    if (x < lo || x > hi) raise_error(45);
+    if (x < lo || x > hi) raise_error(err::bound_error);
     return x;
 }
 // a * b / c on 16-bit values.
 inline int32_t scale(int32_t a, int32_t b, int32_t c) {
     int32_t divisor = sign_extend16(c);
-    if (divisor == 0) raise_error(1);
+    if (divisor == 0) raise_error(err::divide_by_zero);
     int32_t q = sign_extend16(a) * sign_extend16(b) / divisor;
-    if (q < -32768 || q > 32767) raise_error(2);
+    if (q < -32768 || q > 32767) raise_error(err::overflow);
     return q;
 }
 

@@ -6,18 +6,16 @@
 #include <cmath>
 
 #include "runtime/core/real_arithmetic.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 namespace lyn::runtime::math {
 
 namespace {
 
-constexpr int kRangeError = 3;
-constexpr int kNegativeSquareRoot = 4;
 
 // Back to a double: too small becomes 0, too large raises the given error.
-double to_double(long double r, int overflow_error = error::kOverflow) {
-    if (std::isnan(r)) raise_error(kRangeError);
+double to_double(long double r, int overflow_error = err::overflow) {
+    if (std::isnan(r)) raise_error(err::range_error);
     long double mag = std::fabs(r);
     if (mag > static_cast<long double>(DBL_MAX)) raise_error(overflow_error);
     const double d = real::from_extended(r);
@@ -70,31 +68,31 @@ double sinq_sixteenths(long double sixteenths) {
 
 double sqr(double x) {
     if (real::is_zero(x)) return 0.0;
-    if (x < 0) raise_error(kNegativeSquareRoot);
+    if (x < 0) raise_error(err::negative_square_root);
     return to_double(sqrtl(ext(x)));
 }
-double exp(double x) { return to_double(expl(ext(x)), kRangeError); }
+double exp(double x) { return to_double(expl(ext(x)), err::range_error); }
 double log(double x) {
-    if (real::is_zero(x) || x < 0) raise_error(kRangeError);
+    if (real::is_zero(x) || x < 0) raise_error(err::range_error);
     return to_double(logl(ext(x)));
 }
 double log2(double x) {
-    if (real::is_zero(x) || x < 0) raise_error(kRangeError);
+    if (real::is_zero(x) || x < 0) raise_error(err::range_error);
     return to_double(log2l(ext(x)));
 }
 double log10(double x) {
-    if (real::is_zero(x) || x < 0) raise_error(kRangeError);
+    if (real::is_zero(x) || x < 0) raise_error(err::range_error);
     return to_double(log10l(ext(x)));
 }
 double sin(double x) { return to_double(sinl(ext(x))); }
 double cos(double x) { return to_double(cosl(ext(x))); }
 double tan(double x) { return to_double(tanl(ext(x))); }
 double asin(double x) {
-    if (x < -1 || x > 1) raise_error(kRangeError);
+    if (x < -1 || x > 1) raise_error(err::range_error);
     return to_double(asinl(ext(x)));
 }
 double acos(double x) {
-    if (x < -1 || x > 1) raise_error(kRangeError);
+    if (x < -1 || x > 1) raise_error(err::range_error);
     return to_double(acosl(ext(x)));
 }
 double atan(double x) { return to_double(atanl(ext(x))); }
@@ -103,41 +101,41 @@ double cosh(double x) { return to_double(coshl(ext(x))); }
 double tanh(double x) { return to_double(tanhl(ext(x))); }
 double arsinh(double x) { return to_double(asinhl(ext(x))); }
 double arcosh(double x) {
-    if (x < 1) raise_error(kRangeError);
+    if (x < 1) raise_error(err::range_error);
     return to_double(acoshl(ext(x)));
 }
 double artanh(double x) {
-    if (x <= -1 || x >= 1) raise_error(kRangeError);
+    if (x <= -1 || x >= 1) raise_error(err::range_error);
     return to_double(atanhl(ext(x)));
 }
 
 double fact(double n) {
-    if (!is_nonnegative_integer(n)) raise_error(kRangeError);
+    if (!is_nonnegative_integer(n)) raise_error(err::range_error);
     long double r = 1.0L;
     for (double i = 2; i <= n; ++i) {
         r *= i;
-        if (r > static_cast<long double>(DBL_MAX)) raise_error(error::kOverflow);
+        if (r > static_cast<long double>(DBL_MAX)) raise_error(err::overflow);
     }
     return to_double(r);
 }
 
 double permut(double n, double k) {
-    if (!is_nonnegative_integer(n) || !is_nonnegative_integer(k) || k > n) raise_error(kRangeError);
+    if (!is_nonnegative_integer(n) || !is_nonnegative_integer(k) || k > n) raise_error(err::range_error);
     long double r = 1.0L;
     for (double i = n - k + 1; i <= n; ++i) {
         r *= i;
-        if (r > static_cast<long double>(DBL_MAX)) raise_error(error::kOverflow);
+        if (r > static_cast<long double>(DBL_MAX)) raise_error(err::overflow);
     }
     return to_double(r);
 }
 
 double combin(double n, double k) {
-    if (!is_nonnegative_integer(n) || !is_nonnegative_integer(k) || k > n) raise_error(kRangeError);
+    if (!is_nonnegative_integer(n) || !is_nonnegative_integer(k) || k > n) raise_error(err::range_error);
     if (k > n - k) k = n - k;
     long double r = 1.0L;
     for (double i = 1; i <= k; ++i) {
         r = r * (n - k + i) / i;
-        if (r > static_cast<long double>(DBL_MAX)) raise_error(error::kOverflow);
+        if (r > static_cast<long double>(DBL_MAX)) raise_error(err::overflow);
     }
     return to_double(roundl(r));
 }

@@ -5,12 +5,12 @@
 #include <cfloat>
 #include <cmath>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 namespace lyn::runtime::real {
 
-void raise_overflow() { raise_error(error::kOverflow); }
-void raise_divide_by_zero() { raise_error(1); }
+void raise_overflow() { raise_error(err::overflow); }
+void raise_divide_by_zero() { raise_error(err::divide_by_zero); }
 
 int32_t cint(double x) {
     if (is_zero(x)) return 0;
@@ -27,7 +27,7 @@ double round(double x) {
 
 uint32_t to_single(double x) {
     if (is_zero(x)) return 0;
-    if (std::fabs(x) > 3.4028234663852886e38) raise_error(5);
+    if (std::fabs(x) > 3.4028234663852886e38) raise_error(err::single_overflow);
     float f = static_cast<float>(x);
     return std::bit_cast<uint32_t>(f);
 }
@@ -47,9 +47,9 @@ double from_extended(long double x) {
 namespace {
 // An extended result as the operators give it: Overflow past the largest double.
 double checked_real(long double x) {
-    if (!std::isfinite(x) || fabsl(x) > static_cast<long double>(DBL_MAX)) raise_error(error::kOverflow);
+    if (!std::isfinite(x) || fabsl(x) > static_cast<long double>(DBL_MAX)) raise_error(err::overflow);
     const double d = from_extended(x);
-    if (std::isinf(d)) raise_error(error::kOverflow);
+    if (std::isinf(d)) raise_error(err::overflow);
     return d;
 }
 }  // namespace
@@ -57,7 +57,7 @@ double checked_real(long double x) {
 double power_integer(double base, int32_t exponent) {
     if (exponent == 0) return 1.0;
     if (is_zero(base)) {
-        if (exponent < 0) raise_error(3);
+        if (exponent < 0) raise_error(err::range_error);
         return 0.0;
     }
     // Repeated squaring in the extended format.
@@ -75,12 +75,12 @@ double power_integer(double base, int32_t exponent) {
 double power(double base, double exponent) {
     if (is_zero(exponent)) return 1.0;
     if (is_zero(base)) {
-        if (exponent < 0) raise_error(3);
+        if (exponent < 0) raise_error(err::range_error);
         return 0.0;
     }
     if (exponent == std::trunc(exponent) && std::fabs(exponent) < 2147483648.0)
         return power_integer(base, static_cast<int32_t>(exponent));
-    if (base < 0) raise_error(3);
+    if (base < 0) raise_error(err::range_error);
     long double r = expl(static_cast<long double>(exponent) * logl(static_cast<long double>(base)));
     return checked_real(r);
 }

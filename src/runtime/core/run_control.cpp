@@ -64,7 +64,7 @@ void line_start_slow(Run& r) {
     } keep_asking{r};
     if ((r.flags & Run::kFlagLineBudget) && --r.line_budget == 0) {
         r.clear_flag(Run::kFlagLineBudget);
-        raise_error(error::kStopped);
+        raise_error(err::stopped);
     }
     if (r.machine.attention()) r.machine.service();
     if (r.hooks.break_requested && *r.hooks.break_requested) {
@@ -79,7 +79,7 @@ void line_start_slow(Run& r) {
             call_body(r, handler, 0, r.code_position(r.ip - 2));
             return;
         }
-        if (handler.offset != 1 && (!r.hooks.ask_stop || r.hooks.ask_stop())) raise_error(error::kStopped);
+        if (handler.offset != 1 && (!r.hooks.ask_stop || r.hooks.ask_stop())) raise_error(err::stopped);
     }
     if (r.flags & Run::kFlagTrace) {
         if (!r.trace_procedure.is_null()) {
@@ -133,7 +133,7 @@ int32_t case_value(Run& r, const uint8_t*& p) {
     case CaseKind::local_long: v = load32(local_at(r, load16(p + 4))); break;
     case CaseKind::local_word: v = load16s(local_at(r, load16(p + 4))); break;
     case CaseKind::local_byte: v = *local_at(r, load16(p + 4)); break;
-    default: raise_error(error::kAddressWrong);  // a damaged case list
+    default: raise_error(err::address_wrong);  // a damaged case list
     }
     p += 2 + 2 * std::max<int>(operand_size(t), 0);
     return v;
@@ -149,7 +149,7 @@ const uint8_t* skip_case_list(const uint8_t* p, const uint8_t* limit) {
         int8_t size = operand_size(t);
         p += 2 + 2 * (size > 0 ? size : 0);
     }
-    raise_error(error::kAddressWrong);
+    raise_error(err::address_wrong);
 }
 
 // True when the list at p matches; p is left after the list end's slot, or at its slot word.
@@ -176,7 +176,7 @@ bool match_case_list(Run& r, const uint8_t*& p, int32_t selector) {
             p += 2;
             continue;
         }
-        if (k != CaseKind::list_end) raise_error(error::kAddressWrong);
+        if (k != CaseKind::list_end) raise_error(err::address_wrong);
         p += 2;  // on the list end's slot
         return false;
     }
@@ -203,7 +203,7 @@ void prim_select(Run& r) {
         }
         p = r.code_base + load16(p);
     }
-    raise_error(error::kAddressWrong);
+    raise_error(err::address_wrong);
 }
 
 // CONT in a case body: falls into the next CASE's body.
@@ -221,14 +221,14 @@ void prim_cont(Run& r) {
 // ---- GOTO and labels ----
 const uint8_t* label_entry(Run& r, uint16_t offset) {
     FarPtr table = r.store.storage_area(21);
-    if (table.is_null()) raise_error(error::kGotoError);
+    if (table.is_null()) raise_error(err::goto_error);
     return r.host(table + offset);
 }
 
 void prim_goto(Run& r) {
     const uint8_t* e = label_entry(r, operand(r));
     FarPtr target{load16(e), load16(e + 2)};
-    if (target.is_null() || target.segment != r.code_segment) raise_error(error::kGotoError);
+    if (target.is_null() || target.segment != r.code_segment) raise_error(err::goto_error);
     r.ip = r.code_base + target.offset;
 }
 
@@ -272,7 +272,7 @@ FarPtr data_after(Run& r, FarPtr link) {
 DataText next_item(Run& r, bool string_target) {
     if (r.data_offset == 0) {
         FarPtr next = data_after(r, r.data_statement);
-        if (next.is_null()) raise_error(error::kOutOfData);
+        if (next.is_null()) raise_error(err::out_of_data);
         r.data_statement = next;
     }
     DataText text = data_text(r, r.data_statement);
@@ -340,7 +340,7 @@ bool parse_number(const uint8_t* chars, uint16_t length, double& value) {
         }
     }
     double v = std::strtod(text.substr(start, k - start).c_str(), nullptr);
-    if (!std::isfinite(v)) raise_error(2);
+    if (!std::isfinite(v)) raise_error(err::overflow);
     value = negative ? -v : v;
     return true;
 }
@@ -381,13 +381,13 @@ void prim_set_data_address(Run& r) {
         }
         return;
     }
-    raise_error(error::kOutOfData);
+    raise_error(err::out_of_data);
 }
 
 double read_number(Run& r) {
     DataText item = next_item(r, false);
     double v = 0;
-    if (!parse_number(item.chars, item.length, v)) raise_error(error::kDataNotNumeric);
+    if (!parse_number(item.chars, item.length, v)) raise_error(err::data_not_numeric);
     return v;
 }
 
@@ -442,13 +442,13 @@ void zero_storage(Run& r) {
 }
 
 void prim_clear(Run& r) {
-    if (r.fp != 0) raise_error(error::kNotInProcOrFor);
+    if (r.fp != 0) raise_error(err::not_in_proc_or_for);
     clear_all_variables(r);
 }
 
 void prim_stacksize(Run& r) {
     int32_t n = pop_int(r);
-    if (r.fp != 0) raise_error(error::kNotInProcOrFor);
+    if (r.fp != 0) raise_error(err::not_in_proc_or_for);
     uint32_t bytes = n >= 65536 ? 65535u : n < 8000 ? 8000u : static_cast<uint32_t>(n);
     machine::Registers regs;
     regs.ax = 0x4900;
@@ -466,7 +466,7 @@ void prim_stacksize(Run& r) {
     };
     if (allocate(bytes)) return;
     allocate(8000);
-    raise_error(error::kOutOfMemory);
+    raise_error(err::out_of_memory);
 }
 
 // ---- random numbers ----

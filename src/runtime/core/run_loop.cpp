@@ -79,9 +79,9 @@ constexpr int kRealArrayKind = 6;
 constexpr uint16_t kExactCheckWord = translator::primitive_address(tok::exact_check);
 constexpr int kLongArrayKind = 7;
 
-[[noreturn]] void bad_word(Run&) { raise_error(error::kAddressWrong); }
+[[noreturn]] void bad_word(Run&) { raise_error(err::address_wrong); }
 // A token whose family is not part of this build.
-[[noreturn]] void not_built(Run&) { raise_error(error::kFunctionNumberWrong); }
+[[noreturn]] void not_built(Run&) { raise_error(err::function_number_wrong); }
 [[noreturn]] void handler_done(Run&) { throw HandlerFinished{}; }
 
 // One pass of the loop from r.ip until the run ends (returns) or a primitive raises.
@@ -534,9 +534,9 @@ void dispatch_loop(Run& r) {
 
 // The raise: true when a TRY or a handler takes the error and the run goes on.
 bool take_error(Run& r, int number) {
-    if (number == error::kStopped) r.break_position = r.line_position();
+    if (number == err::stopped) r.break_position = r.line_position();
     r.err = static_cast<int16_t>(static_cast<int8_t>(number));
-    if (number == error::kStopped) return false;
+    if (number == err::stopped) return false;
     r.error_position = r.line_position();
     if (r.current_try >= 0 && unwind_to_try(r)) return true;
     FarPtr handler = r.events[Run::kErrorEvent];
@@ -553,6 +553,16 @@ bool take_error(Run& r, int number) {
 }
 
 }  // namespace
+
+bool runs_inline(uint16_t token) {
+    switch (token) {
+#define X(name) case tok::name:
+        LYN_INLINE_PRIMITIVES(X)
+#undef X
+        return true;
+    default: return false;
+    }
+}
 
 bool PrimitiveTable::has(uint16_t token) const {
     return m_entries[token] != &not_built && m_entries[token] != &bad_word;
@@ -616,11 +626,11 @@ RunOutcome execute(Run& r, bool keep_stacks) {
                 if (r.table->error_taken) r.table->error_taken(r);
                 continue;
             }
-            end_stacks(number == error::kStopped);
+            end_stacks(number == err::stopped);
             out.end = RunEnd::Error;
             out.error = r.err;
             out.error_position = r.error_position;
-            if (number == error::kStopped) out.error_position = r.break_position;
+            if (number == err::stopped) out.error_position = r.break_position;
             return out;
         } catch (const HandlerFinished&) {
             end_stacks(false);

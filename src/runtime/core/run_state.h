@@ -22,6 +22,7 @@
 // functions to the PrimitiveTable in their own files (primitive_families.cpp).
 #pragma once
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -32,7 +33,7 @@
 #include "machine/far_ptr.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/random_generators.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
 #include "translator/primitive_table.h"
 
@@ -113,22 +114,6 @@ inline constexpr uint16_t kArrayBytes = 26;
 }  // namespace slot
 
 // Errors of the run loop itself.
-namespace error {
-inline constexpr int kProcedureUndefined = 40;
-inline constexpr int kParameterMismatch = 41;
-inline constexpr int kTooManyParameters = 42;
-inline constexpr int kMissingParameter = 43;
-inline constexpr int kOutOfData = 46;
-inline constexpr int kDataNotNumeric = 47;
-inline constexpr int kNotInProcOrFor = 56;
-inline constexpr int kOldFeature = 79;
-inline constexpr int kGotoError = 89;
-inline constexpr int kStackOverflow = 99;
-inline constexpr int kEndfuncExecuted = 124;
-inline constexpr int kStopped = -128;
-inline constexpr int kFunctionNumberWrong = -1;  // a token with no primitive in this build
-}  // namespace error
-
 // Margins between the frame stack and the machine stack.
 inline constexpr uint16_t kCallMargin = 2000;
 inline constexpr uint16_t kForMargin = 8192;
@@ -142,7 +127,11 @@ using Primitive = void (*)(Run&);
 class PrimitiveTable {
 public:
     PrimitiveTable();
-    void set(uint16_t token, Primitive p) { m_entries[token] = p; }
+    // One primitive per token: a second registration is a mistake in the families.
+    void set(uint16_t token, Primitive p) {
+        assert(!has(token) && "token registered twice");
+        m_entries[token] = p;
+    }
     Primitive get(uint16_t token) const { return m_entries[token]; }
     bool has(uint16_t token) const;
 
@@ -151,7 +140,7 @@ public:
     void (*hand_back_string)(Run&, FarPtr local, FarPtr caller) = nullptr;  // string VAR parameter
     void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
     void (*close_files)(Run&) = nullptr;                                // END, a head reached
-    void (*clear_variables)(Run&) = nullptr;                            // CLEAR: strings, arrays, files
+    void (*clear_variables)(Run&) = nullptr;                            // CLEAR (primitive_table)
     void (*error_taken)(Run&) = nullptr;
     // TRON's listing of a line when the run has no trace_line hook.
     void (*trace_line)(Run&, FarPtr line, int channel) = nullptr;  // a TRY or handler took an error: free the lost temporaries
@@ -165,6 +154,9 @@ private:
     std::array<Primitive, kDispatchSize> m_entries;
     std::array<Primitive, kOperations> m_operations{};
 };
+
+// Whether the run loop carries this token's primitive itself.
+bool runs_inline(uint16_t token);
 
 // The table with every family registered (built once).
 const PrimitiveTable& primitive_table();
@@ -420,7 +412,6 @@ void register_frame_primitives(PrimitiveTable& t);
 void register_control_primitives(PrimitiveTable& t);
 void register_numeric_primitives(PrimitiveTable& t);
 void register_variable_primitives(PrimitiveTable& t);
-void register_output_primitives(PrimitiveTable& t);
 void register_text_io_primitives(PrimitiveTable& t);
 void register_for_primitives(PrimitiveTable& t);
 void register_string_primitives(PrimitiveTable& t);
@@ -442,6 +433,11 @@ void register_system_primitives(PrimitiveTable& t);
 void register_graphics_primitives(PrimitiveTable& t);
 void register_draw_primitives(PrimitiveTable& t);
 void register_record_primitives(PrimitiveTable& t);
+
+// The parts of CLEAR, which primitive_table() runs in order.
+void clear_strings_and_arrays(Run& r);
+void clear_drawing(Run& r);
+void clear_records(Run& r);
 
 // ==== Run control (run_loop.cpp) ====
 // Prepares a fresh run at `start`: stacks, DATA pointer, random seed, flags.

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "runtime/core/drag_box.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/core/run_events.h"
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
@@ -19,8 +19,6 @@ namespace {
 using graphics::GraphicsState;
 using gui::Box;
 
-constexpr int kWrongWindow = 48;
-constexpr int kNotTopped = 50;
 constexpr uint16_t kDefaultKind = 0x2FF;
 
 GraphicsState& gfx(Run& r) { return graphics::graphics(r); }
@@ -28,10 +26,10 @@ int char_height(Run& r) { return gfx(r).font_height; }
 bool menu_bar_shown(Run& r) { return !events(r).bar.titles.empty(); }
 
 void check_number(int n) {
-    if (n < 0 || n >= kWindows) raise_error(kWrongWindow);
+    if (n < 0 || n >= kWindows) raise_error(err::wrong_window);
 }
 void check_window(int n) {
-    if (n < 1 || n >= kWindows) raise_error(kWrongWindow);
+    if (n < 1 || n >= kWindows) raise_error(err::wrong_window);
 }
 
 bool overlaps(const Box& a, const Box& b) {
@@ -236,7 +234,7 @@ int current_window_of(Run& r) { return windows(r).current; }
 
 void check_top(Run& r, int n) {
     check_window(n);
-    if (windows(r).current != n) raise_error(kNotTopped);
+    if (windows(r).current != n) raise_error(err::window_not_topped);
 }
 
 // Parts of `old_box` outside `now`: a band above or below and one left or right.

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/graphics/geometry.h"
 
 namespace lyn::runtime::graphics {
@@ -15,7 +15,6 @@ namespace lyn::runtime::graphics {
 namespace {
 
 constexpr int kMaxEdges = 1024;
-constexpr int kPolygonTooComplex = 29;
 
 struct Edge {
     int x_upper, y_upper, dx, y_lower;
@@ -53,7 +52,7 @@ void fill_polygon(Surface& s, std::span<Point> points) {
     size_t k = points.size();
     if (k <= 1) return;
     int edge_total = static_cast<int>(k) - 1;
-    if (edge_total > kMaxEdges) raise_error(kPolygonTooComplex);
+    if (edge_total > kMaxEdges) raise_error(err::polygon_too_complex);
     int top = 0x7FFF, bottom = -0x7FFF, left = 0x7FFF, right = -0x7FFF;
     for (size_t i = 0; i + 1 < k; ++i) {
         top = std::min<int>(top, points[i].y), bottom = std::max<int>(bottom, points[i].y);

@@ -13,7 +13,6 @@ namespace lyn::runtime::graphics {
 
 namespace {
 
-constexpr int kScreenError = 61;
 
 // clang-format off
 constexpr uint8_t kDefaultEgaPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
@@ -246,7 +245,7 @@ void switch_mode(Run& r, int m, bool keep_memory) {
         video_call(g, requested);
         const uint8_t now = bda8(g, machine::bda::kVideoMode) & 0x7F;
         mode = requested & 0x7F;
-        if (mode > 7 && now != mode) raise_error(kScreenError);
+        if (mode > 7 && now != mode) raise_error(err::screen_error);
     }
     g.keep_memory = keep_memory;
     attach_mode(g, mode);

@@ -15,8 +15,8 @@ struct Tables {
     std::array<int, 46> tangent{};
     Tables() {
         const double to_radians = 3.14159265358979323846 / 180.0;
-        for (int i = 0; i <= 90; ++i) sine[i] = static_cast<int>(std::lround(std::sin(i * to_radians) * 32767.0));
-        for (int i = 0; i <= 45; ++i) tangent[i] = static_cast<int>(std::tan(i * to_radians) * 32767.0);
+        for (size_t i = 0; i <= 90; ++i) sine[i] = static_cast<int>(std::lround(std::sin(static_cast<double>(i) * to_radians) * 32767.0));
+        for (size_t i = 0; i <= 45; ++i) tangent[i] = static_cast<int>(std::tan(static_cast<double>(i) * to_radians) * 32767.0);
         // The values pictures have always been drawn with.
         sine[3] = 1716;
         tangent[45] = 32767;
@@ -33,10 +33,11 @@ int sine_of(int degrees) {
     int a = degrees % 360;
     if (a < 0) a += 360;
     const auto& s = tables().sine;
-    if (a < 90) return s[a];
-    if (a < 180) return s[180 - a];
-    if (a < 270) return -s[a - 180];
-    return -s[360 - a];
+    const auto at = [&](int i) { return s[static_cast<size_t>(i)]; };
+    if (a < 90) return at(a);
+    if (a < 180) return at(180 - a);
+    if (a < 270) return -at(a - 180);
+    return -at(360 - a);
 }
 
 }  // namespace

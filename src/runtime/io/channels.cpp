@@ -61,7 +61,7 @@ void write_device(Run& r, int16_t output, const uint8_t* chars, size_t count, ui
     TextIo& io = text_io(r);
     const bool printer = output >= code::kLpt4;
     const int unit = printer ? code::kLpt1 - output : code::kCom1 - output;
-    const int error_number = printer ? error::kLptError : error::kComError;
+    const int error_number = printer ? err::lpt_error : err::com_error;
     for (size_t k = 0; k < count; ++k) {
         count_column(column, chars[k]);
         // A break ends the wait on a device that does not take the character.
@@ -119,7 +119,7 @@ void write_chars(Run& r, const uint8_t* chars, size_t count) {
     const int16_t output = io.output;
     if (output >= 0) {
         const FileChannelHooks& hooks = file_channel_hooks();
-        if (!hooks.write) raise_error(error::kFileNotOpened);
+        if (!hooks.write) raise_error(err::file_not_opened);
         for (size_t k = 0; k < count; ++k) count_column(column, chars[k]);
         hooks.write(r, output, chars, count);
         return;
@@ -178,10 +178,10 @@ void select_printer(Run& r) {
 }
 
 void select_channel(Run& r, int32_t n) {
-    if (n < 0 || n >= kFileChannels) raise_error(error::kWrongFileNumber);
+    if (n < 0 || n >= kFileChannels) raise_error(err::wrong_file_number);
     const FileChannelHooks& hooks = file_channel_hooks();
     int16_t c = hooks.output_code ? hooks.output_code(r, n) : code::kNotOpen;
-    if (c == code::kNotOpen) raise_error(error::kFileNotOpened);
+    if (c == code::kNotOpen) raise_error(err::file_not_opened);
     TextIo& io = text_io(r);
     io.output = c;
     io.channel = static_cast<int16_t>(n);
@@ -192,7 +192,7 @@ int read_channel_char(Run& r, bool end_as_minus_one) {
     const int16_t output = io.output;
     if (output >= 0) {
         const FileChannelHooks& hooks = file_channel_hooks();
-        if (!hooks.read_char) raise_error(error::kFileNotOpened);
+        if (!hooks.read_char) raise_error(err::file_not_opened);
         return hooks.read_char(r, output, end_as_minus_one);
     }
     if (output == code::kScreen || output == code::kScreenRaw || output == code::kTextPage)

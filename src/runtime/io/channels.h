@@ -38,15 +38,6 @@ inline constexpr int kFileChannels = 100;
 inline constexpr int16_t kScreenChannel = -1;
 inline constexpr int16_t kPrinterChannel = -2;
 
-namespace error {
-inline constexpr int kWrongFileNumber = 21;
-inline constexpr int kFileNotOpened = 24;
-inline constexpr int kDataNotNumeric = 47;
-inline constexpr int kLptError = 57;
-inline constexpr int kComError = 58;
-inline constexpr int kEndOfFile = 62;
-}  // namespace error
-
 // What the file family does for channels 0..99. Unset entries mean no file is open.
 struct FileChannelHooks {
     // The output code of an open channel, code::kNotOpen for a closed one.

@@ -53,18 +53,18 @@ FileChannels::~FileChannels() {
 }
 
 Channel& FileChannels::channel(int32_t n) {
-    if (!valid(n)) raise_error(file_error::kWrongFile);
+    if (!valid(n)) raise_error(err::wrong_file_number);
     return m_channels[static_cast<size_t>(n)];
 }
 
 machine::DosStream& FileChannels::file(int32_t n) {
     Channel& c = channel(n);
-    if (c.code != channel_code::kFile) raise_error(file_error::kNotOpened);
+    if (c.code != channel_code::kFile) raise_error(err::file_not_opened);
     return *c.stream;
 }
 
 RandomSlot& FileChannels::random(int32_t n) {
-    if (!is_file(n) || m_channels[static_cast<size_t>(n)].random == 0) raise_error(file_error::kRandomIo);
+    if (!is_file(n) || m_channels[static_cast<size_t>(n)].random == 0) raise_error(err::random_io);
     return m_slots[m_channels[static_cast<size_t>(n)].random - 1u];
 }
 
@@ -93,7 +93,7 @@ void FileChannels::make_random(int32_t n, uint16_t record_length) {
         c.random = static_cast<uint8_t>(k + 1);
         return;
     }
-    raise_error(file_error::kRandomIo);
+    raise_error(err::random_io);
 }
 
 void FileChannels::close(int32_t n) {
@@ -149,7 +149,7 @@ void reset_files(Run& r) {
 void channel_write(Run& r, int32_t n, const uint8_t* bytes, size_t count) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
-    if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
+    if (c.code == channel_code::kClosed) raise_error(err::file_not_opened);
     if (c.code != channel_code::kFile) {
         DeviceSelected device(r, n, c.code);
         return write_chars(r, bytes, count);
@@ -160,7 +160,7 @@ void channel_write(Run& r, int32_t n, const uint8_t* bytes, size_t count) {
 int channel_read_char(Run& r, int32_t n, bool end_gives_minus_one) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
-    if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
+    if (c.code == channel_code::kClosed) raise_error(err::file_not_opened);
     if (c.code != channel_code::kFile) {
         DeviceSelected device(r, n, c.code);
         return read_channel_char(r, end_gives_minus_one);
@@ -169,7 +169,7 @@ int channel_read_char(Run& r, int32_t n, bool end_gives_minus_one) {
     if (ch >= 0) return ch;
     check(*c.stream, c.stream->error());
     if (end_gives_minus_one) return -1;
-    raise_error(file_error::kEndOfFile);
+    raise_error(err::end_of_file);
 }
 
 int32_t file_loc(Run& r, int32_t n) {
@@ -211,7 +211,7 @@ int32_t file_eof(Run& r, int32_t n) {
 void file_seek(Run& r, int32_t n, int32_t position, bool relative) {
     FileChannels& f = file_channels(r);
     Channel& c = f.channel(n);
-    if (c.code == channel_code::kClosed) raise_error(file_error::kNotOpened);
+    if (c.code == channel_code::kClosed) raise_error(err::file_not_opened);
     if (c.code != channel_code::kFile) return;
     uint8_t whence = relative ? 1 : position < 0 ? 2 : 0;
     check(*c.stream, c.stream->seek(position, whence));

@@ -47,18 +47,6 @@ inline constexpr int16_t kCom1 = -7;   // "COM1:" .. "COM4:" are -7 .. -10
 inline constexpr int16_t kMon = -11;   // "MON:", the 80 x 25 text page
 }  // namespace channel_code
 
-namespace file_error {
-inline constexpr int kWrongFile = 21;
-inline constexpr int kAlreadyOpen = 22;
-inline constexpr int kOpenMode = 23;
-inline constexpr int kNotOpened = 24;
-inline constexpr int kEndOfFile = 62;
-inline constexpr int kBsaveBload = 88;
-inline constexpr int kRandomIo = 90;
-inline constexpr int kAccessCode = -12;
-inline constexpr int kShareMissing = -99;
-}  // namespace file_error
-
 // One field of a random record: bound to a string variable's descriptor, or to memory.
 struct FieldEntry {
     uint16_t width = 0;

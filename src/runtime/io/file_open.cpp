@@ -62,12 +62,12 @@ constexpr uint8_t kAccess[4] = {
 // clang-format on
 
 void check_free(FileChannels& f, int32_t n) {
-    if (f.channel(n).code != channel_code::kClosed) raise_error(file_error::kAlreadyOpen);
+    if (f.channel(n).code != channel_code::kClosed) raise_error(err::file_already_open);
 }
 
 uint16_t checked_record_length(int32_t length) {
     // A record must hold at least one byte and its length fit the 16-bit slot.
-    if (length < 1 || length > 0xFFFF) raise_error(file_error::kRandomIo);
+    if (length < 1 || length > 0xFFFF) raise_error(err::random_io);
     return static_cast<uint16_t>(length);
 }
 
@@ -110,7 +110,7 @@ void open_short(Run& r, int32_t mode_letter, int32_t n, std::string_view name, i
     const ModeLetter* mode = nullptr;
     for (const ModeLetter& m : kModeLetters)
         if (std::toupper(mode_letter & 0xFF) == m.letter && (mode_letter & ~0xFF) == 0) mode = &m;
-    if (!mode) raise_error(file_error::kOpenMode);
+    if (!mode) raise_error(err::open_mode_illegal);
     bool random = mode->letter == 'R';
     uint16_t record_length = random ? checked_record_length(length) : 0;
     auto stream = std::make_unique<DosStream>(f.dos());
@@ -126,7 +126,7 @@ void open_long(Run& r, int32_t mode_code, int32_t n, std::string_view name, int3
     check_free(f, n);
     if (int16_t code = device_code(name)) return f.put_device(n, code);
     int mode = mode_code & 7;
-    if (mode < kRandom || mode > kUpdate) raise_error(file_error::kAccessCode);
+    if (mode < kRandom || mode > kUpdate) raise_error(err::access_code);
     uint16_t record_length = mode == kRandom ? checked_record_length(length) : 0;
     uint8_t sharing = f.share_installed() ? kSharing[(mode_code >> 5) & 3] : 0;
     Dos& dos = f.dos();
@@ -154,7 +154,7 @@ void open_long(Run& r, int32_t mode_code, int32_t n, std::string_view name, int3
         break;
     }
     }
-    if (!opened.ok()) raise_error(file_error::kAccessCode);
+    if (!opened.ok()) raise_error(err::access_code);
     auto stream = std::make_unique<DosStream>(dos);
     stream->attach(opened.value);
     make_raw(dos, opened.value);

@@ -34,13 +34,13 @@ uint32_t field_linear(machine::AddressSpace& mem, const FieldEntry& field) {
 RandomSlot& checked_record(Run& r) {
     FileChannels& f = file_channels(r);
     RandomSlot& slot = f.random(f.record_channel);
-    if (slot.width_sum != slot.record_length) raise_error(file_error::kRandomIo);
+    if (slot.width_sum != slot.record_length) raise_error(err::random_io);
     machine::AddressSpace& mem = r.machine.memory();
     for (uint8_t k = 0; k < slot.count; ++k) {
         const FieldEntry& field = slot.fields[k];
         if (!field.string) continue;
         FarPtr block = FarPtr::from_u32(mem.read32(field.target));
-        if (mem.read16(block + 4) != field.width) raise_error(file_error::kRandomIo);
+        if (mem.read16(block + 4) != field.width) raise_error(err::random_io);
     }
     return slot;
 }
@@ -49,7 +49,7 @@ void add_field(Run& r, int32_t width, FarPtr target, bool string) {
     FileChannels& f = file_channels(r);
     RandomSlot& slot = f.random(f.field_channel);
     if (width <= 0 || slot.width_sum + width > slot.record_length || slot.count >= kFieldsPerRecord)
-        raise_error(file_error::kRandomIo);
+        raise_error(err::random_io);
     slot.fields[slot.count++] = {static_cast<uint16_t>(width), string, target};
     slot.width_sum = static_cast<uint16_t>(slot.width_sum + width);
 }
@@ -80,7 +80,7 @@ void record_position(Run& r, int32_t record) {
     int64_t position = (int64_t{record} - f.record_base) * slot.record_length;
     if (position < 0 || s.flush() || s.seek(position, 0)) {
         s.clear_error();
-        raise_error(file_error::kRandomIo);
+        raise_error(err::random_io);
     }
 }
 
@@ -97,7 +97,7 @@ void record_get(Run& r) {
             auto piece = std::min<uint32_t>(field.width - done, kTransferBytes);
             size_t got = s.read(buffer.data(), piece);
             // A record cut short by the end of the file is no record.
-            if (got < piece) raise_stream(s, file_error::kEndOfFile);
+            if (got < piece) raise_stream(s, err::end_of_file);
             mem.write_block(to + done, buffer.data(), piece);
             done += piece;
         }
@@ -116,7 +116,7 @@ void record_put(Run& r) {
         for (uint32_t done = 0; done < field.width;) {
             auto piece = std::min<uint32_t>(field.width - done, kTransferBytes);
             mem.read_block(from + done, buffer.data(), piece);
-            if (s.write(buffer.data(), piece)) raise_stream(s, file_error::kRandomIo);
+            if (s.write(buffer.data(), piece)) raise_stream(s, err::random_io);
             done += piece;
         }
     }
@@ -153,7 +153,7 @@ void file_bget(Run& r, int32_t n, FarPtr address, uint32_t count) {
         while (done < piece_end) {
             auto piece = std::min<uint32_t>(piece_end - done, kTransferBytes);
             size_t got = s.read(buffer.data(), piece);
-            if (got == 0) raise_stream(s, file_error::kEndOfFile);
+            if (got == 0) raise_stream(s, err::end_of_file);
             mem.write_block(to + done, buffer.data(), static_cast<uint32_t>(got));
             done += static_cast<uint32_t>(got);
         }
@@ -164,7 +164,7 @@ void file_bget(Run& r, int32_t n, FarPtr address, uint32_t count) {
 
 void file_bsave(Run& r, std::string_view name, FarPtr address, uint32_t count) {
     DosStream s(r.machine.dos());
-    if (s.open(name, DosStream::Mode::Write)) raise_error(file_error::kBsaveBload);
+    if (s.open(name, DosStream::Mode::Write)) raise_error(err::bsave_bload);
     machine::AddressSpace& mem = r.machine.memory();
     std::array<uint8_t, kTransferBytes> buffer;
     uint32_t from = address.linear();
@@ -174,16 +174,16 @@ void file_bsave(Run& r, std::string_view name, FarPtr address, uint32_t count) {
         mem.read_block(from + done, buffer.data(), piece);
         if (s.write(buffer.data(), piece)) {
             s.close();
-            raise_error(file_error::kBsaveBload);
+            raise_error(err::bsave_bload);
         }
         done += piece;
     }
-    if (s.close()) raise_error(file_error::kBsaveBload);
+    if (s.close()) raise_error(err::bsave_bload);
 }
 
 void file_bload(Run& r, std::string_view name, FarPtr address) {
     DosStream s(r.machine.dos());
-    if (s.open(name, DosStream::Mode::Read)) raise_error(file_error::kBsaveBload);
+    if (s.open(name, DosStream::Mode::Read)) raise_error(err::bsave_bload);
     machine::AddressSpace& mem = r.machine.memory();
     std::array<uint8_t, kTransferBytes> buffer;
     uint32_t to = address.linear();
@@ -196,7 +196,7 @@ void file_bload(Run& r, std::string_view name, FarPtr address) {
     }
     bool failed = s.error() != 0;
     s.close();
-    if (failed) raise_error(file_error::kBsaveBload);
+    if (failed) raise_error(err::bsave_bload);
 }
 
 // ==== LOCK, UNLOCK ====
@@ -204,7 +204,7 @@ void file_bload(Run& r, std::string_view name, FarPtr address) {
 uint16_t file_lock(Run& r, int32_t n, uint32_t offset, uint32_t length, bool unlock) {
     FileChannels& f = file_channels(r);
     DosStream& s = f.file(n);
-    if (!f.share_installed()) raise_error(file_error::kShareMissing);
+    if (!f.share_installed()) raise_error(err::share_missing);
     if (uint16_t e = s.flush()) {
         s.clear_error();
         return e;

@@ -110,7 +110,7 @@ uint16_t keyboard_field(Run& r, uint8_t* buf) {
 uint16_t channel_field(Run& r, uint8_t* buf) {
     uint16_t n = 0;
     int c = read_channel_char(r, true);
-    if (c < 0) raise_error(error::kEndOfFile);
+    if (c < 0) raise_error(err::end_of_file);
     bool quoted = c == kQuote;
     if (quoted) c = read_channel_char(r, true);
     for (; c >= 0 && c != kLineFeed; c = read_channel_char(r, true)) {
@@ -136,7 +136,7 @@ uint16_t input_line(Run& r, uint8_t* buf) {
     }
     uint16_t n = 0;
     int c = read_channel_char(r, true);
-    if (c < 0) raise_error(error::kEndOfFile);
+    if (c < 0) raise_error(err::end_of_file);
     for (; c >= 0 && c != kLineFeed; c = read_channel_char(r, true))
         if (n < kMaxLine) buf[n++] = static_cast<uint8_t>(c);
     if (n && buf[n - 1] == kReturn) --n;
@@ -148,7 +148,7 @@ double input_number(Run& r) {
     double value = 0;
     if (!from_keyboard(r)) {
         uint16_t n = channel_field(r, field.data());
-        if (!parse_number(field.data(), n, value)) raise_error(error::kDataNotNumeric);
+        if (!parse_number(field.data(), n, value)) raise_error(err::data_not_numeric);
         return value;
     }
     for (;;) {

@@ -9,7 +9,7 @@
 
 #include "machine/address_space.h"
 #include "runtime/core/real_arithmetic.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
 
@@ -56,7 +56,7 @@ void shell_sort(uint32_t last, ExchangeIf exchange_if) {
 
 template <int Size>
 void exchange_bytes(uint8_t* a, uint8_t* b) {
-    uint8_t t[Size];
+    uint8_t t[static_cast<size_t>(Size)];
     std::memcpy(t, a, Size);
     std::memcpy(a, b, Size);
     std::memcpy(b, t, Size);
@@ -140,21 +140,21 @@ void sort_array(machine::AddressSpace& mem, StringStore& strings, const SortRequ
     std::array<uint8_t, 256> table{};
     bool translate = !q.collating.is_null();
     if (translate) {
-        if (!one_block_vector(mem, q.collating)) raise_error(error::kMatrixErr);
+        if (!one_block_vector(mem, q.collating)) raise_error(err::matrix_error);
         if (q.collating_type != ElementType::Int32 && q.collating_type != ElementType::Int16 &&
             q.collating_type != ElementType::Byte)
-            raise_error(error::kMatrixErr);
-        if (array_element_count(mem, q.collating) < 256) raise_error(error::kArrayTooSmall);
+            raise_error(err::matrix_error);
+        if (array_element_count(mem, q.collating) < 256) raise_error(err::array_too_small);
         const uint8_t* t = data_of(mem, q.collating);
         unsigned step = kElementBytes[kind(q.collating_type)];
         for (size_t i = 0; i < 256; ++i) table[i] = t[i * step];  // the low byte
     }
-    if (!one_block_vector(mem, q.array)) raise_error(error::kMatrixErr);
+    if (!one_block_vector(mem, q.array)) raise_error(err::matrix_error);
     uint32_t count = std::min(q.count, array_element_count(mem, q.array));
     uint8_t* companion = nullptr;
     if (!q.companion.is_null()) {
         if (!one_block_vector(mem, q.companion) || q.companion_type != ElementType::Int32)
-            raise_error(error::kMatrixErr);
+            raise_error(err::matrix_error);
         count = std::min(count, array_element_count(mem, q.companion));
         companion = data_of(mem, q.companion);
     }
@@ -179,10 +179,10 @@ namespace {
 
 // The 0-based element of n, after the checks common to INSERT and DELETE.
 uint32_t shift_index(machine::AddressSpace& mem, FarPtr array, int32_t n, int option_base) {
-    if (array_dimensions(mem, array) != 1) raise_error(error::kNotOneDimension);
-    if (array_data_segments(mem, array) != 0) raise_error(error::kArrayTooBig);
+    if (array_dimensions(mem, array) != 1) raise_error(err::not_one_dimension);
+    if (array_data_segments(mem, array) != 0) raise_error(err::array_too_big);
     uint32_t i = static_cast<uint32_t>(n) - static_cast<uint32_t>(option_base);
-    if (i >= array_element_count(mem, array)) raise_error(error::kIndexTooBig);
+    if (i >= array_element_count(mem, array)) raise_error(err::index_too_big);
     return i;
 }
 
@@ -265,7 +265,7 @@ void insert_element(machine::AddressSpace& mem, StringStore& strings, FarPtr arr
 // ==== ARRAYFILL ====
 
 void fill_array(machine::AddressSpace& mem, FarPtr array, ElementType type, const uint8_t* value) {
-    if (type == ElementType::String) raise_error(error::kMatrixErr);
+    if (type == ElementType::String) raise_error(err::matrix_error);
     uint32_t count = array_element_count(mem, array);
     if (count == 0) return;
     uint8_t pattern[8];

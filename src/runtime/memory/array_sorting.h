@@ -14,14 +14,6 @@ namespace lyn::machine {
 class AddressSpace;
 }
 
-namespace lyn::runtime::error {
-inline constexpr int kNotOneDimension = 8;
-inline constexpr int kIndexTooBig = 9;
-inline constexpr int kArrayTooSmall = 20;
-inline constexpr int kArrayTooBig = 35;
-inline constexpr int kMatrixErr = 44;
-}  // namespace lyn::runtime::error
-
 namespace lyn::runtime::memory {
 
 class StringStore;

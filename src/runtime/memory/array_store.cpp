@@ -2,7 +2,7 @@
 #include "runtime/memory/array_store.h"
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 
@@ -30,7 +30,7 @@ ArrayStore::ArrayStore(machine::Machine& machine, StringStore& strings)
 
 void ArrayStore::create_1d(FarPtr descriptor, ElementType type, int32_t upper_bound, int option_base) {
     uint8_t* d = m_memory.raw(descriptor);
-    if (d[ad::kDimensions] != 0) raise_error(error::kRedimension);
+    if (d[ad::kDimensions] != 0) raise_error(err::redimension);
     uint32_t count = static_cast<uint32_t>(upper_bound) + 1u - static_cast<uint32_t>(option_base);
     store32(d + ad::kSizes, count);
     d[ad::kDimensions] = 1;
@@ -40,9 +40,9 @@ void ArrayStore::create_1d(FarPtr descriptor, ElementType type, int32_t upper_bo
 void ArrayStore::create(FarPtr descriptor, ElementType type, std::span<const int32_t> upper_bounds,
                         int option_base) {
     uint8_t* d = m_memory.raw(descriptor);
-    if (d[ad::kDimensions] != 0) raise_error(error::kRedimension);
+    if (d[ad::kDimensions] != 0) raise_error(err::redimension);
     size_t n = upper_bounds.size();
-    if (n == 0 || n > ad::kMaxDimensions) raise_error(error::kDimTooBig);
+    if (n == 0 || n > ad::kMaxDimensions) raise_error(err::dim_too_big);
     // All bounds are checked before the descriptor changes, so a bad one
     // leaves the array undimensioned.
     uint16_t sizes[ad::kMaxDimensions];
@@ -50,7 +50,7 @@ void ArrayStore::create(FarPtr descriptor, ElementType type, std::span<const int
     for (size_t i = n; i-- > 0;) {
         auto bound = static_cast<uint32_t>(upper_bounds[i]);
         uint16_t size = static_cast<uint16_t>(bound + 1u - static_cast<uint32_t>(option_base));
-        if ((bound >> 16) != 0 || size == 0 || product >= 0x10000) raise_error(error::kDimTooBig);
+        if ((bound >> 16) != 0 || size == 0 || product >= 0x10000) raise_error(err::dim_too_big);
         sizes[i] = size;
         product *= size;
     }
@@ -79,7 +79,7 @@ void ArrayStore::fail(FarPtr descriptor, const uint16_t* segments, int allocated
     uint8_t* d = m_memory.raw(descriptor);
     d[ad::kDimensions] = 0;
     d[ad::kDataSegments] = 0;
-    raise_error(error::kOutOfMemory);
+    raise_error(err::out_of_memory);
 }
 
 void ArrayStore::allocate_data(FarPtr descriptor, ElementType type, uint32_t count) {

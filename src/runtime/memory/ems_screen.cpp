@@ -75,7 +75,7 @@ constexpr ScreenBlockDriver kTextBlocks = {text_width, text_height, text_origin,
 
 const ScreenBlockDriver& driver(Run& r) {
     if (text_mode(r)) return kTextBlocks;
-    if (!g_graphics) raise_error(error::kFunctionNumberWrong);
+    if (!g_graphics) raise_error(err::function_number_wrong);
     return *g_graphics;
 }
 

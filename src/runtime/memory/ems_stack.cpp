@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/core/run_state.h"
 
 namespace lyn::runtime::memory {
@@ -94,7 +94,7 @@ void EmsStack::finish() {
 uint16_t EmsStack::available_pages() {
     if (!m_present) return 0;
     uint16_t free_pages = 0;
-    if (call(0x42, 0, 0, 0, &free_pages) != 0) raise_error(ems_error::kAccessFail);
+    if (call(0x42, 0, 0, 0, &free_pages) != 0) raise_error(err::ems_access_fail);
     return free_pages;
 }
 
@@ -115,25 +115,25 @@ void EmsStack::forget_handle(uint16_t handle) {
 }
 
 uint8_t* EmsStack::map(uint16_t page, uint16_t handle) const {
-    if (!m_present) raise_error(ems_error::kAccessFail);
+    if (!m_present) raise_error(err::ems_access_fail);
     int physical = 0;
     for (int p = 1; p <= 3 && physical == 0; ++p)
         if (m_cache[static_cast<size_t>(p)].page == page && m_cache[static_cast<size_t>(p)].handle == handle) physical = p;
     if (physical == 0) {
         m_turn = static_cast<uint8_t>(m_turn % 3 + 1);
         physical = m_turn;
-        m_cache[physical] = {};
-        if (call(0x44, static_cast<uint8_t>(physical), page, handle) != 0) raise_error(ems_error::kAccessFail);
-        m_cache[physical] = {page, handle};
+        m_cache[static_cast<size_t>(physical)] = {};
+        if (call(0x44, static_cast<uint8_t>(physical), page, handle) != 0) raise_error(err::ems_access_fail);
+        m_cache[static_cast<size_t>(physical)] = {page, handle};
     }
     return m_machine.memory().raw((uint32_t{m_frame} << 4) + static_cast<uint32_t>(physical) * kPageBytes);
 }
 
 void EmsStack::take_page() {
-    if (entries() >= kDirectoryEntries) raise_error(ems_error::kFull);
+    if (entries() >= kDirectoryEntries) raise_error(err::ems_full);
     if (m_next_page == 0) {
         uint16_t handle = 0;
-        if (call(0x43, 0, kPagesPerHandle, 0, nullptr, &handle) != 0) raise_error(ems_error::kFull);
+        if (call(0x43, 0, kPagesPerHandle, 0, nullptr, &handle) != 0) raise_error(err::ems_full);
         m_handle = handle;
     }
     store16(directory() + m_directory_end, m_next_page);
@@ -160,13 +160,13 @@ uint32_t EmsStack::data_pages(uint32_t offset, uint32_t size) {
 // Everything a push needs is checked first, so that a refused push leaves the store as it was.
 void EmsStack::check_room(uint32_t pages) {
     if (pages == 0) return;
-    if (entries() + pages > kDirectoryEntries) raise_error(ems_error::kFull);
+    if (entries() + pages > kDirectoryEntries) raise_error(err::ems_full);
     uint32_t in_handle = m_next_page == 0 ? 0 : kPagesPerHandle - m_next_page;
     if (pages <= in_handle) return;
     uint32_t handles = (pages - in_handle + kPagesPerHandle - 1) / kPagesPerHandle;
     uint16_t free_pages = 0;
-    if (call(0x42, 0, 0, 0, &free_pages) != 0) raise_error(ems_error::kAccessFail);
-    if (free_pages < handles * kPagesPerHandle) raise_error(ems_error::kFull);
+    if (call(0x42, 0, 0, 0, &free_pages) != 0) raise_error(err::ems_access_fail);
+    if (free_pages < handles * kPagesPerHandle) raise_error(err::ems_full);
 }
 
 // ==== Records ====
@@ -180,7 +180,7 @@ EmsStack::Record EmsStack::read_record(Place p) const {
     r.entry = static_cast<uint16_t>(load16(h + kEntry) / 4);
     // A damaged parameter file can point anywhere; nothing may run past the directory.
     if (r.entry >= entries() || uint64_t{p.offset} + kHeaderBytes + r.size > static_cast<uint64_t>(entries() - r.entry) * kPageBytes)
-        raise_error(ems_error::kAccessFail);
+        raise_error(err::ems_access_fail);
     return r;
 }
 
@@ -192,7 +192,7 @@ uint32_t EmsStack::next_data_offset() {
 }
 
 EmsStack::Cursor EmsStack::start_record(uint32_t size, uint8_t kind, std::string_view name) {
-    if (!m_present) raise_error(ems_error::kAccessFail);
+    if (!m_present) raise_error(err::ems_access_fail);
     const uint8_t* old = map(m_top.page, m_top.handle) + m_top.offset;
     uint32_t e = (m_top.offset + kHeaderBytes + static_cast<uint32_t>(load32(old + kSize))) % kPageBytes;
     bool new_page = e == 0 || kPageBytes - e < 48;
@@ -218,14 +218,14 @@ EmsStack::Cursor EmsStack::start_record(uint32_t size, uint8_t kind, std::string
 }
 
 EmsStack::Record EmsStack::select(int32_t n) const {
-    if (m_count == 0) raise_error(ems_error::kEmpty);
+    if (m_count == 0) raise_error(err::ems_empty);
     uint32_t steps = 0;
     if (n > 0) {
-        if (static_cast<uint32_t>(n) > m_count) raise_error(ems_error::kEmpty);
+        if (static_cast<uint32_t>(n) > m_count) raise_error(err::ems_empty);
         steps = m_count - static_cast<uint32_t>(n);
     } else if (n < 0) {
         steps = static_cast<uint32_t>(-static_cast<int64_t>(n));
-        if (steps >= m_count) raise_error(ems_error::kEmpty);
+        if (steps >= m_count) raise_error(err::ems_empty);
     }
     Place p = m_top;
     for (; steps > 0; --steps) {
@@ -236,7 +236,7 @@ EmsStack::Record EmsStack::select(int32_t n) const {
 }
 
 EmsStack::Record EmsStack::select(std::string_view name) const {
-    if (m_count == 0) raise_error(ems_error::kEmpty);
+    if (m_count == 0) raise_error(err::ems_empty);
     Place p = m_top;
     for (uint16_t k = 0; k < m_count && name.size() <= kMaxName; ++k) {
         const uint8_t* h = map(p.page, p.handle) + p.offset;
@@ -244,7 +244,7 @@ EmsStack::Record EmsStack::select(std::string_view name) const {
             return read_record(p);
         p = {load16(h + kPrevOffset), load16(h + kPrevPage), load16(h + kPrevHandle)};
     }
-    raise_error(ems_error::kNameNotFound);
+    raise_error(err::ems_name_not_found);
 }
 
 void EmsStack::remove_top() {
@@ -260,7 +260,7 @@ void EmsStack::remove_top() {
 // ==== Cursor ====
 
 uint8_t* EmsStack::Cursor::here() {
-    if (m_entry >= m_stack.entries()) raise_error(ems_error::kAccessFail);
+    if (m_entry >= m_stack.entries()) raise_error(err::ems_access_fail);
     return m_stack.map(m_stack.entry_page(m_entry), m_stack.entry_handle(m_entry)) + m_offset;
 }
 
@@ -295,7 +295,7 @@ void EmsStack::Cursor::get(uint8_t* bytes, uint32_t count) {
 
 void EmsStack::set_directory(std::string_view text) {
     // A longer text would name another directory than the one meant.
-    if (text.size() > kMaxDirectoryText) raise_error(ems_error::kFileAccessFail);
+    if (text.size() > kMaxDirectoryText) raise_error(err::ems_file_access_fail);
     std::array<char, 78> buffer{};
     std::memcpy(buffer.data(), text.data(), text.size());
     if (text.empty()) {
@@ -306,7 +306,7 @@ void EmsStack::set_directory(std::string_view text) {
     std::string index = std::string(text) + "0." + kExtensions[0];
     auto& dos = m_machine.dos();
     auto created = dos.create(index, 0);
-    if (!created.ok()) raise_error(ems_error::kFileAccessFail);
+    if (!created.ok()) raise_error(err::ems_file_access_fail);
     dos.close(created.value);
     m_buffer = buffer;
     m_name_position = static_cast<uint16_t>(text.size());
@@ -329,7 +329,7 @@ std::string EmsStack::companion_path(std::string_view dos_path) const {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
     name += ".$EM";
     std::string host;
-    if (name == dos_path || !m_machine.dos().host_path(name, host).ok()) raise_error(ems_error::kParameterFileFail);
+    if (name == dos_path || !m_machine.dos().host_path(name, host).ok()) raise_error(err::ems_parameter_file_fail);
     return host;
 }
 
@@ -344,13 +344,13 @@ void EmsStack::save_parameters(std::string_view dos_path) {
     auto& dos = m_machine.dos();
     std::string companion = companion_path(dos_path);
     auto file = dos.create(dos_path, 0);
-    if (!file.ok()) raise_error(ems_error::kParameterFileFail);
+    if (!file.ok()) raise_error(err::ems_parameter_file_fail);
     auto written = dos.write(file.value, p, kParameterBytes);
     auto closed = dos.close(file.value);
-    if (!written.ok() || written.value != kParameterBytes || !closed.ok()) raise_error(ems_error::kParameterFileFail);
+    if (!written.ok() || written.value != kParameterBytes || !closed.ok()) raise_error(err::ems_parameter_file_fail);
     std::error_code ignored;
     std::filesystem::remove(companion, ignored);
-    if (m_present && !m_machine.ems().save_handles(companion)) raise_error(ems_error::kParameterFileFail);
+    if (m_present && !m_machine.ems().save_handles(companion)) raise_error(err::ems_parameter_file_fail);
 }
 
 void EmsStack::load_parameters(std::string_view dos_path) {
@@ -360,15 +360,15 @@ void EmsStack::load_parameters(std::string_view dos_path) {
     std::string companion = companion_path(dos_path);
     uint8_t p[kParameterBytes] = {};
     auto file = dos.open(dos_path, 0);
-    if (!file.ok()) raise_error(ems_error::kParameterFileFail);
+    if (!file.ok()) raise_error(err::ems_parameter_file_fail);
     auto got = dos.read(file.value, p, kParameterBytes);
     auto closed = dos.close(file.value);
-    if (!got.ok() || got.value != kParameterBytes || !closed.ok()) raise_error(ems_error::kParameterFileFail);
+    if (!got.ok() || got.value != kParameterBytes || !closed.ok()) raise_error(err::ems_parameter_file_fail);
     uint16_t w[10];
     for (int k = 0; k < 10; ++k) w[k] = load16(p + 14 + 2 * k);
     // Fields that would reach outside the directory or the name buffer: not a store of ours.
     if (w[0] >= kPageBytes || w[3] > kPageBytes || (w[3] & 3) != 0 || w[8] >= kPagesPerHandle || w[9] > kMaxDirectoryText)
-        raise_error(ems_error::kParameterFileFail);
+        raise_error(err::ems_parameter_file_fail);
     m_top = {w[0], w[1], w[2]};
     m_directory_end = w[3];
     m_count = w[5];
@@ -388,7 +388,7 @@ void EmsStack::load_parameters(std::string_view dos_path) {
         uint16_t frame = 0;
         if (call(0x41, 0, 0, 0, &frame) != 0 || call(0x44, 0, 0, m_directory_handle) != 0) {
             m_present = false;
-            raise_error(ems_error::kInitFail);
+            raise_error(err::ems_init_fail);
         }
         m_frame = frame;
         m_present = true;

@@ -26,21 +26,6 @@ class Machine;
 
 namespace lyn::runtime::memory {
 
-namespace ems_error {
-inline constexpr int kFull = 15;
-inline constexpr int kInitFail = 17;
-inline constexpr int kPushNotDimensioned = 18;
-inline constexpr int kAccessFail = 19;
-inline constexpr int kEmpty = 25;
-inline constexpr int kTypeMismatch = 26;
-inline constexpr int kBlockTooLarge = 27;
-inline constexpr int kBlockTooSmall = 28;
-inline constexpr int kFileAccessFail = 36;
-inline constexpr int kParameterFileFail = 37;
-inline constexpr int kNameNotFound = 38;
-inline constexpr int kBlockEmpty = 39;
-}  // namespace ems_error
-
 namespace ems_kind {
 inline constexpr uint8_t kFirstArray = 6;
 inline constexpr uint8_t kStringArray = 11;

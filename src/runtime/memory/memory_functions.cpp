@@ -2,7 +2,7 @@
 #include "runtime/memory/memory_functions.h"
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::runtime::memory {

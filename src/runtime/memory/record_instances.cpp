@@ -2,16 +2,16 @@
 #include "runtime/memory/record_instances.h"
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/dos_blocks.h"
 
 namespace lyn::runtime::memory {
 
 machine::FarPtr allocate_record(machine::Machine& m, uint16_t size_bytes) {
-    if (size_bytes == 0) raise_error(error::kTypeUndefined);
+    if (size_bytes == 0) raise_error(err::type_undefined);
     uint16_t paragraphs = paragraphs_for(size_bytes);
     auto block = m.dos().allocate(paragraphs);
-    if (!block.ok()) raise_error(error::kOutOfMemory);
+    if (!block.ok()) raise_error(err::out_of_memory);
     m.memory().fill(uint32_t{block.value} << 4, 0, uint32_t{paragraphs} << 4);
     return {0, block.value};
 }

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstring>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::runtime::memory {
@@ -26,7 +26,7 @@ FarPtr substring(StringStore& store, FarPtr a, uint32_t start, uint32_t length) 
 }
 
 void check_length(uint32_t length) {
-    if (length > StringStore::kMaxLength) raise_error(error::kStringTooLong);
+    if (length > StringStore::kMaxLength) raise_error(err::string_too_long);
 }
 
 FarPtr filled(StringStore& store, int32_t n, uint8_t code) {
@@ -315,7 +315,7 @@ FarPtr string_of_code(StringStore& store, int32_t n, int32_t code) {
 }
 
 FarPtr string_repeat(StringStore& store, int32_t n, FarPtr a) {
-    if (n < 0 || n > 65535) raise_error(error::kStringTooLong);
+    if (n < 0 || n > 65535) raise_error(err::string_too_long);
     uint32_t unit = store.length(a);
     uint32_t total = unit * static_cast<uint32_t>(n);
     check_length(total);

@@ -8,7 +8,7 @@
 
 #include "runtime/core/number_text.h"
 #include "runtime/core/real_arithmetic.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/raw_words.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
@@ -219,7 +219,7 @@ FarPtr string_str(StringStore& store, double x, int significant_digits) {
 
 FarPtr string_str_width(StringStore& store, double x, int32_t w, int significant_digits) {
     uint32_t width = static_cast<uint32_t>(w);
-    if (width > kMaxStrWidth) raise_error(error::kStringTooLong);
+    if (width > kMaxStrWidth) raise_error(err::string_too_long);
     char text[kNumberTextMax];
     size_t length = number_text(x, significant_digits, text);
     char field[kMaxStrWidth];
@@ -234,7 +234,7 @@ FarPtr string_str_width(StringStore& store, double x, int32_t w, int significant
 
 FarPtr string_str_fixed(StringStore& store, double x, int32_t w, int32_t d) {
     uint32_t width = static_cast<uint32_t>(w);
-    if (width > static_cast<uint32_t>(kMaxFixedWidth)) raise_error(error::kStringTooLong);
+    if (width > static_cast<uint32_t>(kMaxFixedWidth)) raise_error(err::string_too_long);
     int decimals = d < 0 ? 0 : std::min(d, w);
     char field[kMaxFixedWidth];
     fixed_number_text(x, w, decimals, field);
@@ -245,7 +245,7 @@ FarPtr string_str_fixed(StringStore& store, double x, int32_t w, int32_t d) {
 
 ValScan scan_val(const uint8_t* chars, uint16_t length) {
     ValResult result = scan(chars, length);
-    if (result.overflow) raise_error(error::kOverflow);
+    if (result.overflow) raise_error(err::overflow);
     return result.scan;
 }
 
@@ -253,7 +253,7 @@ double string_val(StringStore& store, FarPtr a) {
     StringValue v = store.value(a);
     ValResult result = scan(v.chars, v.length);
     store.release_temporary(a);
-    if (result.overflow) raise_error(error::kOverflow);
+    if (result.overflow) raise_error(err::overflow);
     return result.scan.value;
 }
 

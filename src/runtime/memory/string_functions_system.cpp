@@ -6,7 +6,7 @@
 
 #include "machine/address_space.h"
 #include "machine/dos.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
 
@@ -14,8 +14,6 @@ namespace lyn::runtime::memory {
 
 namespace {
 
-constexpr int kIllegalDrive = 59;
-constexpr int kInvalidData = -13;
 
 // Bytes read from memory go through a copy: the address may lie in the store,
 // whose blocks the allocation of the result can move.
@@ -81,7 +79,7 @@ private:
 FarPtr string_char_read(StringStore& store, machine::AddressSpace& memory, FarPtr address) {
     uint32_t length = 0;
     while (memory.read8(address + static_cast<uint16_t>(length)) != 0) {
-        if (++length > StringStore::kMaxLength) raise_error(error::kStringTooLong);
+        if (++length > StringStore::kMaxLength) raise_error(err::string_too_long);
     }
     return temporary_from_memory(store, memory, address, static_cast<uint16_t>(length));
 }
@@ -96,7 +94,7 @@ void string_char_write(StringStore& store, machine::AddressSpace& memory, FarPtr
 
 FarPtr string_peek(StringStore& store, machine::AddressSpace& memory, FarPtr address, int32_t n) {
     uint32_t length = static_cast<uint32_t>(n);
-    if (length > StringStore::kMaxLength) raise_error(error::kStringTooLong);
+    if (length > StringStore::kMaxLength) raise_error(err::string_too_long);
     return temporary_from_memory(store, memory, address, static_cast<uint16_t>(length));
 }
 
@@ -125,7 +123,7 @@ void set_date_from_string(StringStore& store, machine::Dos& dos, FarPtr a) {
     bool well_formed = first >= 0 && separator && second >= 0 && second_separator && reader.at_end() &&
                        (year_digits == 1 || year_digits == 2 || year_digits == 4);
     store.release_temporary(a);
-    if (!well_formed) raise_error(kInvalidData);
+    if (!well_formed) raise_error(err::invalid_data);
     if (year_digits < 4) year += year < 80 ? 2000 : 1900;
     int day = separator == '/' ? second : first;
     int month = separator == '/' ? first : second;
@@ -150,7 +148,7 @@ void set_time_from_string(StringStore& store, machine::Dos& dos, FarPtr a) {
     }
     well_formed = well_formed && reader.at_end();
     store.release_temporary(a);
-    if (!well_formed) raise_error(kInvalidData);
+    if (!well_formed) raise_error(err::invalid_data);
     // Minutes and seconds left out read as 0.
     machine::DosResult result = dos.set_time(hour, minute < 0 ? 0 : minute, second < 0 ? 0 : second, hundredths);
     if (!result.ok()) raise_error(-static_cast<int>(result.error));
@@ -161,7 +159,7 @@ void set_time_from_string(StringStore& store, machine::Dos& dos, FarPtr a) {
 FarPtr string_dir(StringStore& store, machine::Dos& dos, int32_t drive) {
     std::string path;
     if (drive < 0 || drive > 26 || !dos.current_directory(static_cast<uint8_t>(drive), path).ok())
-        raise_error(kIllegalDrive);
+        raise_error(err::illegal_drive);
     path.insert(path.begin(), '\\');
     uint16_t length = static_cast<uint16_t>(std::min<size_t>(path.size(), StringStore::kMaxLength));
     return make_temporary(store, reinterpret_cast<const uint8_t*>(path.data()), length);

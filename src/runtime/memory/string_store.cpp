@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/raw_words.h"
 
 namespace lyn::runtime::memory {
@@ -115,7 +115,7 @@ void StringStore::put_block(FarPtr owner, uint16_t length) {
 }
 
 void StringStore::allocate_for_owner(FarPtr owner, uint16_t length) {
-    if (too_long(length)) raise_error(error::kStringTooLong);
+    if (too_long(length)) raise_error(err::string_too_long);
     uint8_t* owner_raw = raw(owner.linear());
     FarPtr old = load_far(owner_raw);
     if (old == m_empty) {
@@ -136,10 +136,10 @@ void StringStore::allocate_for_owner(FarPtr owner, uint16_t length) {
 }
 
 FarPtr StringStore::allocate_temporary(uint16_t length) {
-    if (too_long(length)) raise_error(error::kStringTooLong);
+    if (too_long(length)) raise_error(err::string_too_long);
     int index = 0;
     while (index < kTemporarySlots && load32(m_slots_raw + index * 4) != 0) ++index;
-    if (index == kTemporarySlots) raise_error(error::kExpressionTooComplex);
+    if (index == kTemporarySlots) raise_error(err::expression_too_complex);
     FarPtr slot = temporary_slot(index);
     if (length == 0) {
         store_far(m_slots_raw + index * 4, m_empty);
@@ -186,7 +186,7 @@ bool StringStore::source_in_memory(const uint8_t* chars) const {
 }
 
 void StringStore::assign(FarPtr owner, const uint8_t* chars, uint16_t length) {
-    if (too_long(length)) raise_error(error::kStringTooLong);
+    if (too_long(length)) raise_error(err::string_too_long);
     StringValue current = value(owner);
     if (current.length == length && load_far(raw(owner.linear())) != FarPtr{}) {
         std::memmove(const_cast<uint8_t*>(current.chars), chars, length);
@@ -347,9 +347,9 @@ void StringStore::compact(uint16_t size_needed) {
         set_current(last.segment, last.used);
         if (uint32_t{last.used} + size_needed < kArenaBytes) return;
     }
-    if (count == kMaxArenas) raise_error(error::kOutOfMemory);
+    if (count == kMaxArenas) raise_error(err::out_of_memory);
     auto result = m_machine.dos().allocate(kArenaParagraphs);
-    if (!result.ok()) raise_error(error::kOutOfMemory);
+    if (!result.ok()) raise_error(err::out_of_memory);
     set_arena(count, {result.value, 0});
     set_arena_count(count + 1);
     set_current(result.value, 0);

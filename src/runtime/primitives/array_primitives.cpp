@@ -32,8 +32,6 @@ namespace mem = lyn::runtime::memory;
 namespace I = integer;
 using mem::ElementType;
 
-constexpr int kIndexTooBig = 9;
-constexpr int kDimensionsWrong = 11;
 constexpr int kFirstArrayKind = 6;
 
 // clang-format off
@@ -43,7 +41,7 @@ constexpr ElementType kTypes[] = {ElementType::Double, ElementType::Int32, Eleme
 // clang-format on
 
 mem::ArrayStore& A(Run& r) {
-    if (!r.arrays) raise_error(error::kFunctionNumberWrong);
+    if (!r.arrays) raise_error(err::function_number_wrong);
     return *r.arrays;
 }
 
@@ -55,22 +53,22 @@ FarPtr descriptor_far(Run& r, int type, uint16_t ref) {
 // 0-based element number of a one-index access.
 uint32_t one_index(Run& r, const uint8_t* d, int32_t index) {
     if (d[mem::array_descriptor::kDimensions] != 1)
-        raise_error(d[mem::array_descriptor::kDimensions] == 0 ? kIndexTooBig : kDimensionsWrong);
+        raise_error(d[mem::array_descriptor::kDimensions] == 0 ? err::index_too_big : err::dimensions_wrong);
     uint32_t i = static_cast<uint32_t>(index) - r.option_base;
-    if (i >= static_cast<uint32_t>(load32(d + mem::array_descriptor::kSizes))) raise_error(kIndexTooBig);
+    if (i >= static_cast<uint32_t>(load32(d + mem::array_descriptor::kSizes))) raise_error(err::index_too_big);
     return i;
 }
 
 // 0-based element number of `n` indices at `first` (first index deepest on the stack).
 uint32_t many_indices(Run& r, const uint8_t* d, const uint8_t* first, unsigned n) {
     uint8_t dimensions = d[mem::array_descriptor::kDimensions];
-    if (dimensions != n) raise_error(dimensions == 0 ? kIndexTooBig : kDimensionsWrong);
+    if (dimensions != n) raise_error(dimensions == 0 ? err::index_too_big : err::dimensions_wrong);
     if (n == 1) return one_index(r, d, load32(first));
     uint32_t linear = 0;
     for (unsigned k = 0; k < n; ++k) {
         uint32_t i = static_cast<uint32_t>(load32(first + 8 * k)) - r.option_base;
         uint32_t size = load16(d + mem::array_descriptor::kSizes + 2 * k);
-        if (i >= size) raise_error(kIndexTooBig);
+        if (i >= size) raise_error(err::index_too_big);
         linear = linear * size + i;
     }
     return linear;
@@ -99,7 +97,7 @@ Element pop_element_1(Run& r, int type) {
 Element pop_element_n(Run& r, int type) {
     FarPtr descriptor = descriptor_far(r, type, operand(r));
     uint16_t n = operand(r);
-    if (n == 0 || n > mem::array_descriptor::kMaxDimensions) raise_error(kDimensionsWrong);
+    if (n == 0 || n > mem::array_descriptor::kMaxDimensions) raise_error(err::dimensions_wrong);
     r.sp -= 8 * n;
     uint32_t i = many_indices(r, r.host(descriptor), r.sp + 8, n);
     return element_of(r, type, descriptor, i);
@@ -132,7 +130,7 @@ void store_element(Run& r, int type, Element e, const uint8_t* value) {
     case ElementType::Int16: std::memcpy(p, value, 2); break;
     case ElementType::Byte: *p = *value; break;
     case ElementType::String:
-        if (!r.strings) raise_error(error::kFunctionNumberWrong);
+        if (!r.strings) raise_error(err::function_number_wrong);
         mem::assign_string(*r.strings, e.at, FarPtr::from_u32(static_cast<uint32_t>(load32(value))));
         break;
     }
@@ -212,7 +210,7 @@ template <int Type>
 void prim_dim_n(Run& r) {
     FarPtr descriptor = descriptor_far(r, Type, operand(r));
     uint16_t n = operand(r);
-    if (n == 0 || n > mem::array_descriptor::kMaxDimensions) raise_error(error::kDimTooBig);
+    if (n == 0 || n > mem::array_descriptor::kMaxDimensions) raise_error(err::dim_too_big);
     int32_t bounds[mem::array_descriptor::kMaxDimensions];
     r.sp -= 8 * n;
     for (unsigned k = 0; k < n; ++k) bounds[k] = load32(r.sp + 8 + 8 * k);
@@ -250,7 +248,7 @@ void prim_swap_arrays(Run& r) {
     FarPtr b = pop_far(r);
     int32_t type_a = load32(r.sp + 4);
     FarPtr a = pop_far(r);
-    if (type_a != type_b) raise_error(error::kParameterMismatch);
+    if (type_a != type_b) raise_error(err::parameter_mismatch);
     uint8_t tmp[kDescriptorBytes];
     std::memcpy(tmp, r.host(a), kDescriptorBytes);
     std::memmove(r.host(a), r.host(b), kDescriptorBytes);
@@ -264,7 +262,7 @@ void prim_var_param_array(Run& r) {
     int32_t parameter_type = load32(r.sp + 4);
     FarPtr parameter = pop_far(r);
     int32_t code = pop_int(r);
-    if (code != kFirstArrayKind + parameter_type) raise_error(error::kParameterMismatch);
+    if (code != kFirstArrayKind + parameter_type) raise_error(err::parameter_mismatch);
     FarPtr argument = pop_far(r);
     uint8_t* s = local_at(r, operand(r));
     std::memcpy(s, r.host(parameter), kDescriptorBytes);
@@ -292,7 +290,7 @@ void restore_array_slot(Run& r, FarPtr slot_far) {
 // where it is, 953 brings it back above the count indices of the store token after it.
 void prim_target_release(Run& r) {
     uint16_t n = load16(r.ip + 4);
-    if (n == 0 || n > mem::array_descriptor::kMaxDimensions) raise_error(kDimensionsWrong);
+    if (n == 0 || n > mem::array_descriptor::kMaxDimensions) raise_error(err::dimensions_wrong);
     uint8_t value[8];
     uint8_t* at = r.sp - 8 * n;
     std::memcpy(value, at, 8);
@@ -385,6 +383,8 @@ void register_updates(PrimitiveTable& t) {
 
 // ---- before a run and at CLEAR ----
 
+}  // namespace
+
 // Every array erased, the store emptied, every string variable "" and the
 // option base 0. Arrays go first: erasing marks string blocks dead, which
 // must happen while their arenas still exist.
@@ -411,19 +411,18 @@ void clear_strings_and_arrays(Run& r) {
     r.option_base = 0;
 }
 
-}  // namespace
-
 void register_array_primitives(PrimitiveTable& t) {
     t.restore_array = restore_array_slot;
-    t.clear_variables = clear_strings_and_arrays;
 
     // clang-format off
     // Per element type:  read           store            reference        DIM             ERASE
     //                    read n         store n          reference n      DIM n           whole array
 #define ARRAY_TOKENS(T, push, store, ref, dim, erase, push_n, store_n, ref_n, dim_n, whole) \
-    t.set(tok::push, prim_push_elem<T>);      t.set(tok::store, prim_store_elem<T>);           \
+    if (tok::push != tok::ref) t.set(tok::push, prim_push_elem<T>);                              \
+    t.set(tok::store, prim_store_elem<T>);                                                     \
     t.set(tok::dim, prim_dim<T>);             t.set(tok::erase, prim_erase<T>);                \
-    t.set(tok::push_n, prim_push_elem_n<T>);  t.set(tok::store_n, prim_store_elem_n<T>);       \
+    if (tok::push_n != tok::ref_n) t.set(tok::push_n, prim_push_elem_n<T>);                    \
+    t.set(tok::store_n, prim_store_elem_n<T>);                                                 \
     t.set(tok::ref_n, prim_ref_elem_n<T>);    t.set(tok::dim_n, prim_dim_n<T>);                \
     t.set(tok::whole, prim_whole_array<T>);   t.set(tok::ref, prim_ref_elem<T>)
     ARRAY_TOKENS(0, push_real_elem, store_real_elem, ref_real_elem, dim_real, erase_real,

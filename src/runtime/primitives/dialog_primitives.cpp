@@ -21,7 +21,7 @@ namespace {
 using namespace lyn::tokens;
 
 memory::StringStore& strings(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -52,7 +52,7 @@ void file_select_into(Run& r, const std::string& title) {
     std::string proposed = take_string(r, pop_far(r));
     std::string search = take_string(r, pop_far(r));
     gui::FileSelection chosen;
-    if (gui::file_select(program_dialogs(r), title, search, proposed, chosen) != 0) raise_error(error::kOutOfMemory);
+    if (gui::file_select(program_dialogs(r), title, search, proposed, chosen) != 0) raise_error(err::out_of_memory);
     std::string path = chosen.cancelled() ? std::string() : chosen.path();
     FarPtr result = memory::make_temporary(strings(r), reinterpret_cast<const uint8_t*>(path.data()),
                                            static_cast<uint16_t>(path.size()));

@@ -33,10 +33,6 @@ namespace mem = lyn::runtime::memory;
 using gfx::GraphicsState;
 using gfx::Point;
 
-constexpr int kArrayNotOneDimension = 8;
-constexpr int kArrayTooSmall = 20;
-constexpr int kPolygonTooComplex = 29;
-constexpr int kArrayTypeError = 30;
 constexpr uint32_t kMaxPolygonPoints = 1024;
 
 // What the drawing statements keep beside the graphics state.
@@ -56,7 +52,7 @@ DrawingState& drawing(Run& r) {
 }
 
 mem::StringStore& S(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -264,7 +260,7 @@ int16_t element16(mem::ElementType type, const uint8_t* p) {
     case mem::ElementType::Int32: return low16(load32(p));
     case mem::ElementType::Int16: return load16s(p);
     case mem::ElementType::Byte: return static_cast<int16_t>(*p);
-    default: raise_error(kArrayTypeError);
+    default: raise_error(err::array_type_error);
     }
 }
 
@@ -276,16 +272,16 @@ struct PointArray {
 PointArray pop_point_array(Run& r) {
     auto type = static_cast<uint32_t>(load32(r.sp + 4));
     FarPtr descriptor = pop_far(r);
-    if (type > 4) raise_error(kArrayTypeError);
+    if (type > 4) raise_error(err::array_type_error);
     return {descriptor, static_cast<mem::ElementType>(type)};
 }
 
 void check_point_array(Run& r, const PointArray& a, uint32_t n) {
     machine::AddressSpace& memory = r.machine.memory();
-    if (mem::array_dimensions(memory, a.descriptor) != 1) raise_error(kArrayNotOneDimension);
-    if (a.type == mem::ElementType::Boolean) raise_error(kArrayTypeError);
+    if (mem::array_dimensions(memory, a.descriptor) != 1) raise_error(err::not_one_dimension);
+    if (a.type == mem::ElementType::Boolean) raise_error(err::array_type_error);
     auto count = static_cast<uint32_t>(load32(memory.raw(a.descriptor) + mem::array_descriptor::kSizes));
-    if (count < n) raise_error(kArrayTooSmall);
+    if (count < n) raise_error(err::array_too_small);
 }
 
 int16_t point_element(Run& r, const PointArray& a, uint32_t i) {
@@ -299,7 +295,7 @@ bool pop_polygon(Run& r, DrawingState& d, GraphicsState* g) {
     int16_t oy = pop16(r), ox = pop16(r);
     PointArray ys = pop_point_array(r), xs = pop_point_array(r);
     auto n = static_cast<uint32_t>(pop_int(r));
-    if (n > kMaxPolygonPoints) raise_error(kPolygonTooComplex);
+    if (n > kMaxPolygonPoints) raise_error(err::polygon_too_complex);
     if (n == 0) return false;
     check_point_array(r, xs, n);
     check_point_array(r, ys, n);
@@ -417,7 +413,7 @@ void prim_get_block(Run& r) {
     size_t length = block_length(*g, c);
     if (length == 0) return S(r).set_empty(target);
     if (length - gfx::kBlockHeaderBytes >= 65536 || length > mem::StringStore::kMaxLength)
-        raise_error(error::kStringTooLong);
+        raise_error(err::string_too_long);
     DrawingState& d = drawing(r);
     d.block.resize(length);
     gfx::Surface s = surface_of(*g);
@@ -532,14 +528,11 @@ void blocks_put(Run& r, int x, int y, const uint8_t* block, uint32_t bytes) {
 constexpr mem::ScreenBlockDriver kGraphicsBlocks = {blocks_width,    blocks_height, blocks_origin,
                                                     blocks_row_bytes, blocks_get,    blocks_put};
 
-void (*g_clear_before)(Run&) = nullptr;
+}  // namespace
 
 void clear_drawing(Run& r) {
-    if (g_clear_before) g_clear_before(r);
     if (r.drawing) drawing(r).boundary = false;
 }
-
-}  // namespace
 
 void register_draw_primitives(PrimitiveTable& t) {
     mem::set_graphics_screen_blocks(&kGraphicsBlocks);
@@ -577,8 +570,6 @@ void register_draw_primitives(PrimitiveTable& t) {
     t.set(tok::draw_string_xy, prim_draw_string<2>);
     t.set(tok::setdraw, prim_setdraw);
     t.set(tok::draw_query, prim_draw_query);
-    if (t.clear_variables != clear_drawing) g_clear_before = t.clear_variables;
-    t.clear_variables = clear_drawing;
 }
 
 }  // namespace lyn::runtime

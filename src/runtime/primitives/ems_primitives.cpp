@@ -27,7 +27,6 @@ namespace mem = lyn::runtime::memory;
 using mem::EmsStack;
 using mem::RecordStream;
 namespace ek = mem::ems_kind;
-namespace ee = mem::ems_error;
 
 constexpr uint8_t kScalarBytes[5] = {8, 4, 1, 2, 1};
 constexpr uint32_t kMemoryBlockLimit = 0x100000;
@@ -35,11 +34,11 @@ constexpr uint32_t kFileChunk = 32768;
 constexpr uint16_t kIndexEntryBytes = 18;
 
 EmsStack& E(Run& r) {
-    if (!r.ems) raise_error(ee::kAccessFail);
+    if (!r.ems) raise_error(err::ems_access_fail);
     return *r.ems;
 }
 mem::StringStore& S(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 machine::AddressSpace& M(Run& r) { return r.machine.memory(); }
@@ -89,7 +88,7 @@ Item pop_item(Run& r, bool rectangle) {
     } else if (it.kind < ek::kMemoryBlock) {
         it.ref = pop_far(r);
     } else {
-        raise_error(ee::kTypeMismatch);
+        raise_error(err::ems_type_mismatch);
     }
     return it;
 }
@@ -201,7 +200,7 @@ void restore_array(Run& r, RecordStream& in, const Item& it, bool files, int dam
     uint8_t stored[16];
     in.get(stored, 16);
     mem::ElementType type = element_type(it.kind);
-    if (!r.arrays) raise_error(error::kFunctionNumberWrong);
+    if (!r.arrays) raise_error(err::function_number_wrong);
     r.arrays->erase(it.ref, type);
     uint8_t dims = stored[0];
     if (dims == 0 || dims > mem::array_descriptor::kMaxDimensions) raise_error(damaged);
@@ -237,12 +236,12 @@ void get_memory(Run& r, RecordStream& in, uint32_t linear, uint32_t bytes) {
 
 // `size` is the record's data size (expanded memory) or the file's length.
 void read_item(Run& r, RecordStream& in, const Item& it, uint32_t size, bool files) {
-    int damaged = files ? ee::kFileAccessFail : ee::kAccessFail;
+    int damaged = files ? err::ems_file_access_fail : err::ems_access_fail;
     if (it.kind < 5) return in.get(r.host(it.ref), kScalarBytes[it.kind]);
     if (it.kind == 5) return get_string(r, in, it.ref, files);
     if (is_array(it.kind)) return restore_array(r, in, it, files, damaged);
     if (it.kind == ek::kMemoryBlock) {
-        if (it.bytes > size) raise_error(ee::kBlockTooSmall);
+        if (it.bytes > size) raise_error(err::ems_block_too_small);
         return get_memory(r, in, it.address, it.bytes);
     }
     mem::draw_screen_strips(r, in, it.x1, it.y1);
@@ -283,10 +282,10 @@ public:
         m_dos.seek(m_handle, 0, 0, here);
         return end;
     }
-    [[noreturn]] void fail() { raise_error(ee::kFileAccessFail); }
+    [[noreturn]] void fail() { raise_error(err::ems_file_access_fail); }
     void close() {
         m_open = false;
-        if (!m_dos.close(m_handle).ok()) raise_error(ee::kFileAccessFail);
+        if (!m_dos.close(m_handle).ok()) raise_error(err::ems_file_access_fail);
     }
 
 private:
@@ -300,7 +299,7 @@ void file_push(Run& r, const Item& it, const Name& name) {
     auto& dos = r.machine.dos();
     uint16_t number = static_cast<uint16_t>(e.count() + 1);
     auto created = dos.create(e.file_name(number, it.kind), 0);
-    if (!created.ok()) raise_error(ee::kFileAccessFail);
+    if (!created.ok()) raise_error(err::ems_file_access_fail);
     FileStream f(r, created.value);
     if (it.kind == ek::kScreen) mem::write_screen_strips(r, f, mem::clip_screen_rectangle(r, it.x1, it.y1, it.x2, it.y2));
     else write_item(r, f, it, true);
@@ -310,7 +309,7 @@ void file_push(Run& r, const Item& it, const Name& name) {
         store16(entry, number);
         std::memcpy(entry + 2, name.stored().data(), name.stored().size());
         auto index = dos.open(e.file_name(0, -2), 2);
-        if (!index.ok()) raise_error(ee::kFileAccessFail);
+        if (!index.ok()) raise_error(err::ems_file_access_fail);
         uint32_t end = 0;
         dos.seek(index.value, 0, 2, end);
         FileStream fi(r, index.value);
@@ -322,7 +321,7 @@ void file_push(Run& r, const Item& it, const Name& name) {
 
 void file_read(Run& r, const Item& it, uint16_t number) {
     auto opened = r.machine.dos().open(E(r).file_name(number, it.kind), 0);
-    if (!opened.ok()) raise_error(ee::kFileAccessFail);
+    if (!opened.ok()) raise_error(err::ems_file_access_fail);
     FileStream f(r, opened.value);
     uint32_t size = f.size();
     read_item(r, f, it, size, true);
@@ -333,7 +332,7 @@ void file_read(Run& r, const Item& it, uint16_t number) {
 void cut_index(Run& r, uint16_t number) {
     auto& dos = r.machine.dos();
     auto index = dos.open(E(r).file_name(0, -2), 2);
-    if (!index.ok()) raise_error(ee::kFileAccessFail);
+    if (!index.ok()) raise_error(err::ems_file_access_fail);
     FileStream f(r, index.value);
     uint32_t end = f.size(), at = 0;
     if (end >= kIndexEntryBytes) {
@@ -352,7 +351,7 @@ void file_pop(Run& r, const Item& it) {
     EmsStack& e = E(r);
     uint16_t number = e.count();
     file_read(r, it, number);
-    if (!r.machine.dos().delete_file(e.file_name(number, it.kind)).ok()) raise_error(ee::kFileAccessFail);
+    if (!r.machine.dos().delete_file(e.file_name(number, it.kind)).ok()) raise_error(err::ems_file_access_fail);
     cut_index(r, number);
     e.set_count(static_cast<uint16_t>(number - 1));
 }
@@ -361,7 +360,7 @@ void file_pop(Run& r, const Item& it) {
 uint16_t file_find(Run& r, const Name& name) {
     auto& dos = r.machine.dos();
     auto index = dos.open(E(r).file_name(0, -2), 0);
-    if (!index.ok()) raise_error(ee::kFileAccessFail);
+    if (!index.ok()) raise_error(err::ems_file_access_fail);
     FileStream f(r, index.value);
     uint32_t entries = f.size() / kIndexEntryBytes;
     uint16_t found = 0;
@@ -380,10 +379,10 @@ uint16_t file_find(Run& r, const Name& name) {
 
 void push_item(Run& r, const Item& it, const Name& name) {
     EmsStack& e = E(r);
-    if (is_array(it.kind) && mem::array_dimensions(M(r), it.ref) == 0) raise_error(ee::kPushNotDimensioned);
+    if (is_array(it.kind) && mem::array_dimensions(M(r), it.ref) == 0) raise_error(err::ems_push_not_dimensioned);
     if (it.kind == ek::kMemoryBlock) {
-        if (it.bytes == 0) raise_error(ee::kBlockEmpty);
-        if (it.bytes >= kMemoryBlockLimit) raise_error(ee::kBlockTooLarge);
+        if (it.bytes == 0) raise_error(err::ems_block_empty);
+        if (it.bytes >= kMemoryBlockLimit) raise_error(err::ems_block_too_large);
     }
     if (e.files()) {
         file_push(r, it, name);
@@ -402,7 +401,7 @@ void push_item(Run& r, const Item& it, const Name& name) {
 }
 
 void copy_back(Run& r, const Item& it, const EmsStack::Record& rec) {
-    if (rec.kind != it.kind) raise_error(ee::kTypeMismatch);
+    if (rec.kind != it.kind) raise_error(err::ems_type_mismatch);
     EmsStack::Cursor c = E(r).data(rec);
     read_item(r, c, it, rec.size, false);
 }
@@ -415,7 +414,7 @@ void prim_epush(Run& r) {
 
 void pop_top(Run& r, const Item& it) {
     EmsStack& e = E(r);
-    if (e.count() == 0) raise_error(ee::kEmpty);
+    if (e.count() == 0) raise_error(err::ems_empty);
     if (e.files()) return file_pop(r, it);
     copy_back(r, it, e.top());
     e.remove_top();
@@ -428,10 +427,10 @@ void prim_eget_number(Run& r) {
     int32_t n = pop_int(r);
     Item it = pop_item(r, false);
     EmsStack& e = E(r);
-    if (e.count() == 0) raise_error(ee::kEmpty);
+    if (e.count() == 0) raise_error(err::ems_empty);
     if (e.files()) {
         int32_t number = n > 0 ? n : e.count() + n;
-        if (number <= 0 || number > 0xFFFF) raise_error(ee::kFileAccessFail);
+        if (number <= 0 || number > 0xFFFF) raise_error(err::ems_file_access_fail);
         return file_read(r, it, static_cast<uint16_t>(number));
     }
     copy_back(r, it, e.select(n));
@@ -441,7 +440,7 @@ void prim_eget_name(Run& r) {
     Name name = pop_name(r);
     Item it = pop_item(r, false);
     EmsStack& e = E(r);
-    if (e.count() == 0) raise_error(ee::kEmpty);
+    if (e.count() == 0) raise_error(err::ems_empty);
     if (e.files()) {
         uint16_t number = file_find(r, name);
         if (number != 0) file_read(r, it, number);
@@ -458,11 +457,11 @@ void prim_ekill(Run& r) {
         uint16_t number = e.count();
         if (e.files()) {
             std::string pattern = e.file_name(number, -1);
-            if (!dos.find_first(pattern, 0).ok()) raise_error(ee::kFileAccessFail);
+            if (!dos.find_first(pattern, 0).ok()) raise_error(err::ems_file_access_fail);
             std::string found = e.file_name(0, -1);
             found.resize(found.size() - std::string_view("0.$??").size());
             found += dos.found_entry().name;
-            if (!dos.delete_file(found).ok()) raise_error(ee::kFileAccessFail);
+            if (!dos.delete_file(found).ok()) raise_error(err::ems_file_access_fail);
             cut_index(r, number);
         } else {
             e.remove_top();
@@ -496,7 +495,6 @@ void prim_eparload(Run& r) {
 
 // Machine-code arguments arrive as 32-bit integers already; packing them is
 // the machine-code interface's business, which may replace this.
-void prim_arg_long(Run&) {}
 
 }  // namespace
 
@@ -510,7 +508,6 @@ void register_ems_primitives(PrimitiveTable& t) {
     t.set(tok::edir, prim_edir);
     t.set(tok::eparsave, prim_eparsave);
     t.set(tok::eparload, prim_eparload);
-    if (!t.has(tok::arg_long)) t.set(tok::arg_long, prim_arg_long);
 }
 
 }  // namespace lyn::runtime

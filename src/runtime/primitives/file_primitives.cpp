@@ -176,13 +176,12 @@ void op_unlock(Run& r) {
 }
 
 // ---- STORE and RECALL: a string array as lines of text ----
-constexpr int kNotStringList = 77;
 constexpr uint16_t kLineLimit = 255;  // as LINE INPUT #
 
 // The element count of the one-dimensional string array `descriptor`; any other raises 77.
 uint32_t string_list_count(Run& r, FarPtr descriptor) {
     machine::AddressSpace& mem = r.machine.memory();
-    if (memory::array_dimensions(mem, descriptor) != 1) raise_error(kNotStringList);
+    if (memory::array_dimensions(mem, descriptor) != 1) raise_error(err::not_string_list);
     return memory::array_element_count(mem, descriptor);
 }
 // A count of -1 (none given) or any count past the end means the whole array.

@@ -18,7 +18,6 @@ namespace {
 using namespace lyn::tokens;
 using graphics::GraphicsState;
 
-constexpr int kWrongWindow = 48;
 constexpr uint16_t kFontBlockBytes = 8192;
 constexpr int kMaxLoadedFontHeight = 32;
 
@@ -29,7 +28,7 @@ int coord(int32_t v) { return static_cast<int16_t>(v); }
 int pop_coord(Run& r) { return coord(pop_int(r)); }
 
 memory::StringStore& strings(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -82,7 +81,7 @@ void prim_clip_offset(Run& r) {
 void prim_clip_off(Run& r) { graphics::clip_off(gfx(r)); }
 void prim_clip_window(Run& r) {
     const int32_t n = pop_int(r);
-    if (n < 0 || n > 4) raise_error(kWrongWindow);
+    if (n < 0 || n > 4) raise_error(err::wrong_window);
     GraphicsState& g = gfx(r);
     const graphics::Rect& area = g.window_areas[static_cast<size_t>(n)];
     g.origin_x = area.x1;
@@ -154,7 +153,7 @@ void prim_load_font(Run& r) {
     FarPtr block = memory::allocate_block(r.machine, kFontBlockBytes);
     if (block.is_null()) {
         dos.close(handle);
-        raise_error(error::kOutOfMemory);
+        raise_error(err::out_of_memory);
     }
     machine::DosResult read = dos.read(handle, r.host(block), kFontBlockBytes);
     dos.close(handle);
@@ -167,7 +166,7 @@ void prim_load_font(Run& r) {
         return;
     }
     FarPtr kept = memory::resize_block(r.machine, block, static_cast<uint16_t>(height * 256));
-    if (kept.is_null()) raise_error(error::kOutOfMemory);
+    if (kept.is_null()) raise_error(err::out_of_memory);
     g.loaded_font = kept;
     g.loaded_font_height = height;
     graphics::select_font(g);

@@ -30,9 +30,6 @@ using namespace lyn::tokens;
 namespace mem = lyn::runtime::memory;
 using mem::MatrixView;
 
-constexpr int kNotSquare = 52;
-constexpr int kProductUndefined = 53;
-constexpr int kInverseUndefined = 76;
 constexpr uint64_t kSignBit = uint64_t{1} << 63;
 
 MatrixView pop_matrix(Run& r) {
@@ -41,7 +38,7 @@ MatrixView pop_matrix(Run& r) {
     MatrixView v;
     if (type != static_cast<int32_t>(mem::ElementType::Double) ||
         !mem::view_matrix(r.machine.memory(), descriptor, v))
-        raise_error(error::kMatrixErr);
+        raise_error(err::matrix_error);
     return v;
 }
 
@@ -52,9 +49,9 @@ class Scratch {
 public:
     Scratch(machine::Machine& m, uint64_t bytes) : m_machine(m) {
         uint64_t paragraphs = (bytes + 15) >> 4;
-        if (paragraphs > 0xFFFF) raise_error(error::kOutOfMemory);
+        if (paragraphs > 0xFFFF) raise_error(err::out_of_memory);
         auto block = m.dos().allocate(static_cast<uint16_t>(paragraphs == 0 ? 1 : paragraphs));
-        if (!block.ok()) raise_error(error::kOutOfMemory);
+        if (!block.ok()) raise_error(err::out_of_memory);
         m_segment = block.value;
         m_bytes = m.memory().raw(uint32_t{m_segment} << 4);
     }
@@ -94,7 +91,7 @@ void prim_mat_mul_by(Run& r) {
 
 void prim_mat_one(Run& r) {
     MatrixView a = pop_matrix(r);
-    if (!a.is_square()) raise_error(error::kMatrixErr);
+    if (!a.is_square()) raise_error(err::matrix_error);
     for (uint32_t i = 0; i < a.rows; ++i)
         for (uint32_t j = 0; j < a.cols; ++j) a.set(i, j, i == j ? 1.0 : 0.0);
 }
@@ -103,7 +100,7 @@ void prim_mat_one(Run& r) {
 void prim_mat_tri(Run& r) {
     bool below = pop_int(r) != 0;
     MatrixView a = pop_matrix(r);
-    if (!a.is_square()) raise_error(kNotSquare);
+    if (!a.is_square()) raise_error(err::matrix_not_square);
     for (uint32_t i = 0; i < a.rows; ++i)
         for (uint32_t j = 0; j < a.cols; ++j)
             if (below ? i > j : i < j) a.set(i, j, 0.0);
@@ -142,7 +139,7 @@ void prim_mat_sum(Run& r) {
     MatrixView c = pop_matrix(r);
     MatrixView b = pop_matrix(r);
     MatrixView a = pop_matrix(r);
-    if (!a.same_shape(b) || !a.same_shape(c)) raise_error(error::kMatrixErr);
+    if (!a.same_shape(b) || !a.same_shape(c)) raise_error(err::matrix_error);
     for (uint32_t k = 0, n = a.count(); k < n; ++k)
         a.set(k, Subtract ? real::subtract(b.get(k), c.get(k)) : real::add(b.get(k), c.get(k)));
 }
@@ -210,12 +207,12 @@ void prim_mat_trans(Run& r) {
     MatrixView b = pop_matrix(r);
     MatrixView a = pop_matrix(r);
     if (a.is_vector() || b.is_vector()) {
-        if (!a.same_shape(b)) raise_error(kNotSquare);
+        if (!a.same_shape(b)) raise_error(err::matrix_not_square);
         if (!a.same_array(b))
             for (uint32_t k = 0; k < a.rows; ++k) a.set(k, b.get(k));
         return;
     }
-    if (a.rows != b.cols || a.cols != b.rows) raise_error(kNotSquare);
+    if (a.rows != b.cols || a.cols != b.rows) raise_error(err::matrix_not_square);
     if (a.same_array(b)) {
         for (uint32_t i = 0; i < a.rows; ++i)
             for (uint32_t j = i + 1; j < a.cols; ++j) {
@@ -237,7 +234,7 @@ public:
     void add(double x, double y, double z) { m_sum += ext(x) * ext(y) * ext(z); }
     double result() const {
         long double magnitude = std::fabs(m_sum);
-        if (magnitude > static_cast<long double>(DBL_MAX)) raise_error(error::kOverflow);
+        if (magnitude > static_cast<long double>(DBL_MAX)) raise_error(err::overflow);
         return real::from_extended(m_sum);
     }
 
@@ -252,15 +249,15 @@ void prim_mat_mul(Run& r) {
     MatrixView c = pop_matrix(r);
     MatrixView b = pop_matrix(r);
     MatrixView a = pop_matrix(r);
-    if (b.is_vector() && c.is_vector()) raise_error(kProductUndefined);
+    if (b.is_vector() && c.is_vector()) raise_error(err::product_undefined);
     // b as rows x inner, c as inner x cols
     uint32_t rows = b.is_vector() ? 1 : b.rows;
     uint32_t inner = b.is_vector() ? b.rows : b.cols;
     uint32_t cols = c.is_vector() ? 1 : c.cols;
-    if (c.rows != inner) raise_error(kProductUndefined);
+    if (c.rows != inner) raise_error(err::product_undefined);
     bool fits = b.is_vector() || c.is_vector() ? a.is_vector() && a.rows == rows * cols
                                                : !a.is_vector() && a.rows == rows && a.cols == cols;
-    if (!fits) raise_error(kProductUndefined);
+    if (!fits) raise_error(err::product_undefined);
     Scratch scratch(r.machine, uint64_t{rows} * cols * 8);
     double* s = scratch.doubles();
     for (uint32_t i = 0; i < rows; ++i)
@@ -277,7 +274,7 @@ void prim_mat_mul(Run& r) {
 void prim_mat_mul_scalar2(Run& r) {
     MatrixView b = pop_matrix(r);
     MatrixView a = pop_matrix(r);
-    if (!a.is_vector() || !b.is_vector() || a.rows != b.rows) raise_error(kProductUndefined);
+    if (!a.is_vector() || !b.is_vector() || a.rows != b.rows) raise_error(err::product_undefined);
     Accumulator sum;
     for (uint32_t k = 0; k < a.rows; ++k) sum.add(a.get(k), b.get(k));
     push_real(r, sum.result());
@@ -289,7 +286,7 @@ void prim_mat_mul_scalar3(Run& r) {
     MatrixView b = pop_matrix(r);
     MatrixView a = pop_matrix(r);
     if (!a.is_vector() || b.is_vector() || !c.is_vector() || a.rows != b.rows || c.rows != b.cols)
-        raise_error(kProductUndefined);
+        raise_error(err::product_undefined);
     Accumulator sum;
     for (uint32_t i = 0; i < b.rows; ++i)
         for (uint32_t j = 0; j < b.cols; ++j) sum.add(a.get(i), b.get(i, j), c.get(j));
@@ -306,10 +303,10 @@ struct Square {
 // [a]: the leading square part from the base.
 Square pop_leading_square(Run& r) {
     MatrixView a = pop_matrix(r);
-    if (a.is_vector()) raise_error(error::kMatrixErr);
+    if (a.is_vector()) raise_error(err::matrix_error);
     uint32_t base = matrix_base(r);
     uint32_t n = std::min(available(a.rows, base), available(a.cols, base));
-    if (n == 0) raise_error(error::kMatrixErr);
+    if (n == 0) raise_error(err::matrix_error);
     return {a, base, base, n};
 }
 
@@ -319,8 +316,8 @@ Square pop_square_block(Run& r) {
     int64_t col = int64_t{pop_int(r)} - r.option_base;
     int64_t row = int64_t{pop_int(r)} - r.option_base;
     MatrixView a = pop_matrix(r);
-    if (a.is_vector() || n < 1) raise_error(error::kMatrixErr);
-    if (row < 0 || col < 0 || row + n > a.rows || col + n > a.cols) raise_error(error::kIndexTooBig);
+    if (a.is_vector() || n < 1) raise_error(err::matrix_error);
+    if (row < 0 || col < 0 || row + n > a.rows || col + n > a.cols) raise_error(err::index_too_big);
     return {a, static_cast<uint32_t>(row), static_cast<uint32_t>(col), static_cast<uint32_t>(n)};
 }
 
@@ -359,13 +356,13 @@ void prim_mat_rank(Run& r) {
 void prim_mat_inv(Run& r) {
     MatrixView b = pop_matrix(r);
     MatrixView a = pop_matrix(r);
-    if (!a.is_square() || !a.same_shape(b)) raise_error(error::kMatrixErr);
+    if (!a.is_square() || !a.same_shape(b)) raise_error(err::matrix_error);
     uint32_t base = matrix_base(r);
     uint32_t n = available(b.rows, base);
-    if (n == 0) raise_error(error::kMatrixErr);
+    if (n == 0) raise_error(err::matrix_error);
     if (n == 1) {
         double x = b.get(base, base);
-        if (real::is_zero(x)) raise_error(kInverseUndefined);
+        if (real::is_zero(x)) raise_error(err::inverse_undefined);
         a.set(base, base, real::divide(1.0, x));
         return;
     }
@@ -375,7 +372,7 @@ void prim_mat_inv(Run& r) {
     auto* steps = reinterpret_cast<uint32_t*>(scratch.bytes() + cells * 8);
     uint8_t* row_used = scratch.bytes() + cells * 8 + uint64_t{n} * 8;
     copy_square({b, base, base, n}, s);
-    if (!mem::invert(s, n, row_used, row_used + n, steps)) raise_error(kInverseUndefined);
+    if (!mem::invert(s, n, row_used, row_used + n, steps)) raise_error(err::inverse_undefined);
     mem::read_inverse(s, n, steps, [&](uint32_t i, uint32_t j, double v) { a.set(base + i, base + j, v); });
 }
 
@@ -400,7 +397,7 @@ void prim_mat_read(Run& r) {
         std::string_view item = read_data_item(r, false);
         double v = 0;
         if (!parse_number(reinterpret_cast<const uint8_t*>(item.data()), static_cast<uint16_t>(item.size()), v))
-            raise_error(error::kDataNotNumeric);
+            raise_error(err::data_not_numeric);
         a.set(i, j, v);
     });
 }
@@ -418,7 +415,7 @@ void prim_mat_print(Run& r) {
     int32_t w = pop_int(r);
     MatrixView a = pop_matrix(r);
     auto width = static_cast<uint32_t>(w);
-    if (width > static_cast<uint32_t>(kMaxFixedWidth)) raise_error(error::kStringTooLong);
+    if (width > static_cast<uint32_t>(kMaxFixedWidth)) raise_error(err::string_too_long);
     int decimals = d < 0 ? 0 : std::min(d, w);
     uint32_t base = matrix_base(r);
     char text[kMaxFixedWidth];

@@ -19,7 +19,7 @@ void prim_mshrink(Run& r) {
 }
 
 int32_t fre(Run& r, bool with_argument) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return mem::basic_fre(*r.strings, with_argument);
 }
 void prim_fre(Run& r) { push_int(r, fre(r, false)); }

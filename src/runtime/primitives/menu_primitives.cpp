@@ -21,16 +21,13 @@ namespace {
 
 using namespace lyn::tokens;
 
-constexpr int kRangeError = 3;
-constexpr int kArrayNotOneDimension = 8;
-constexpr int kArrayTooBig = 35;
 constexpr uint32_t kGetEventTicks = 10;
 
 // Entries of the event handler table.
 enum MenuHandler : size_t { kMessage = 0, kKey = 1, kChoice = 2, kButton = 3 };
 
 memory::StringStore& strings(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -58,8 +55,8 @@ void prim_popup(Run& r) {
 void prim_menu_bar(Run& r) {
     FarPtr descriptor = pop_far(r);
     auto& mem = r.machine.memory();
-    if (memory::array_dimensions(mem, descriptor) != 1) raise_error(kArrayNotOneDimension);
-    if (memory::array_data_segments(mem, descriptor) != 0) raise_error(kArrayTooBig);
+    if (memory::array_dimensions(mem, descriptor) != 1) raise_error(err::not_one_dimension);
+    if (memory::array_data_segments(mem, descriptor) != 0) raise_error(err::array_too_big);
     const uint32_t count = memory::array_element_count(mem, descriptor);
     std::vector<std::string> texts;
     texts.reserve(count);
@@ -68,7 +65,7 @@ void prim_menu_bar(Run& r) {
         auto value = strings(r).value(element);
         texts.emplace_back(reinterpret_cast<const char*>(value.chars), value.length);
     }
-    if (texts.empty() || texts[0].empty()) raise_error(kRangeError);
+    if (texts.empty() || texts[0].empty()) raise_error(err::range_error);
     std::vector<std::string_view> views(texts.begin(), texts.end());
     build_menu_bar(r, views);
 }

@@ -1,5 +1,4 @@
-// A minimal PRINT to the screen channel through BIOS teletype, with the number
-// text of STR$. The text I/O family replaces these registrations with its own.
+// The number text of STR$, and text to the screen through BIOS teletype.
 #include <cstdio>
 #include <string>
 
@@ -57,38 +56,6 @@ void print_text(Run& r, std::string_view cp437) {
         else ++r.print_column;
     }
     if (r.hooks.echo_text) r.hooks.echo_text(cp437);
-}
-
-namespace {
-
-using namespace lyn::tokens;
-
-void prim_print_real(Run& r) { print_text(r, number_text(pop_real(r))); }
-void prim_print_int(Run& r) { print_text(r, std::to_string(pop_int(r))); }
-void prim_print_string(Run& r) {
-    uint16_t length = load16(r.ip);
-    print_text(r, std::string_view(reinterpret_cast<const char*>(r.ip + 2), length));
-    r.ip += 2 + ((length + 1u) & ~1u);
-}
-void prim_print_newline(Run& r) { print_text(r, "\r\n"); }
-void prim_print_comma(Run& r) {
-    std::string spaces(static_cast<size_t>(16 - r.print_column % 16), ' ');
-    print_text(r, spaces);
-}
-void prim_print_apostrophe(Run& r) { print_text(r, " "); }
-void prim_nothing(Run&) {}
-
-}  // namespace
-
-void register_output_primitives(PrimitiveTable& t) {
-    t.set(tok::print_real, prim_print_real);
-    t.set(tok::print_int, prim_print_int);
-    t.set(tok::print_string, prim_print_string);
-    t.set(tok::print_newline, prim_print_newline);
-    t.set(tok::print_comma, prim_print_comma);
-    t.set(tok::print_apostrophe, prim_print_apostrophe);
-    t.set(tok::print_end, prim_nothing);
-    t.set(tok::select_screen, prim_nothing);
 }
 
 }  // namespace lyn::runtime

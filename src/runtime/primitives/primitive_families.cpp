@@ -1,6 +1,5 @@
-// Every family of primitives registers its tokens here, once, in this order:
-// a later family may replace an earlier one's entries (text I/O replaces the
-// minimal PRINT of the output family).
+// Every family of primitives registers its tokens here. Each token has one
+// primitive: a second registration fails in debug builds.
 #include "runtime/core/run_state.h"
 
 namespace lyn::runtime {
@@ -13,11 +12,9 @@ const PrimitiveTable& primitive_table() {
         register_numeric_primitives(t);
         register_variable_primitives(t);
         register_for_primitives(t);
-        register_output_primitives(t);
         register_string_primitives(t);
         register_array_primitives(t);
         register_memory_primitives(t);
-        // After the string family: it replaces the printing forms of string functions.
         register_text_io_primitives(t);
         register_file_primitives(t);
         register_machine_primitives(t);
@@ -35,6 +32,12 @@ const PrimitiveTable& primitive_table() {
         register_draw_primitives(t);
         register_misc_primitives(t);
         register_record_primitives(t);
+        // CLEAR, in this order: the strings and arrays, the drawing state, the records.
+        t.clear_variables = [](Run& r) {
+            clear_strings_and_arrays(r);
+            clear_drawing(r);
+            clear_records(r);
+        };
         return t;
     }();
     return table;

@@ -24,11 +24,10 @@ using namespace lyn::tokens;
 
 // LOAD, CHAIN, SAVE, PSAVE and LIST use at most this much of the name.
 constexpr size_t kProgramNameLimit = 200;
-constexpr int kLoadError = 126;
 
 progfile::Program& program_of(Run& r) {
     // A run started without its program (a unit test's bare run) has no listing or files.
-    if (!r.hooks.program) raise_error(error::kFunctionNumberWrong);
+    if (!r.hooks.program) raise_error(err::function_number_wrong);
     return *r.hooks.program;
 }
 
@@ -100,7 +99,7 @@ void trace_line(Run& r, FarPtr line, int channel) {
 }
 
 void prim_trace_text(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     std::string text = r.trace_position.is_null() ? std::string() : line_text(r, r.trace_position);
     push_far(r, memory::make_temporary(*r.strings, reinterpret_cast<const uint8_t*>(text.data()),
                                        static_cast<uint16_t>(text.size())));
@@ -114,11 +113,11 @@ void request_load(Run& r, bool chain) {
     std::string name = pop_program_name(r);
     std::string dos_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
     machine::DosStream in(p.machine.dos());
-    if (in.open(dos_name, machine::DosStream::Mode::Read) != 0) raise_error(kLoadError);
+    if (in.open(dos_name, machine::DosStream::Mode::Read) != 0) raise_error(err::load_error);
     uint8_t header[progfile::kHeaderBytes] = {};
     size_t got = in.read(header, sizeof header);
     in.close();
-    if (!progfile::is_program_file_header(header, got)) raise_error(kLoadError);
+    if (!progfile::is_program_file_header(header, got)) raise_error(err::load_error);
     throw ProgramLoadRequest{name, chain};
 }
 

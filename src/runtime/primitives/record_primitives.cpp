@@ -40,11 +40,6 @@ constexpr int kRealElementKind = 15;
 constexpr int kStringElementKind = 16;
 constexpr int kRecordKind = 17;
 
-constexpr int kRangeError = 3;
-constexpr int kSingleOverflow = 5;
-constexpr int kTypeRedefinition = 31;
-constexpr int kTypeMismatch = 33;
-constexpr int kElementRedefinition = 34;
 // The largest record that one DOS block below 64 KB holds.
 constexpr uint32_t kMaxRecordBytes = 65520;
 constexpr uint16_t kMaxStringMember = 999;
@@ -74,7 +69,7 @@ machine::AddressSpace& memory(Run& r) { return r.machine.memory(); }
 // The slot of a name of `kind`; an empty area means no such name was ever declared.
 uint32_t slot_linear(Run& r, int kind, uint16_t ref) {
     FarPtr area = r.store.storage_area(kind);
-    if (area.is_null()) raise_error(error::kTypeUndefined);
+    if (area.is_null()) raise_error(err::type_undefined);
     return (area + ref).linear();
 }
 
@@ -83,7 +78,7 @@ Layout element_layout(Run& r, int kind, uint16_t elem) {
     Layout l{memory(r).read16(at), memory(r).read8(at + 2), memory(r).read16(at + 4)};
     // A slot changed by POKE must not make the string buffers overflow.
     if (l.member == kUndeclared || l.member > kString || l.length > kMaxStringMember)
-        raise_error(error::kTypeUndefined);
+        raise_error(err::type_undefined);
     return l;
 }
 
@@ -104,7 +99,7 @@ void write_record(Run& r, uint16_t rec, const Record& v) {
 // A dimensioned record; raises 32 for one that has no instance.
 Record dimensioned(Run& r, uint16_t rec) {
     Record v = record_of(r, rec);
-    if (v.instance.is_null()) raise_error(error::kTypeUndefined);
+    if (v.instance.is_null()) raise_error(err::type_undefined);
     return v;
 }
 
@@ -116,9 +111,9 @@ uint32_t record_element(Run& r, int kind, Layout& l) {
     uint16_t elem = operand(r);
     Record v = dimensioned(r, rec);
     l = element_layout(r, kind, elem);
-    if (element_type(r, kind, elem) != v.type) raise_error(kTypeMismatch);
+    if (element_type(r, kind, elem) != v.type) raise_error(err::type_mismatch);
     // A type declared again with more members must not reach past an older, smaller record.
-    if (uint32_t{l.offset} + member_bytes(l) > v.size) raise_error(kTypeRedefinition);
+    if (uint32_t{l.offset} + member_bytes(l) > v.size) raise_error(err::type_redefinition);
     return v.instance.linear() + l.offset;
 }
 
@@ -165,7 +160,7 @@ double read_real(Run& r, uint32_t at, const Layout& l) {
 
 void write_real(Run& r, uint32_t at, const Layout& l, double v) {
     if (l.member == kSingle) {
-        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) raise_error(kSingleOverflow);
+        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) raise_error(err::single_overflow);
         float f = static_cast<float>(v);
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
@@ -176,7 +171,7 @@ void write_real(Run& r, uint32_t at, const Layout& l, double v) {
 }
 
 FarPtr read_string(Run& r, uint32_t at, const Layout& l) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     uint8_t chars[kMaxStringMember];
     memory(r).read_block(at, chars, l.length);
     const void* end = std::memchr(chars, 0, l.length);
@@ -186,7 +181,7 @@ FarPtr read_string(Run& r, uint32_t at, const Layout& l) {
 
 // Takes the string entry `value`: its first `length` characters, zero padding after.
 void write_string(Run& r, uint32_t at, const Layout& l, FarPtr value) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     mem::StringStore& s = *r.strings;
     uint16_t n = std::min(s.length(value), l.length);
     memory(r).write_block(at, s.chars(value), n);
@@ -206,16 +201,16 @@ void prim_end_type(Run& r) { r.declaring_type = 0; }
 
 void declare(Run& r, int kind, Member member, uint16_t length) {
     uint16_t elem = operand(r);
-    if (r.declaring_type == 0) raise_error(error::kTypeUndefined);  // a member line outside TYPE
+    if (r.declaring_type == 0) raise_error(err::type_undefined);  // a member line outside TYPE
     uint16_t type = static_cast<uint16_t>(r.declaring_type - 1);
     uint32_t type_at = slot_linear(r, kTypeKind, type);
     uint32_t at = slot_linear(r, kind, elem);
     auto& m = memory(r);
     uint16_t owner = m.read16(at + 6);
-    if (m.read8(at + 2) != kUndeclared && owner != r.declaring_type) raise_error(kElementRedefinition);
+    if (m.read8(at + 2) != kUndeclared && owner != r.declaring_type) raise_error(err::element_redefinition);
     uint16_t offset = m.read16(type_at);
     uint32_t bytes = member == kString ? length : kMemberBytes[member];
-    if (offset + bytes > kMaxRecordBytes) raise_error(error::kDimTooBig);
+    if (offset + bytes > kMaxRecordBytes) raise_error(err::dim_too_big);
     m.write16(at, offset);
     m.write8(at + 2, member);
     m.write16(at + 4, length);
@@ -230,7 +225,7 @@ void prim_member(Run& r) {
 
 void prim_member_string(Run& r) {
     int32_t length = pop_int(r);
-    if (length < 1 || length > kMaxStringMember) raise_error(kRangeError);
+    if (length < 1 || length > kMaxStringMember) raise_error(err::range_error);
     declare(r, kStringElementKind, kString, static_cast<uint16_t>(length));
 }
 
@@ -246,7 +241,7 @@ void prim_dim_record(Run& r) {
     uint16_t type = operand(r);
     uint16_t rec = operand(r);
     uint16_t size = type_size(r, type);
-    if (size == 0) raise_error(error::kTypeUndefined);
+    if (size == 0) raise_error(err::type_undefined);
     // A second DIM gives a fresh record rather than losing the old block.
     release(r, rec);
     write_record(r, rec, {mem::allocate_record(r.machine, size), static_cast<uint16_t>(type + 1), size});
@@ -272,7 +267,7 @@ void prim_record_ref(Run& r) { push_record(r, dimensioned(r, operand(r))); }
 void prim_record_at(Run& r) {
     uint16_t type = operand(r);
     uint16_t size = type_size(r, type);
-    if (size == 0) raise_error(error::kTypeUndefined);
+    if (size == 0) raise_error(err::type_undefined);
     FarPtr at = FarPtr::from_u32(static_cast<uint32_t>(load32(r.sp)));
     r.sp -= 8;
     push_record(r, {at, static_cast<uint16_t>(type + 1), size});
@@ -282,7 +277,7 @@ void prim_record_at(Run& r) {
 void prim_record_copy(Run& r) {
     Record from = pop_record(r);
     Record to = pop_record(r);
-    if (from.type != to.type || from.size != to.size) raise_error(kTypeMismatch);
+    if (from.type != to.type || from.size != to.size) raise_error(err::type_mismatch);
     memory(r).move(to.instance.linear(), from.instance.linear(), to.size);
 }
 
@@ -359,20 +354,17 @@ void prim_poke_elem_string(Run& r) {
     write_string(r, at, l, value);
 }
 
+}  // namespace
+
 // ---- clearing: every record's block goes back to DOS ----
 
-void (*g_clear_before)(Run&) = nullptr;
-
 void clear_records(Run& r) {
-    if (g_clear_before) g_clear_before(r);
     r.declaring_type = 0;
     FarPtr area = r.store.storage_area(kRecordKind);
     if (area.is_null()) return;
     uint16_t count = r.store.storage_count(kRecordKind);
     for (uint16_t k = 0; k < count; ++k) release(r, static_cast<uint16_t>(k * 8));
 }
-
-}  // namespace
 
 void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::type_decl, prim_type_decl);
@@ -405,8 +397,6 @@ void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::poke_elem_int, prim_poke_elem_int);
     t.set(tok::poke_elem_real, prim_poke_elem_real);
     t.set(tok::poke_elem_string, prim_poke_elem_string);
-    if (t.clear_variables != clear_records) g_clear_before = t.clear_variables;
-    t.clear_variables = clear_records;
 }
 
 }  // namespace lyn::runtime

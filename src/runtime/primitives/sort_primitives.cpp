@@ -26,12 +26,12 @@ struct ArrayRef {
 ArrayRef pop_array(Run& r) {
     auto type = static_cast<uint32_t>(load32(r.sp + 4));
     FarPtr descriptor = pop_far(r);
-    if (type > static_cast<uint32_t>(mem::ElementType::String)) raise_error(error::kMatrixErr);
+    if (type > static_cast<uint32_t>(mem::ElementType::String)) raise_error(err::matrix_error);
     return {descriptor, static_cast<mem::ElementType>(type)};
 }
 
 mem::StringStore& strings(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 

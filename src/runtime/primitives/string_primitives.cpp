@@ -35,7 +35,7 @@ constexpr int32_t kStringReferenceCode = 5;
 
 // The machine's string store; a run built without one cannot run strings.
 StringStore& S(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -382,7 +382,7 @@ void prim_local_string(Run& r) {
 FarPtr string_argument(Run& r, bool reference_only) {
     int32_t code = pop_int(r);
     if (code != kStringReferenceCode && (reference_only || code != kStringValueCode))
-        raise_error(error::kParameterMismatch);
+        raise_error(err::parameter_mismatch);
     return pop_string(r);
 }
 
@@ -448,31 +448,6 @@ void release_lost_temporaries(Run& r) {
     }
     for (int i = 0; i < StringStore::kTemporarySlots; ++i)
         if (!kept[i]) s.release_temporary(s.temporary_slot(i));
-}
-
-// ==== Printing forms: a string function followed by "print the string on top" ====
-
-void print_and_release(Run& r, FarPtr a) {
-    StringStore& s = S(r);
-    mem::StringValue v = s.value(a);
-    // print_text may call out (BIOS, echo); the characters are copied first.
-    char buffer[256];
-    uint16_t done = 0;
-    while (done < v.length) {
-        uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(sizeof buffer, v.length - done));
-        std::memcpy(buffer, s.value(a).chars + done, n);
-        print_text(r, std::string_view(buffer, n));
-        done = static_cast<uint16_t>(done + n);
-    }
-    s.release_temporary(a);
-}
-
-void prim_print_string_value(Run& r) { print_and_release(r, pop_string(r)); }
-
-template <void (*F)(Run&)>
-void print_form(Run& r) {
-    F(r);
-    print_and_release(r, pop_string(r));
 }
 
 }  // namespace
@@ -568,19 +543,6 @@ void register_string_primitives(PrimitiveTable& t) {
     t.set(tok::var_param_string, prim_var_param_string);
     t.set(tok::return_string,    prim_return_string);
 
-    // Printing forms (the text I/O family may register its own after these).
-    t.set(tok::print_string_value, prim_print_string_value);
-    t.set(tok::print_chr,        print_form<prim_chr>);
-    t.set(tok::print_mki,        print_form<prim_mki>);
-    t.set(tok::print_mkl,        print_form<prim_mkl>);
-    t.set(tok::print_hex,        print_form<prim_hex>);
-    t.set(tok::print_hex_width,  print_form<prim_hex_width>);
-    t.set(tok::print_oct,        print_form<prim_oct>);
-    t.set(tok::print_oct_width,  print_form<prim_oct_width>);
-    t.set(tok::print_bin,        print_form<prim_bin>);
-    t.set(tok::print_bin_width,  print_form<prim_bin_width>);
-    t.set(tok::print_dec_width,  print_form<prim_dec_width>);
-    t.set(tok::print_str_format, print_form<prim_str_format>);
     // clang-format on
 }
 

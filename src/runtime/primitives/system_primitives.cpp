@@ -101,7 +101,7 @@ void prim_intr(Run& r) {
 // CALL routine: [routine][register assignments][923].
 void prim_call(Run& r) {
     const FarPtr target = pop_far(r);
-    if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
+    if (!r.machine.interrupts().is_native(target)) raise_error(err::address_wrong);
     call_service(r, target, target == r.machine.interrupts().vector(0x10));
 }
 
@@ -128,9 +128,9 @@ void prim_call_arguments(Run& r) {
     uint32_t packed = 0;
     while (packed < bytes && first - 8 > r.sp_base) {
         first -= 8;
-        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2 : 4;
+        packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2u : 4u;
     }
-    if (uint32_t{r.fp} + kCallMargin + packed > r.machine_sp) raise_error(error::kStackOverflow);
+    if (uint32_t{r.fp} + kCallMargin + packed > r.machine_sp) raise_error(err::stack_overflow);
     const auto sp = static_cast<uint16_t>(r.machine_sp - packed);
     uint8_t* stack = r.frames + sp;
     // Words in argument order, a 4-byte value low word first; P: lays them out reversed.
@@ -147,7 +147,7 @@ void prim_call_arguments(Run& r) {
     }
     r.sp = first - 8;
     const FarPtr target = pop_far(r);
-    if (!r.machine.interrupts().is_native(target)) raise_error(error::kAddressWrong);
+    if (!r.machine.interrupts().is_native(target)) raise_error(err::address_wrong);
     // The routine finds its arguments at SS:SP; the stack pointer comes back
     // afterwards whatever it did with them.
     const uint16_t remembered = r.machine_sp;
@@ -165,7 +165,7 @@ void prim_call_arguments(Run& r) {
 // processor to run them: a file that is not there gives -256 + 2 (file not
 // found), any other -256 + 11 (format invalid).
 void prim_exec(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     const FarPtr tail = pop_far(r);
     const FarPtr file = pop_far(r);
     r.strings->release_temporary(tail);
@@ -267,7 +267,7 @@ void prim_sound(Run& r) {
 // SHELL s / SYSTEM(s): the command runs through the host's shell in the host
 // directory of the current DOS directory; what it writes goes to the screen.
 void prim_shell(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     const FarPtr text = pop_far(r);
     memory::StringValue v = r.strings->value(text);
     machine::HostCommand command;

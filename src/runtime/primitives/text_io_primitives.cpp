@@ -28,7 +28,7 @@ constexpr int kMaxIntegerWidth = 255;  // widths of HEX$(n, w) and relatives
 
 memory::StringStore& strings(Run& r) {
     // A run without a string store cannot hold a string value.
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -345,7 +345,7 @@ void prim_form_input_as(Run& r) { form_input(r, true); }
 void prim_dispatch(Run& r) {
     const uint32_t number = static_cast<uint32_t>(pop_int(r));
     Primitive p = r.table ? r.table->operation(number) : nullptr;
-    if (!p) raise_error(error::kFunctionNumberWrong);
+    if (!p) raise_error(err::function_number_wrong);
     p(r);
 }
 void op_stick(Run& r) { push_int(r, io::stick(r, pop_int(r))); }

@@ -18,7 +18,7 @@ using io::text_io;
 constexpr uint8_t kDefaultPageAttribute = 7;
 
 memory::StringStore& strings(Run& r) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     return *r.strings;
 }
 
@@ -66,7 +66,7 @@ void prim_tget(Run& r) {
     const FarPtr target = pop_far(r);
     Corners c = pop_corners(r);
     const io::TextBlockSize size = io::text_block_size(c.x1, c.y1, c.x2, c.y2);
-    if (size.bytes() > memory::StringStore::kMaxLength) raise_error(error::kStringTooLong);
+    if (size.bytes() > memory::StringStore::kMaxLength) raise_error(err::string_too_long);
     memory::StringStore& s = strings(r);
     s.allocate_for_owner(target, static_cast<uint16_t>(size.bytes()));
     io::get_text_block(screen(r), c.x1, c.y1, c.x2, c.y2, s.chars(target));

@@ -66,7 +66,6 @@ void register_variable_primitives(PrimitiveTable& t) {
     BOTH(shl_long, 1, store32(v, I::shift_left(load32(v), pop_int(r))));
     BOTH(shr_long, 1, store32(v, I::shift_right(load32(v), pop_int(r))));
     BOTH(zero_long, 1, store32(v, 0));
-    BOTH(ref_long, 1, (void)v);
     PAIR(copy_long, 1, std::memcpy(w, v, 4));
     PAIR(swap_long, 1, swap_bytes<4>(v, w));
 
@@ -102,7 +101,6 @@ void register_variable_primitives(PrimitiveTable& t) {
     BOTH(shl_word, 3, set_word(v, I::shift_left16(word_of(v), pop_int(r))));
     BOTH(shr_word, 3, set_word(v, I::shift_right16(word_of(v), pop_int(r))));
     BOTH(zero_word, 3, set_word(v, 0));
-    BOTH(ref_word, 3, (void)v);
     PAIR(copy_word, 3, std::memcpy(w, v, 2));
     PAIR(swap_word, 3, swap_bytes<2>(v, w));
     t.set(tok::store_word_const, [](Run& r) {
@@ -127,7 +125,6 @@ void register_variable_primitives(PrimitiveTable& t) {
     BOTH(shl_byte, 4, *v = static_cast<uint8_t>(I::shift_left8(*v, pop_int(r))));
     BOTH(shr_byte, 4, *v = static_cast<uint8_t>(I::shift_right8(*v, pop_int(r))));
     BOTH(zero_byte, 4, *v = 0);
-    BOTH(ref_byte, 4, (void)v);
     PAIR(copy_byte, 4, *w = *v);
     PAIR(swap_byte, 4, swap_bytes<1>(v, w));
     t.set(tok::store_byte_const, [](Run& r) {
@@ -147,11 +144,10 @@ void register_variable_primitives(PrimitiveTable& t) {
     BOTH(or_bool, 2, set_bool(v, bool_value(*v) | pop_int(r)));
     BOTH(and_bool, 2, set_bool(v, bool_value(*v) & pop_int(r)));
     BOTH(xor_bool, 2, set_bool(v, bool_value(*v) ^ pop_int(r)));
-    BOTH(ref_bool, 2, (void)v);
     PAIR(copy_bool, 2, *w = *v);
     PAIR(swap_bool, 2, swap_bytes<1>(v, w));
 
-    // ---- references push far addresses (the BOTH forms above only step over the operands) ----
+    // ---- references push far addresses ----
     t.set(tok::ref_real, [](Run& r) { push_far(r, global_far(r, 0, load16(r.ip))); r.ip += 4; });
     t.set(tok::ref_long, [](Run& r) { push_far(r, global_far(r, 1, load16(r.ip))); r.ip += 4; });
     t.set(tok::ref_bool, [](Run& r) { push_far(r, global_far(r, 2, load16(r.ip))); r.ip += 4; });

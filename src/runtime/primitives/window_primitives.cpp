@@ -3,7 +3,7 @@
 // GET FIRST / NEXT.
 #include <algorithm>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/core/run_state.h"
 #include "runtime/core/run_windows.h"
 #include "runtime/memory/string_store.h"
@@ -38,7 +38,7 @@ void prim_sizew(Run& r) {
 }
 
 void window_text(Run& r, bool info) {
-    if (!r.strings) raise_error(error::kFunctionNumberWrong);
+    if (!r.strings) raise_error(err::function_number_wrong);
     memory::StringStore& s = *r.strings;
     const FarPtr descriptor = pop_far(r);
     const int n = pop_window(r);

@@ -30,7 +30,7 @@ TEST(ExactArithmetic, CheckRaisesOverflowOnlyPast32Bits) {
             exact::narrow(v);
             ADD_FAILURE() << v;
         } catch (const RunError& e) {
-            EXPECT_EQ(e.number, error::kOverflow);
+            EXPECT_EQ(e.number, lyn::err::overflow);
         }
     }
     EXPECT_THROW(exact::divide(5, 0), RunError);

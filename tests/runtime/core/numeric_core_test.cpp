@@ -7,7 +7,7 @@
 #include "runtime/core/math_functions.h"
 #include "runtime/core/random_generators.h"
 #include "runtime/core/real_arithmetic.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 using namespace lyn::runtime;
 

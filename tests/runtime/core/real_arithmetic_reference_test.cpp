@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runtime/core/real_arithmetic.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 
 using namespace lyn::runtime;
 
@@ -171,7 +171,7 @@ struct Operands {
         switch (rng() % 4) {
         case 0: b = with_exponent(ref::exponent(a) + static_cast<int>(rng() % 120) - 60); break;
         case 1: b = a ^ (rng() % 16) ^ (rng() & ref::kSign); break;  // nearly equal, either sign
-        case 2: b = with_exponent(static_cast<int>(2046 - ref::exponent(a) + rng() % 5) - 2); break;
+        case 2: b = with_exponent(static_cast<int>(2046 - ref::exponent(a) + static_cast<int>(rng() % 5)) - 2); break;
         default: b = one(); break;
         }
         return {std::bit_cast<double>(a), std::bit_cast<double>(b)};

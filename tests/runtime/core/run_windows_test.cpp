@@ -6,7 +6,7 @@
 
 #include "editor/program_store.h"
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/core/run_events.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/graphics_state.h"

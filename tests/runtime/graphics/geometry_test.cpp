@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/graphics/draw_styles.h"
 #include "runtime/graphics/geometry.h"
 #include "test_raster.h"

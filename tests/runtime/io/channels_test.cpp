@@ -42,9 +42,9 @@ int error_of(const std::function<void()>& f) {
 
 TEST_F(ChannelsTest, UnconnectedPrinterAndSerialPortsRaiseTheirErrors) {
     io::select_printer(run);
-    EXPECT_EQ(error_of([&] { io::write_text(run, "x"); }), io::error::kLptError);
+    EXPECT_EQ(error_of([&] { io::write_text(run, "x"); }), lyn::err::lpt_error);
     io::text_io(run).output = io::code::kCom1;
-    EXPECT_EQ(error_of([&] { io::write_text(run, "x"); }), io::error::kComError);
+    EXPECT_EQ(error_of([&] { io::write_text(run, "x"); }), lyn::err::com_error);
 }
 
 TEST_F(ChannelsTest, TheTextPageScrollsAtRow25AndKeepsColumn79) {

@@ -22,7 +22,7 @@ TEST_F(FileChannelsTest, WrittenTextReadsBackThenTheEndRaises62) {
     EXPECT_EQ(read(7, 12), "hello\r\nworld");
     EXPECT_EQ(file_eof(*run, 7), -1);
     EXPECT_EQ(channel_read_char(*run, 7, true), -1);
-    EXPECT_EQ(error_of([&] { channel_read_char(*run, 7); }), file_error::kEndOfFile);
+    EXPECT_EQ(error_of([&] { channel_read_char(*run, 7); }), lyn::err::end_of_file);
 }
 
 TEST_F(FileChannelsTest, AppendWritesAtTheEndAndCreatesAbsentFiles) {
@@ -55,20 +55,20 @@ TEST_F(FileChannelsTest, MisuseRaisesTheFileErrorsAndLeavesTheChannelClosed) {
         int error;
     };
     const Case cases[] = {
-        {"channel 100", [&] { open_short(*run, 'O', 100, "A.TXT", 128); }, file_error::kWrongFile},
-        {"channel -1", [&] { open_short(*run, 'O', -1, "A.TXT", 128); }, file_error::kWrongFile},
-        {"channel in use", [&] { open_short(*run, 'O', 5, "A.TXT", 128); }, file_error::kAlreadyOpen},
-        {"mode letter", [&] { open_short(*run, 'X', 6, "A.TXT", 128); }, file_error::kOpenMode},
-        {"mode letter 0", [&] { open_short(*run, 0, 6, "A.TXT", 128); }, file_error::kOpenMode},
+        {"channel 100", [&] { open_short(*run, 'O', 100, "A.TXT", 128); }, lyn::err::wrong_file_number},
+        {"channel -1", [&] { open_short(*run, 'O', -1, "A.TXT", 128); }, lyn::err::wrong_file_number},
+        {"channel in use", [&] { open_short(*run, 'O', 5, "A.TXT", 128); }, lyn::err::file_already_open},
+        {"mode letter", [&] { open_short(*run, 'X', 6, "A.TXT", 128); }, lyn::err::open_mode_illegal},
+        {"mode letter 0", [&] { open_short(*run, 0, 6, "A.TXT", 128); }, lyn::err::open_mode_illegal},
         {"missing file", [&] { open_short(*run, 'I', 6, "NONE.TXT", 128); }, -2},
         {"missing path", [&] { open_short(*run, 'O', 6, "NODIR\\A.TXT", 128); }, -3},
-        {"long form missing", [&] { open_long(*run, kInputLong, 6, "NONE.TXT", 1024); }, file_error::kAccessCode},
-        {"long form mode 0", [&] { open_long(*run, 0, 6, "A.TXT", 1024); }, file_error::kAccessCode},
-        {"record length 0", [&] { open_short(*run, 'R', 6, "R.DAT", 0); }, file_error::kRandomIo},
-        {"write closed", [&] { write(6, "x"); }, file_error::kNotOpened},
-        {"read closed", [&] { channel_read_char(*run, 6); }, file_error::kNotOpened},
-        {"write 100", [&] { write(100, "x"); }, file_error::kWrongFile},
-        {"seek closed", [&] { file_seek(*run, 6, 0, false); }, file_error::kNotOpened},
+        {"long form missing", [&] { open_long(*run, kInputLong, 6, "NONE.TXT", 1024); }, lyn::err::access_code},
+        {"long form mode 0", [&] { open_long(*run, 0, 6, "A.TXT", 1024); }, lyn::err::access_code},
+        {"record length 0", [&] { open_short(*run, 'R', 6, "R.DAT", 0); }, lyn::err::random_io},
+        {"write closed", [&] { write(6, "x"); }, lyn::err::file_not_opened},
+        {"read closed", [&] { channel_read_char(*run, 6); }, lyn::err::file_not_opened},
+        {"write 100", [&] { write(100, "x"); }, lyn::err::wrong_file_number},
+        {"seek closed", [&] { file_seek(*run, 6, 0, false); }, lyn::err::file_not_opened},
         {"write read-only", [&] { write(5, "x"); files().close(5); }, -5},
     };
     for (const Case& c : cases) {
@@ -148,7 +148,7 @@ TEST_F(FileChannelsTest, DeviceNamesOpenDevicesInsteadOfFiles) {
     EXPECT_EQ(slurp(config.lpt_files[0]), "to paper");
     EXPECT_EQ(files().channel(1).code, channel_code::kCon);
     EXPECT_FALSE(exists("CON"));
-    EXPECT_EQ(error_of([&] { open_short(*run, 'o', 1, "VID:", 128); }), file_error::kAlreadyOpen);
+    EXPECT_EQ(error_of([&] { open_short(*run, 'o', 1, "VID:", 128); }), lyn::err::file_already_open);
 }
 
 TEST_F(FileChannelsTest, LongFormBuffersByLenAndReadsWhatItWrote) {
@@ -176,17 +176,17 @@ TEST_F(FileChannelsTest, SharingModesDecideWhetherASecondOpenSucceeds) {
     open_long(*run, kBinaryLong | kShared, 2, "S.DAT", 1024);
     files().close_all();
     open_long(*run, kBinaryLong, 1, "S.DAT", 1024);  // no clause: deny read and write
-    EXPECT_EQ(error_of([&] { open_long(*run, kBinaryLong | kShared, 2, "S.DAT", 1024); }), file_error::kAccessCode);
+    EXPECT_EQ(error_of([&] { open_long(*run, kBinaryLong | kShared, 2, "S.DAT", 1024); }), lyn::err::access_code);
     files().close_all();
     open_long(*run, kInputLong | kLockWrite, 1, "S.DAT", 1024);
     EXPECT_EQ(error_of([&] { open_long(*run, kInputLong | kShared, 2, "S.DAT", 1024); }), 0);
-    EXPECT_EQ(error_of([&] { open_long(*run, kOutputLong | kShared, 3, "S.DAT", 1024); }), file_error::kAccessCode);
+    EXPECT_EQ(error_of([&] { open_long(*run, kOutputLong | kShared, 3, "S.DAT", 1024); }), lyn::err::access_code);
 }
 
 TEST_F(FileChannelsTest, SixteenRandomFilesAtMostAndAFailedOpenLeavesNothingOpen) {
     ASSERT_TRUE(dos().set_handle_count(40).ok());  // 20 handles would run out first
     for (int n = 0; n < kRandomSlots; ++n) open_short(*run, 'R', n, "R" + std::to_string(n) + ".DAT", 10);
-    EXPECT_EQ(error_of([&] { open_long(*run, kRandomLong, 20, "MORE.DAT", 10); }), file_error::kRandomIo);
+    EXPECT_EQ(error_of([&] { open_long(*run, kRandomLong, 20, "MORE.DAT", 10); }), lyn::err::random_io);
     EXPECT_EQ(files().channel(20).code, channel_code::kClosed);
     files().close(3);
     open_short(*run, 'R', 20, "MORE.DAT", 10);  // the freed slot is taken again

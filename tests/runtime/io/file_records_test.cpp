@@ -44,7 +44,7 @@ TEST_F(RecordsTest, PutWritesTheRecordAtItsNumberAndGetReadsItBack) {
     record_position(*run, 3);
     record_get(*run);
     EXPECT_EQ(string_of(va) + string_of(vb) + string_of(vc), "abcdefghij");
-    EXPECT_EQ(error_of([&] { record_get(*run); }), file_error::kEndOfFile);  // record 4 is past the end
+    EXPECT_EQ(error_of([&] { record_get(*run); }), lyn::err::end_of_file);  // record 4 is past the end
     record_position(*run, 0);
     record_get(*run);
     record_get(*run);  // without RECORD the next record follows: the gap reads as zeros
@@ -57,7 +57,7 @@ TEST_F(RecordsTest, RecordBaseOneStartsAtRecordOne) {
     record_position(*run, 3);
     record_put(*run);
     EXPECT_EQ(file_loc(*run, 1), 30);
-    EXPECT_EQ(error_of([&] { record_position(*run, 0); }), file_error::kRandomIo);
+    EXPECT_EQ(error_of([&] { record_position(*run, 0); }), lyn::err::random_io);
     files().close(1);
     EXPECT_EQ(get("REC.DAT").substr(20), "abcdefghij");
 }
@@ -86,23 +86,23 @@ TEST_F(RecordsTest, RandomFileMisuseRaises90) {
     put("SEQ.TXT", "x");
     open_short(*run, 'I', 3, "SEQ.TXT", 128);
     open_three_fields("abcd", "efgh", "ijk");  // c$ is one longer than its field
-    EXPECT_EQ(error_of([&] { record_get(*run); }), file_error::kRandomIo);
-    EXPECT_EQ(error_of([&] { record_put(*run); }), file_error::kRandomIo);
-    EXPECT_EQ(error_of([&] { field_start(*run, 3); }), file_error::kRandomIo);  // not random
-    EXPECT_EQ(error_of([&] { field_start(*run, 4); }), file_error::kRandomIo);  // closed
-    EXPECT_EQ(error_of([&] { field_string(*run, 1, va); }), file_error::kRandomIo);  // past the record
+    EXPECT_EQ(error_of([&] { record_get(*run); }), lyn::err::random_io);
+    EXPECT_EQ(error_of([&] { record_put(*run); }), lyn::err::random_io);
+    EXPECT_EQ(error_of([&] { field_start(*run, 3); }), lyn::err::random_io);  // not random
+    EXPECT_EQ(error_of([&] { field_start(*run, 4); }), lyn::err::random_io);  // closed
+    EXPECT_EQ(error_of([&] { field_string(*run, 1, va); }), lyn::err::random_io);  // past the record
 
     open_short(*run, 'R', 5, "W.DAT", 100);
     field_start(*run, 5);
-    EXPECT_EQ(error_of([&] { field_memory(*run, 0, kMemory); }), file_error::kRandomIo);
-    EXPECT_EQ(error_of([&] { field_memory(*run, -1, kMemory); }), file_error::kRandomIo);
+    EXPECT_EQ(error_of([&] { field_memory(*run, 0, kMemory); }), lyn::err::random_io);
+    EXPECT_EQ(error_of([&] { field_memory(*run, -1, kMemory); }), lyn::err::random_io);
     for (int k = 0; k < kFieldsPerRecord; ++k) field_memory(*run, 1, kMemory);
-    EXPECT_EQ(error_of([&] { field_memory(*run, 1, kMemory); }), file_error::kRandomIo);  // the 22nd
+    EXPECT_EQ(error_of([&] { field_memory(*run, 1, kMemory); }), lyn::err::random_io);  // the 22nd
     record_select(*run, 5);
-    EXPECT_EQ(error_of([&] { record_get(*run); }), file_error::kRandomIo);  // 21 of 100 bytes
+    EXPECT_EQ(error_of([&] { record_get(*run); }), lyn::err::random_io);  // 21 of 100 bytes
     record_select(*run, 3);
-    EXPECT_EQ(error_of([&] { record_put(*run); }), file_error::kRandomIo);
-    EXPECT_EQ(error_of([&] { record_select(*run, 100); }), file_error::kWrongFile);
+    EXPECT_EQ(error_of([&] { record_put(*run); }), lyn::err::random_io);
+    EXPECT_EQ(error_of([&] { record_select(*run, 100); }), lyn::err::wrong_file_number);
 }
 
 TEST_F(RecordsTest, BsaveAndBloadRoundTripAndFailWith88) {
@@ -119,8 +119,8 @@ TEST_F(RecordsTest, BsaveAndBloadRoundTripAndFailWith88) {
     file_bsave(*run, "EMPTY.BIN", kMemory, 0);
     EXPECT_EQ(get("EMPTY.BIN"), "");
 
-    EXPECT_EQ(error_of([&] { file_bload(*run, "NONE.BIN", other); }), file_error::kBsaveBload);
-    EXPECT_EQ(error_of([&] { file_bsave(*run, "NODIR\\X.BIN", kMemory, 10); }), file_error::kBsaveBload);
+    EXPECT_EQ(error_of([&] { file_bload(*run, "NONE.BIN", other); }), lyn::err::bsave_bload);
+    EXPECT_EQ(error_of([&] { file_bsave(*run, "NODIR\\X.BIN", kMemory, 10); }), lyn::err::bsave_bload);
 }
 
 TEST_F(RecordsTest, BputAndBgetMoveMemoryThroughAChannel) {
@@ -136,8 +136,8 @@ TEST_F(RecordsTest, BputAndBgetMoveMemoryThroughAChannel) {
     file_bget(*run, 2, FarPtr{0, 0x7000}, 40003);
     EXPECT_EQ(m->memory().read8(FarPtr{0, 0x7000} + 39999), 'q');
     EXPECT_EQ(m->memory().read8(FarPtr{40002, 0x7000}), 'd');
-    EXPECT_EQ(error_of([&] { file_bget(*run, 2, kMemory, 1); }), file_error::kEndOfFile);
-    EXPECT_EQ(error_of([&] { file_bput(*run, 9, kMemory, 1); }), file_error::kNotOpened);
+    EXPECT_EQ(error_of([&] { file_bget(*run, 2, kMemory, 1); }), lyn::err::end_of_file);
+    EXPECT_EQ(error_of([&] { file_bput(*run, 9, kMemory, 1); }), lyn::err::file_not_opened);
 }
 
 TEST_F(RecordsTest, LocksKeepRegionsApartUntilUnlocked) {
@@ -150,7 +150,7 @@ TEST_F(RecordsTest, LocksKeepRegionsApartUntilUnlocked) {
     EXPECT_EQ(file_lock(*run, 2, 30, 10, false), 0);
     EXPECT_EQ(file_lock(*run, 1, 10, 20, true), 0);
     EXPECT_EQ(file_lock(*run, 2, 0, 10, false), 0);
-    EXPECT_EQ(error_of([&] { file_lock(*run, 3, 0, 1, false); }), file_error::kNotOpened);
+    EXPECT_EQ(error_of([&] { file_lock(*run, 3, 0, 1, false); }), lyn::err::file_not_opened);
 }
 
 }  // namespace

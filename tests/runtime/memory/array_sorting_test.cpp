@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/array_sorting.h"
 #include "runtime/memory/raw_words.h"
 #include "runtime/memory/string_functions.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/record_instances.h"
 #include "runtime/memory/string_store.h"
@@ -51,7 +51,7 @@ TEST_F(ArrayStoreTest, DimRedimensionEraseDim) {
     uint16_t data = array_data_segment(mem, array(0));
     EXPECT_EQ(m.dos().block_size(data), 6);  // 88 bytes
     EXPECT_EQ(element_address(mem, array(0), 10, ElementType::Double), (FarPtr{80, data}));
-    EXPECT_EQ(run_error([&] { arrays.create_1d(array(0), ElementType::Double, 10, 0); }), error::kRedimension);
+    EXPECT_EQ(run_error([&] { arrays.create_1d(array(0), ElementType::Double, 10, 0); }), lyn::err::redimension);
     arrays.erase(array(0), ElementType::Double);
     EXPECT_EQ(array_element_count(mem, array(0)), 0u);
     EXPECT_EQ(m.dos().block_owner(data), 0);
@@ -85,7 +85,7 @@ TEST_F(ArrayStoreTest, LargeTwoDimensionalArrayInThreePieces) {
     ASSERT_EQ(array_data_segments(mem, array(0)), 3);
     uint16_t table = array_data_segment(mem, array(0));
     uint16_t pieces[3];
-    for (int i = 0; i < 3; ++i) pieces[i] = mem.read16((uint32_t{table} << 4) + 2u * i);
+    for (unsigned i = 0; i < 3; ++i) pieces[i] = mem.read16((uint32_t{table} << 4) + 2u * i);
     EXPECT_EQ(m.dos().block_size(pieces[0]), 4096);
     EXPECT_EQ(m.dos().block_size(pieces[1]), 4096);
     EXPECT_EQ(m.dos().block_size(pieces[2]), (50130 + 15) / 16);
@@ -105,13 +105,13 @@ TEST_F(ArrayStoreTest, LargeTwoDimensionalArrayInThreePieces) {
 TEST_F(ArrayStoreTest, BadBoundsRaiseDimTooBigAndLeaveTheArrayUndimensioned) {
     struct Case { std::vector<int32_t> bounds; int base; int error; };
     const Case cases[] = {
-        {{70000, 2}, 0, error::kDimTooBig},
-        {{2, 70000}, 0, error::kDimTooBig},
-        {{-1, 5}, 0, error::kDimTooBig},        // negative: high word set
-        {{5, 0}, 1, error::kDimTooBig},         // below the base
-        {{65535, 2}, 0, error::kDimTooBig},     // 65,536 elements
-        {{300, 300, 300}, 0, error::kDimTooBig},  // all but the first reach 65,536
-        {{1, 2, 3, 4, 5, 6, 7}, 0, error::kDimTooBig},
+        {{70000, 2}, 0, lyn::err::dim_too_big},
+        {{2, 70000}, 0, lyn::err::dim_too_big},
+        {{-1, 5}, 0, lyn::err::dim_too_big},        // negative: high word set
+        {{5, 0}, 1, lyn::err::dim_too_big},         // below the base
+        {{65535, 2}, 0, lyn::err::dim_too_big},     // 65,536 elements
+        {{300, 300, 300}, 0, lyn::err::dim_too_big},  // all but the first reach 65,536
+        {{1, 2, 3, 4, 5, 6, 7}, 0, lyn::err::dim_too_big},
         {{65534, 2}, 0, 0},                     // only the first may be large: 196,605 elements
         {{2, 3, 4}, 1, 0},
     };
@@ -134,13 +134,13 @@ TEST_F(ArrayStoreTest, FailedLastPieceLeavesNoBlockBehind) {
     uint16_t largest = m.dos().largest_free_block();
     ASSERT_EQ(largest, room);
     EXPECT_EQ(run_error([&] { arrays.create_1d(array(0), ElementType::Byte, 2 * 65536 + 16000 - 1, 0); }),
-              error::kOutOfMemory);
+              lyn::err::out_of_memory);
     EXPECT_EQ(array_dimensions(m.memory(), array(0)), 0);
     EXPECT_EQ(array_data_segments(m.memory(), array(0)), 0);
     EXPECT_EQ(m.dos().largest_free_block(), largest);
     // A count whose byte size would wrap 32 bits must not become a small block.
     EXPECT_EQ(run_error([&] { arrays.create_1d(array(0), ElementType::Double, 0x20000000, 0); }),
-              error::kOutOfMemory);
+              lyn::err::out_of_memory);
     EXPECT_EQ(array_dimensions(m.memory(), array(0)), 0);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ArrayStoreTest, StringArraysStartEmptyAndEraseKillsTheirBlocks) {
 }
 
 TEST_F(ArrayStoreTest, RecordInstances) {
-    EXPECT_EQ(run_error([&] { allocate_record(m, 0); }), error::kTypeUndefined);
+    EXPECT_EQ(run_error([&] { allocate_record(m, 0); }), lyn::err::type_undefined);
     uint16_t largest = m.dos().largest_free_block();
     auto dirty = m.dos().allocate(2);  // the instance gets this memory back: it must be cleared
     m.memory().fill(uint32_t{dirty.value} << 4, 0xAA, 32);
@@ -176,7 +176,7 @@ TEST_F(ArrayStoreTest, RecordInstances) {
     release_record(m, record);
     release_record(m, {});
     EXPECT_EQ(m.dos().largest_free_block(), largest);
-    EXPECT_EQ(run_error([&] { for (int i = 0; i < 20; ++i) allocate_record(m, 0xFFFF); }), error::kOutOfMemory);
+    EXPECT_EQ(run_error([&] { for (int i = 0; i < 20; ++i) allocate_record(m, 0xFFFF); }), lyn::err::out_of_memory);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/ems_stack.h"
 
 namespace lyn::runtime::memory {

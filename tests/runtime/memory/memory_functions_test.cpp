@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/memory_functions.h"
 
 using namespace lyn::runtime;
@@ -32,11 +32,11 @@ TEST(MemoryFunctions, MallocAndMfree) {
     EXPECT_EQ(m.dos().block_size(segment), 7);
     EXPECT_GE(basic_mfree(m, block), 0);
     EXPECT_EQ(m.dos().largest_free_block(), largest);
-    EXPECT_EQ(run_error([&] { basic_mfree(m, block); }), error::kAddressWrong);
+    EXPECT_EQ(run_error([&] { basic_mfree(m, block); }), lyn::err::address_wrong);
 
-    EXPECT_EQ(run_error([&] { basic_malloc(m, int32_t{largest} * 16 + 1); }), error::kOutOfMemory);
+    EXPECT_EQ(run_error([&] { basic_malloc(m, int32_t{largest} * 16 + 1); }), lyn::err::out_of_memory);
     // A request beyond 65,535 paragraphs must not wrap to a small block.
-    EXPECT_EQ(run_error([&] { basic_malloc(m, 0x100000); }), error::kOutOfMemory);
+    EXPECT_EQ(run_error([&] { basic_malloc(m, 0x100000); }), lyn::err::out_of_memory);
     EXPECT_EQ(m.dos().largest_free_block(), largest);
 }
 

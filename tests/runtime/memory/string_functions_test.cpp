@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/array_store.h"
 #include "runtime/memory/raw_words.h"
 #include "runtime/memory/string_functions.h"
@@ -130,7 +130,7 @@ TEST_F(StringFunctionsTest, ResultsOfMoreThan32760CharactersRaise13) {
     EXPECT_EQ(store.length(joined), 32760);
     store.release_temporary(joined);
     set(1, std::string(761, 'b'));
-    EXPECT_EQ(run_error([&] { concatenate(store, var(0), var(1)); }), error::kStringTooLong);
+    EXPECT_EQ(run_error([&] { concatenate(store, var(0), var(1)); }), lyn::err::string_too_long);
 
     EXPECT_EQ(store.length(var(0)), 32000);
     struct Case {
@@ -454,8 +454,8 @@ TEST_F(StringFunctionsTest, ValAndItsCount) {
     set(0, "12");
     set(1, "34");
     EXPECT_EQ(string_val(store, var(0)), 12);
-    EXPECT_EQ(run_error([&] { string_val(store, tmp("1E400")); }), error::kOverflow);
-    EXPECT_EQ(run_error([&] { string_val(store, tmp(std::string(320, '9'))); }), error::kOverflow);
+    EXPECT_EQ(run_error([&] { string_val(store, tmp("1E400")); }), lyn::err::overflow);
+    EXPECT_EQ(run_error([&] { string_val(store, tmp(std::string(320, '9'))); }), lyn::err::overflow);
     EXPECT_EQ(run_error([&] { string_val(store, tmp("0.00000000000000000000000000000000000000001E300")); }), 0);
     EXPECT_EQ(run_error([&] { string_val(store, tmp("0." + std::string(400, '0') + "1E20")); }), 0);
 }
@@ -532,7 +532,7 @@ TEST_F(StringFunctionsTest, CharAndPeekOnMemory) {
     EXPECT_EQ(m.memory().read8(at + 3), 'o');
 
     m.memory().fill(uint32_t{block.value} << 4, 'x', 0x10000);
-    EXPECT_EQ(run_error([&] { string_char_read(store, m.memory(), {0, block.value}); }), error::kStringTooLong);
+    EXPECT_EQ(run_error([&] { string_char_read(store, m.memory(), {0, block.value}); }), lyn::err::string_too_long);
 
     // A string's own characters, read while the result's allocation compacts.
     StressMode stress(true);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "runtime/core/run_error.h"
+#include "errors/run_error.h"
 #include "runtime/memory/memory_functions.h"
 #include "runtime/memory/string_store.h"
 #include "stress_mode.h"
@@ -109,8 +109,8 @@ TEST_F(StringStoreTest, LongestStringAndTooLongChangesNothing) {
     EXPECT_EQ(store.length(var(0)), 32760);
     FarPtr block = descriptor(var(0));
     uint16_t free_offset = store.free_offset();
-    EXPECT_EQ(run_error([&] { store.allocate_for_owner(var(0), 32761); }), error::kStringTooLong);
-    EXPECT_EQ(run_error([&] { store.allocate_temporary(32761); }), error::kStringTooLong);
+    EXPECT_EQ(run_error([&] { store.allocate_for_owner(var(0), 32761); }), lyn::err::string_too_long);
+    EXPECT_EQ(run_error([&] { store.allocate_temporary(32761); }), lyn::err::string_too_long);
     EXPECT_EQ(descriptor(var(0)), block);
     EXPECT_EQ(store.free_offset(), free_offset);
     EXPECT_EQ(text(var(0)), std::string(32760, 'a'));
@@ -122,7 +122,7 @@ TEST_F(StringStoreTest, TemporarySlotsRunOutAtTheHundredAndFirst) {
     for (int i = 0; i < 100; ++i) slots.push_back(store.allocate_temporary(i % 3 == 0 ? 0 : 5));
     EXPECT_EQ(slots[0], store.temporary_slot(0));
     EXPECT_EQ(slots[99], store.temporary_slot(99));
-    EXPECT_EQ(run_error([&] { store.allocate_temporary(5); }), error::kExpressionTooComplex);
+    EXPECT_EQ(run_error([&] { store.allocate_temporary(5); }), lyn::err::expression_too_complex);
 
     store.release_temporary(var(0));  // not a temporary: left alone
     set(var(0), "still here");
@@ -221,7 +221,7 @@ TEST_F(StringStoreTest, ArenaLimitRaisesOutOfMemoryAndLeavesTheStoreUsable) {
     for (int i = 0; i < StringStore::kMaxArenas; ++i) set(var(i), std::string(20000, static_cast<char>('0' + i)));
     EXPECT_EQ(store.arena_count(), 8);
     set(var(8), "old");
-    EXPECT_EQ(run_error([&] { set(var(8), std::string(20000, 'x')); }), error::kOutOfMemory);
+    EXPECT_EQ(run_error([&] { set(var(8), std::string(20000, 'x')); }), lyn::err::out_of_memory);
     EXPECT_EQ(descriptor(var(8)), store.empty_string());
     EXPECT_EQ(store.current_segment(), store.arena(store.arena_count() - 1).segment);
     set(var(0), "");
@@ -302,44 +302,46 @@ TEST_F(StringStoreTest, StressCompactionAgainstAModel) {
     std::vector<std::string> model(kUsed);
     std::mt19937 random(7);
     for (int step = 0; step < 3000; ++step) {
-        int a = static_cast<int>(random() % kUsed);
-        int b = static_cast<int>(random() % kUsed);
+        const int a = static_cast<int>(random() % kUsed);
+        const int b = static_cast<int>(random() % kUsed);
+        std::string& model_a = model[static_cast<size_t>(a)];
+        std::string& model_b = model[static_cast<size_t>(b)];
         switch (random() % 5) {
         case 0:
         case 1: {  // a fresh value, sometimes very long
             size_t length = random() % 8 == 0 ? 3000 + random() % 9000 : random() % 40;
-            model[a] = std::string(length, static_cast<char>('a' + step % 26));
-            if (!model[a].empty()) model[a][0] = static_cast<char>(step);
-            set(var(a), model[a]);
+            model_a = std::string(length, static_cast<char>('a' + step % 26));
+            if (!model_a.empty()) model_a[0] = static_cast<char>(step);
+            set(var(a), model_a);
             break;
         }
         case 2: {  // from another variable's characters, which compaction may move
             StringValue v = store.value(var(b));
             size_t skip = v.length / 3;
-            model[a] = model[b].substr(skip);
+            model_a = model_b.substr(skip);
             store.assign(var(a), v.chars + skip, static_cast<uint16_t>(v.length - skip));
             break;
         }
         case 3: {  // a temporary taken over
-            FarPtr temp = store.allocate_temporary(static_cast<uint16_t>(model[b].size() + 1));
+            FarPtr temp = store.allocate_temporary(static_cast<uint16_t>(model_b.size() + 1));
             StringValue v = store.value(var(b));
             uint8_t* out = store.chars(temp);
             std::memcpy(out, v.chars, v.length);
             out[v.length] = '!';
-            model[a] = model[b] + "!";
+            model_a = model_b + "!";
             store.transfer(temp, var(a));
             break;
         }
         case 4:
             store.swap(var(a), var(b));
-            std::swap(model[a], model[b]);
+            std::swap(model_a, model_b);
             break;
         }
         if (step % 100 == 0) {
-            for (int i = 0; i < kUsed; ++i) ASSERT_EQ(text(var(i)), model[i]) << "step " << step;
+            for (int i = 0; i < kUsed; ++i) ASSERT_EQ(text(var(i)), model[static_cast<size_t>(i)]) << "step " << step;
         }
     }
-    for (int i = 0; i < kUsed; ++i) EXPECT_EQ(text(var(i)), model[i]);
+    for (int i = 0; i < kUsed; ++i) EXPECT_EQ(text(var(i)), model[static_cast<size_t>(i)]);
     expect_links(kUsed);
 }
 

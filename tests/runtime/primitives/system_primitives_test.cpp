@@ -112,7 +112,7 @@ TEST_F(SystemPrimitivesTest, PauseWaitsItsTicksAndABreakEndsItAndStopsTheRun) {
     m.interrupts().set_vector(0x28, m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
     RunOutcome out = go();
     EXPECT_EQ(out.end, RunEnd::Error);
-    EXPECT_EQ(out.error, error::kStopped);
+    EXPECT_EQ(out.error, lyn::err::stopped);
 }
 
 TEST_F(SystemPrimitivesTest, CAndPPutTheirArgumentsOnTheMachineStackInOppositeOrders) {
@@ -154,7 +154,7 @@ TEST_F(SystemPrimitivesTest, CAndPPutTheirArgumentsOnTheMachineStackInOppositeOr
     op(tk::call_c);
     RunOutcome out = go();
     EXPECT_EQ(out.end, RunEnd::Error);
-    EXPECT_EQ(out.error, error::kAddressWrong);
+    EXPECT_EQ(out.error, lyn::err::address_wrong);
 }
 
 TEST_F(SystemPrimitivesTest, ARunOnALineBudgetNeitherWaitsNorRunsHostCommands) {
