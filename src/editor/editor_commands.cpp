@@ -154,6 +154,16 @@ bool ScreenEditor::save_program(const std::string& name) {
     return false;
 }
 
+// CHAIN replaced the program during the run: the editor shows the new one from its first
+// line, with nothing of the old one left in the line buffer.
+void ScreenEditor::take_replaced_program() {
+    m_clears_before_run = m_program.clears;
+    m_store.changed = false;
+    m_top = 0;
+    m_store.locate(0);
+    show_line(0);
+}
+
 void ScreenEditor::load_program(const std::string& name) {
     m_system.current_program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
     status_file_name();
@@ -187,13 +197,7 @@ void ScreenEditor::merge_file(const std::string& name) {
 }
 
 void ScreenEditor::print_lines(uint16_t first, uint16_t end) {
-    const auto& c = m_system.config;
-    progfile::PrintOptions options;
-    options.line_numbers = c.number_lines != 0;
-    options.form_feed_at_end = c.form_feed_at_end != 0;
-    options.page_length = c.page_length;
-    options.page_wait = c.page_wait != 0;
-    options.width = c.listing_line_length;
+    const progfile::PrintOptions options = startup::printer_options(m_system.config);
     progfile::PrintSeams seams;
     seams.break_requested = [this] { return m_system.break_requested; };
     seams.wait_for_page = [this] {
@@ -269,6 +273,7 @@ void ScreenEditor::run() {
     if (!m_store.runtime_reset_done) m_run->reset();
     m_store.runtime_reset_done = false;
     m_running = true;
+    m_clears_before_run = m_program.clears;
     bool program_end = false;
     try {
         program_end = m_run->run_program();
@@ -283,6 +288,7 @@ void ScreenEditor::after_run(bool program_end, bool discard) {
     m_running = false;
     if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
     init_screen();
+    if (m_program.clears != m_clears_before_run) take_replaced_program();
     redraw_window();
     if (discard) discard_keys();
 }
@@ -310,6 +316,7 @@ void ScreenEditor::direct_mode() {
         return;
     }
     m_running = true;
+    m_clears_before_run = m_program.clears;
     bool program_end = false;
     try {
         program_end = m_run->direct_mode();

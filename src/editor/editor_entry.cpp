@@ -85,6 +85,7 @@ void ScreenEditor::enter() {
             m_error_position = m_running && m_run ? m_run->error_position() : machine::FarPtr{};
             // A line the store could not take (a full block, no memory) stays in the buffer.
             m_keep_line = !m_running && m_line_changed;
+            if (m_running && m_program.clears != m_clears_before_run) take_replaced_program();
             m_running = false;
         } catch (const progfile::LoadRestart&) {
             m_load_restart = true;
@@ -302,13 +303,13 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
         Pointer(machine::Machine& machine, bool mouse) : m(machine), on(mouse) { call(0x0001); }
         ~Pointer() { call(0x0002); }
     } pointer(m_machine, m_mouse && accept_mouse);
+    // Keys and clicks are looked at after every event the host hands over, before the
+    // next one comes in: a click is not overtaken by the key typed after it.
     for (;;) {
-        m_machine.service();
         draw_clock();
-        machine::Registers r;
-        r.ax = enhanced ? 0x1100 : 0x0100;
-        ints.raise(0x16, r);
-        if (!r.zero()) {
+        uint16_t waiting = 0;
+        if (m_machine.bios().keyboard().check_key(enhanced, waiting)) {
+            machine::Registers r;
             r.ax = enhanced ? 0x1000 : 0x0000;
             ints.raise(0x16, r);
             uint16_t key = r.ax;
@@ -323,7 +324,8 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
             const auto buttons = static_cast<uint8_t>(mr.bx & 3);
             const bool event = buttons != m_mouse_buttons && buttons != 0;
             m_mouse_buttons = buttons;
-            if (event) return 0;
+            take_mouse_presses();
+            if (event || m_press.buttons != 0) return 0;
         }
         machine::Registers idle;
         ints.raise(0x28, idle);
@@ -333,7 +335,25 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
     }
 }
 
-void ScreenEditor::discard_keys() { m_machine.bios().keyboard().flush(); }
+void ScreenEditor::take_mouse_presses() {
+    for (uint16_t button = 0; button < 2; ++button) {
+        machine::Registers r;
+        r.ax = 0x0005;
+        r.bx = button;
+        m_machine.interrupts().raise(0x33, r);
+        if (r.bx == 0) continue;
+        m_press.buttons = static_cast<uint8_t>(m_press.buttons | (1u << button));
+        m_press.x = r.cx;
+        m_press.y = r.dx;
+    }
+}
+
+void ScreenEditor::discard_keys() {
+    m_machine.bios().keyboard().flush();
+    // Clicks made on the program's screen are not the editor's.
+    if (m_mouse) take_mouse_presses();
+    m_press = {};
+}
 
 // ---- the entry start-up calls ----
 

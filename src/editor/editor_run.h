@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/run_screen.h"
+#include "progfile/print_listing.h"
 #include "editor/screen_editor.h"
 
 namespace lyn::runtime {
@@ -47,7 +48,8 @@ private:
     // A line typed on the run screen; false for Esc on an empty line.
     std::string read_line();
     void direct_line(const std::string& line);
-    [[noreturn]] void load_from_direct_mode(const runtime::ProgramLoadRequest& request);
+    // Returns as run_program does when CHAIN ran the new program; else restarts the editor.
+    bool load_from_direct_mode(const runtime::ProgramLoadRequest& request);
     // The outcome of a run of the program: true at its end, false through
     // EDIT; an error is thrown after error_position is set.
     bool program_outcome(const runtime::RunOutcome& out);
@@ -58,6 +60,7 @@ private:
     bool m_stopped = false;  // a break stopped the program: CONT may continue it
     machine::FarPtr m_error_position{};
     machine::FarPtr m_direct_code{};  // a block for the tokens of one direct line
+    progfile::PrintOptions m_print_options;  // LLIST's, from the configuration
     RunScreen m_screen;  // the program's screen while the editor is shown
 };
 

@@ -9,6 +9,7 @@
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "progfile/packed_text.h"
+#include "progfile/suffix_probe.h"
 #include "startup/system.h"
 
 namespace lyn::editor {
@@ -220,6 +221,9 @@ int ScreenEditor::real_text(uint16_t n, char* out) {
     progfile::NameSpelling spelling;
     spelling.name = [this](int kind, uint16_t index) { return m_names.spelling(kind, index); };
     spelling.default_kinds = default_kinds.data();
+    spelling.reads_back_same = [&default_kinds](std::string_view without, std::string_view with) {
+        return progfile::reads_back_same(without, with, default_kinds.data());
+    };
     const uint8_t* packed = m_machine.memory().raw(m_store.block_pointer(b) + from);
     int length = progfile::expand_line(packed, bytes, m_store.depth(), m_store.line_class(b, i), spelling, out);
     m_store.locate(saved);

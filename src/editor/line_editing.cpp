@@ -362,18 +362,28 @@ void ScreenEditor::mouse_action() {
         m_machine.interrupts().raise(0x16, r);
         return !r.zero();
     };
-    // While a button stays held: one step, the screen brought up to date, a short wait.
+    // One step for the press, then more while the button stays held: the screen brought
+    // up to date, a short wait.
     auto repeat_while_held = [&](int button_bits, auto step) {
         int row = 0, col = 0;
-        while ((state(row, col) & button_bits) == button_bits && !key_pending() && !m_machine.input_ended()) {
+        state(row, col);
+        do {
             if (!step(row, col)) break;
             m_line[kLineMax] = 0;
             update_current_line();
             m_machine.wait_for_event(55);
-        }
+        } while ((state(row, col) & button_bits) == button_bits && !key_pending() && !m_machine.input_ended());
     };
     int row = 0, col = 0;
-    const int buttons = state(row, col);
+    int buttons = state(row, col);
+    // A click released before this look acts where it was pressed.
+    const MousePress press = m_press;
+    m_press = {};
+    if (press.buttons != 0 && (buttons & press.buttons) == 0) {
+        buttons = press.buttons;
+        col = press.x / 8;
+        row = press.y / 8 - 1;
+    }
     if (buttons == 2) {
         repeat_while_held(2, [&](int r, int) {
             if (r >= 0 && r <= 3) line_up();

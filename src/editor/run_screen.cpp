@@ -46,9 +46,14 @@ void seq_out(machine::Machine& m, uint8_t index, uint8_t value) {
 
 }  // namespace
 
-RunScreen::RunScreen(startup::System& s) : m_system(s) {}
+RunScreen::RunScreen(startup::System& s) : m_system(s) {
+    m_system.restore_text_screen = [this] { to_text_screen_at_exit(); };
+}
 
-RunScreen::~RunScreen() { release_plane_blocks(); }
+RunScreen::~RunScreen() {
+    m_system.restore_text_screen = nullptr;
+    release_plane_blocks();
+}
 
 RunScreen::Region RunScreen::region_of(uint8_t mode) const {
     if (m_adapter.hercules_graphics || mode <= 7) return Region::Text;
@@ -99,6 +104,21 @@ void RunScreen::to_run_screen() {
         planar.set_graphics_register(i, m_adapter.graphics_controller[i]);
     for (uint8_t i = 0; i < m_adapter.sequencer.size(); ++i) planar.set_sequencer_register(i, m_adapter.sequencer[i]);
     m.video().touch();
+}
+
+// The system ends: the user is left with the program's last text screen in text mode.
+void RunScreen::to_text_screen_at_exit() {
+    machine::Machine& m = m_system.machine;
+    const uint8_t mode = m.memory().read8(bda::kVideoMode) & 0x7F;
+    if (m_active) {
+        // the program's screen is shown (QUIT in a run): a text screen stays as it is
+        if (mode == 2 || mode == 3 || mode == 7) return;
+        startup::set_text_mode(m_system);
+        return;
+    }
+    startup::set_text_mode(m_system);
+    const bool wide_text = !m_adapter.hercules_graphics && (m_mode == 2 || m_mode == 3 || m_mode == 7);
+    if (m_saved && m_region == Region::Text && wide_text) restore_text();
 }
 
 // ---- the adapter's registers ----

@@ -28,6 +28,8 @@ public:
     // gives the program a fresh text screen.
     void to_run_screen();
     bool run_screen_active() const { return m_active; }
+    // For the exit routine: text mode, showing the program's last text screen.
+    void to_text_screen_at_exit();
 
     // Where the last save went.
     enum class Place : uint8_t { Nothing, Expanded, DosBlocks };

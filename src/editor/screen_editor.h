@@ -209,6 +209,7 @@ private:
     void new_program();
     void new_program_after_run();
     void after_run(bool program_end, bool discard);
+    void take_replaced_program();
     bool save_program(const std::string& name);
     void load_program(const std::string& name);
     void merge_file(const std::string& name);
@@ -261,6 +262,7 @@ private:
     bool m_load_restart = false;
     bool m_run_after_load = false;
     bool m_keep_line = false;     // a store error left the typed line in the buffer
+    uint32_t m_clears_before_run = 0;  // the program's clear count when the run began
     bool m_running = false;       // a run is under way: its errors carry a position
     bool m_small_font = false;    // the 8x8 font on EGA and VGA
     bool m_check_names = false;   // ask before a new name is made
@@ -269,6 +271,13 @@ private:
     int m_syntax_shift = 0;       // columns of the fold prefix before the tokenized text
     uint8_t m_mouse_buttons = 0;
     bool m_mouse = false;
+    // A press the driver counted, kept for the mouse action: a click whose release came
+    // before the editor looked (while it redrew) still counts.
+    struct MousePress {
+        uint8_t buttons = 0;  // 0: none
+        uint16_t x = 0, y = 0;
+    } m_press;
+    void take_mouse_presses();
     // ---- find and exchange ----
     std::string m_find;
     std::string m_exchange;

@@ -150,6 +150,7 @@ private:
         for (size_t i = 0; i < base.size() && i < 8; ++i) m_name[i] = upper(base[i]);
         for (size_t i = 0; i < ext.size() && i < 3; ++i) m_name[kDot + 1 + i] = upper(ext[i]);
         m_name_pos = 0;
+        m_name_proposed = !name.empty();
     }
 
     std::string chosen_name() const {
@@ -318,6 +319,9 @@ private:
     }
 
     void type_name(char c) {
+        // A name typed over the proposed one replaces it whole, extension included.
+        if (m_name_proposed && c != '.' && name_char(c)) set_name("");
+        m_name_proposed = false;
         if (c == '.') {
             m_name_pos = kDot + 1;
             return;
@@ -331,6 +335,7 @@ private:
         if (m_focus == kMask) {
             m_mask_pos = std::clamp(m_mask_pos + step, 0, static_cast<int>(m_mask.size()));
         } else if (m_focus == kName) {
+            m_name_proposed = false;  // the user edits the proposal in place
             m_name_pos = std::clamp(m_name_pos + step, 0, kNameField - 1);
             if (m_name_pos == kDot) m_name_pos += step;
         }
@@ -340,6 +345,7 @@ private:
         if (m_focus == kMask) {
             if (m_mask_pos < static_cast<int>(m_mask.size())) m_mask.erase(static_cast<size_t>(m_mask_pos), 1);
         } else if (m_focus == kName && m_name_pos != kDot && m_name_pos < kNameField) {
+            m_name_proposed = false;
             // The rest of the name (or of the extension) moves left.
             int end = m_name_pos < kDot ? kDot : kNameField;
             for (int i = m_name_pos; i + 1 < end; ++i) m_name[static_cast<size_t>(i)] = m_name[static_cast<size_t>(i + 1)];
@@ -466,6 +472,7 @@ private:
     int m_mask_pos = 0;
     std::string m_name;
     int m_name_pos = 0;
+    bool m_name_proposed = false;  // the field holds a name put there, not yet edited
     std::vector<Entry> m_entries;
     int m_top_entry = 0, m_selected = 0;
     int m_focus = kName;

@@ -10,6 +10,7 @@
 #include "progfile/file_names.h"
 #include "progfile/packed_text.h"
 #include "progfile/program_builder.h"
+#include "progfile/suffix_probe.h"
 
 namespace lyn::progfile {
 
@@ -26,6 +27,9 @@ void for_each_display_line(Program& p, uint16_t first, uint16_t end,
     NameSpelling spelling;
     spelling.name = [&p](int kind, uint16_t index) { return p.names.spelling(kind, index); };
     spelling.default_kinds = default_kinds.data();
+    spelling.reads_back_same = [&default_kinds](std::string_view without, std::string_view with) {
+        return reads_back_same(without, with, default_kinds.data());
+    };
     std::vector<uint8_t> packed;
     char buffer[kLineBufferSize + 1];
 

@@ -1,7 +1,9 @@
 // Packed line text: pack and expand.
 #include "progfile/packed_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace lyn::progfile {
 
@@ -56,11 +58,39 @@ struct Writer {
     }
 };
 
+struct DroppedSuffix {
+    int at;  // output column the suffix would have been written at
+    char suffix;
+};
+constexpr int kMaxDroppedSuffixes = 64;
+
+// Writes the suffixes back in when leaving them out would change how the line reads.
+int restore_needed_suffixes(const NameSpelling& names, const DroppedSuffix* dropped, int count, char* buffer,
+                            int length) {
+    if (count == 0 || !names.reads_back_same) return length;
+    std::string with;
+    with.reserve(static_cast<size_t>(length + count));
+    int from = 0;
+    for (int i = 0; i < count; ++i) {
+        with.append(buffer + from, static_cast<size_t>(dropped[i].at - from));
+        with += dropped[i].suffix;
+        from = dropped[i].at;
+    }
+    with.append(buffer + from, static_cast<size_t>(length - from));
+    if (names.reads_back_same(std::string_view(buffer, static_cast<size_t>(length)), with)) return length;
+    length = std::min(static_cast<int>(with.size()), kLineBufferSize);
+    std::memcpy(buffer, with.data(), static_cast<size_t>(length));
+    buffer[length] = '\0';
+    return length;
+}
+
 }  // namespace
 
 int expand_line(const uint8_t* packed, int packed_bytes, int depth, int line_class, const NameSpelling& names,
                 char* buffer) {
     Writer w{buffer};
+    DroppedSuffix dropped[kMaxDroppedSuffixes];
+    int dropped_count = 0;
     int levels = line_class >= 3 ? depth - 1 : depth;
     for (int i = 0; i < levels * 2; ++i) w.put(' ');
     for (int i = 0; i < packed_bytes;) {
@@ -86,11 +116,13 @@ int expand_line(const uint8_t* packed, int packed_bytes, int depth, int line_cla
                 bool is_default = names.default_kinds && first >= 'A' && first <= 'Z' &&
                                   names.default_kinds[first - 'A'] == scalar;
                 if (!is_default) w.put(kSuffixes[scalar]);
+                else if (dropped_count < kMaxDroppedSuffixes && w.length < kLineBufferSize)
+                    dropped[dropped_count++] = {w.length, kSuffixes[scalar]};
             }
         }
     }
     buffer[w.length] = '\0';
-    return w.length;
+    return restore_needed_suffixes(names, dropped, dropped_count, buffer, w.length);
 }
 
 int display_text(const uint8_t* packed, int packed_bytes, int depth, int line_class, bool folded_head,

@@ -35,6 +35,9 @@ uint16_t pack_line(std::string_view text, const NameOccurrence* occurrences, int
 struct NameSpelling {
     std::function<std::string_view(int kind, uint16_t index)> name;
     const uint8_t* default_kinds = nullptr;  // 26 entries
+    // Asked when the expansion left default suffixes out: does the line read back
+    // the same without them? When not, the line is written with them. Unset: never asked.
+    std::function<bool(std::string_view without_suffixes, std::string_view with_suffixes)> reads_back_same;
 };
 
 // Expands packed bytes into a NUL-terminated line buffer of kLineBufferSize + 1

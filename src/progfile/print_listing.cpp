@@ -111,22 +111,11 @@ bool is_console(std::string_view name) {
     return name.size() == 4 && up(name[0]) == 'C' && up(name[1]) == 'O' && up(name[2]) == 'N' && name[3] == ':';
 }
 
-// The plain listing loop of LIST and LLIST; `pager` is null for LIST.
-void list_lines(Program& p, const PrintOutput& out, const std::function<bool()>& break_requested,
-                const PrintOptions* numbered, Pager* pager) {
-    int skip_block = -1;
+// The plain listing loop of LIST.
+void list_lines(Program& p, const PrintOutput& out, const std::function<bool()>& break_requested) {
     for_each_display_line(p, 0, p.store.total_lines(), [&](const DisplayLine& d) {
         if (stop_requested(break_requested)) return false;
-        if (numbered) {
-            if (d.block == skip_block) return true;
-            skip_block = d.folded_head ? d.block : -1;
-            if (numbered->line_numbers) {
-                char prefix[16];
-                if (!out(prefix, static_cast<size_t>(line_number_prefix(d.line, prefix)))) return false;
-            }
-        }
-        if (!out(d.text.data(), d.text.size()) || !out(kCrLf.data(), kCrLf.size())) return false;
-        return pager == nullptr || pager->line_done();
+        return out(d.text.data(), d.text.size()) && out(kCrLf.data(), kCrLf.size());
     });
 }
 
@@ -135,7 +124,7 @@ void list_lines(Program& p, const PrintOutput& out, const std::function<bool()>&
 void list_statement(Program& p, std::optional<std::string_view> name, const PrintOutput& screen,
                     const std::function<bool()>& break_requested) {
     if (!name || is_console(*name)) {
-        list_lines(p, screen, break_requested, nullptr, nullptr);
+        list_lines(p, screen, break_requested);
         return;
     }
     std::string target = is_printer_device(*name) ? std::string(name->substr(0, 4))
@@ -143,21 +132,15 @@ void list_statement(Program& p, std::optional<std::string_view> name, const Prin
     if (!is_printer_device(*name)) make_backup(p.machine.dos(), target);
     machine::DosStream file(p.machine.dos());
     if (file.open(target, machine::DosStream::Mode::Write) != 0) return;
-    list_lines(p, [&](const char* b, size_t n) { return file.write(b, n) == 0; }, break_requested, nullptr, nullptr);
+    list_lines(p, [&](const char* b, size_t n) { return file.write(b, n) == 0; }, break_requested);
     file.close();
 }
 
+// The Print commands' path, without the page wait: a running program has no status line to ask on.
 void llist_statement(Program& p, const PrintOptions& o, const std::function<bool()>& break_requested) {
-    machine::DosStream printer(p.machine.dos());
-    if (printer.open("LPT1", machine::DosStream::Mode::Write) != 0) return;
-    PrintOutput out = [&](const char* b, size_t n) { return printer.write(b, n) == 0; };
-    PrintSeams seams{break_requested, {}};
     PrintOptions no_wait = o;
     no_wait.page_wait = false;
-    Pager pager(no_wait, seams, out);
-    list_lines(p, out, break_requested, &o, &pager);
-    if (o.form_feed_at_end) out(&kFormFeed, 1);
-    printer.close();
+    print_to_printer(p, 0, p.store.total_lines(), no_wait, PrintSeams{break_requested, {}});
 }
 
 }  // namespace lyn::progfile

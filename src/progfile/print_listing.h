@@ -41,7 +41,7 @@ bool print_to_printer(Program& program, uint16_t first, uint16_t end, const Prin
 // listing file prepared with .LST and backed up.
 void list_statement(Program& program, std::optional<std::string_view> name, const PrintOutput& screen,
                     const std::function<bool()>& break_requested);
-// LLIST: to the printer, with the line-number and paging options, without wrapping.
+// LLIST: to the printer as the Print commands print, without their page wait.
 void llist_statement(Program& program, const PrintOptions& options, const std::function<bool()>& break_requested);
 
 }  // namespace lyn::progfile

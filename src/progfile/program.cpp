@@ -6,6 +6,7 @@
 namespace lyn::progfile {
 
 void Program::clear() {
+    ++clears;
     store.clear_program();
     names.clear();
     rebuild_variable_storage();

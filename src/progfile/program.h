@@ -48,6 +48,8 @@ struct Program {
     // run-time error (out of memory) leaves the load, which has by then closed
     // the file and cleared the program. The editor's error handler resets it.
     bool loading = false;
+    // Counts the clears (every load, NEW): the editor sees that a run replaced the program (CHAIN).
+    uint32_t clears = 0;
 
     // Empties store and names table, and rebuilds the variable storage.
     void clear();

@@ -57,6 +57,7 @@ const char* command_line_help() {
            "  --screen=FILE   write the text screen as UTF-8 at exit\n"
            "  --screenshot=FILE.png  write the rendered screen as PNG at exit\n"
            "  --config=FILE   read this configuration file instead of searching for ZAVUDEVI.CFG\n"
+           "                  (with --run: the printer settings LLIST uses)\n"
            "  --drive-c=DIR   host directory of drive C: (default: the current directory)\n"
            "  --cpu=8086|286  processor class of the machine (default 286)\n"
            "  --bios-date=MM/DD/YY  BIOS date at F000:FFF5\n"

@@ -137,4 +137,14 @@ void apply_configuration_text(Configuration& config, std::string_view text) {
     });
 }
 
+progfile::PrintOptions printer_options(const Configuration& c) {
+    progfile::PrintOptions options;
+    options.line_numbers = c.number_lines != 0;
+    options.form_feed_at_end = c.form_feed_at_end != 0;
+    options.page_length = c.page_length;
+    options.page_wait = c.page_wait != 0;
+    options.width = c.listing_line_length;
+    return options;
+}
+
 }  // namespace lyn::startup

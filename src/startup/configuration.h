@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "progfile/print_listing.h"
+
 namespace lyn::machine {
 class Machine;
 }
@@ -61,6 +63,9 @@ void apply_configuration_line(Configuration& config, std::string_view line);
 using ByteSource = std::function<size_t(uint8_t* buffer, size_t capacity)>;
 void apply_configuration_stream(Configuration& config, const ByteSource& read);
 void apply_configuration_text(Configuration& config, std::string_view text);
+
+// The printer settings of the configuration, for Print and for LLIST alike.
+progfile::PrintOptions printer_options(const Configuration& config);
 
 // Reads the configuration into config. With host_file set, that host file is read
 // and nothing is searched; otherwise ZAVUDEVI.CFG is looked for through DOS in the

@@ -118,6 +118,8 @@ int load_and_run(const std::string& file, const std::string& dos_path, progfile:
     run.ems = &system.ems;
     run.hooks.echo_text = [&host](std::string_view cp437) { echo_utf8(host, cp437); };
     run.hooks.break_requested = &system.break_requested;
+    const progfile::PrintOptions print_options = printer_options(system.config);
+    run.hooks.print_options = &print_options;
     // Without a key script nobody can answer the alert: its default, OK, stops.
     run.hooks.ask_stop = [&machine, no_user] {
         if (no_user) return true;
@@ -193,6 +195,8 @@ int run_command(const CommandLine& cl) {
     // batch run without a key script reads its keys only when it waits.
     if (!batch || cl.has_keys) machine.start_ticks();
     System system(machine);
+    // A configuration named on the command line gives LLIST its printer settings.
+    if (!cl.config_file.empty()) read_configuration(system.config, machine, "", cl.config_file);
     Report report;
     int status = 2;
     try {

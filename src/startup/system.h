@@ -55,6 +55,9 @@ struct System {
     // Called by the exit routine before it resets the screen, so that the last
     // picture the user saw can still be dumped.
     std::function<void()> before_screen_restore;
+    // Set while the editor keeps a run screen: the exit routine's way back to the
+    // program's last text screen. Unset: the exit routine just sets text mode.
+    std::function<void()> restore_text_screen;
 
     // ---- set by the entry routine ----
     Configuration config;            // the file's settings; config.colours are the editor's colours

@@ -6,6 +6,11 @@
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
 
+namespace lyn::tokenizer {
+// The store target of the statement forms (statement_forms_common.cpp).
+void store_target(LineTokenizer& t);
+}  // namespace lyn::tokenizer
+
 namespace lyn::tokenizer::expr {
 
 namespace {
@@ -213,9 +218,9 @@ bool intr(T& t, uint16_t token) {
     return true;
 }
 
-// Class 45: eight integers; the last four then receive the results.
+// Class 45: eight integers; the last four then receive the results, as the
+// store targets of statements do (scalars or elements, a double after [2]).
 bool rc_intersect(T& t, uint16_t token) {
-    static constexpr uint16_t kStore[5] = {159, 36, 0, 161, 163};  // double, 32-bit, -, 16-bit, byte
     Cursors targets{};
     for (int i = 0; i < 8; ++i) {
         if (i) comma(t);
@@ -230,15 +235,7 @@ bool rc_intersect(T& t, uint16_t token) {
     t.restore({targets.input, targets.text, token_end});
     for (int i = 0; i < 4; ++i) {
         if (i) comma(t);
-        bool stored = false;
-        for (int k : {0, 1, 3, 4}) {
-            if (uint16_t v = t.recognise_name(k)) {
-                t.emit({kStore[k], v, 0});
-                stored = true;
-                break;
-            }
-        }
-        if (!stored) t.syntax_error();
+        store_target(t);
     }
     t.restore({after.input, after.text, t.token_pos()});
     return true;

@@ -5,6 +5,11 @@
 
 #include "tokenizer/expression_tokenizer.h"
 
+namespace lyn::tokenizer {
+// A record array "a[" with its index and "]" (statement_forms_common.cpp).
+uint16_t record_array_index(LineTokenizer& t);
+}  // namespace lyn::tokenizer
+
 namespace lyn::tokenizer::expr {
 
 namespace {
@@ -229,6 +234,15 @@ bool string_variable(T& t) {
         if (uint16_t e = t.recognise_name(16)) {
             t.emit({636, rec, e});
             return true;
+        }
+        t.restore(start);
+    }
+    if (uint16_t array = record_array_index(t)) {
+        if (t.match_char('.')) {
+            if (uint16_t e = t.recognise_name(16)) {
+                t.emit({1097, array, e});
+                return true;
+            }
         }
         t.restore(start);
     }

@@ -26,6 +26,9 @@
 
 namespace lyn::tokenizer {
 
+// A record array "a[" with its index and "]" (statement_forms_common.cpp).
+uint16_t record_array_index(LineTokenizer& t);
+
 namespace {
 
 enum class Wrap : uint8_t { plain, integer, truth };
@@ -182,16 +185,25 @@ bool numeric_variable(LineTokenizer& t) {
     return false;
 }
 
+// rec.elem or a[i].elem; a string element is left to the string side.
 bool record_element(LineTokenizer& t) {
     Cursors start = t.save();
+    uint16_t push_int = 634, push_real = 635;
     uint16_t rec = t.recognise_name(17);
-    if (!rec) return false;
+    if (!rec) {
+        rec = record_array_index(t);
+        if (!rec || !t.match_char('.')) {
+            t.restore(start);
+            return false;
+        }
+        push_int = 1095, push_real = 1096;
+    }
     if (uint16_t e = t.recognise_name(14)) {
-        t.emit({634, rec, e, 2});
+        t.emit({push_int, rec, e, 2});
         return true;
     }
     if (uint16_t e = t.recognise_name(15)) {
-        t.emit({635, rec, e});
+        t.emit({push_real, rec, e});
         return true;
     }
     t.restore(start);

@@ -103,8 +103,9 @@ void LineTokenizer::resolve_names() {
             resolve(op[0], nk - 65);
             op[1] = 0;
             op[3] = 0;
-        } else if (nk >= 100 && nk <= 104) {
-            static constexpr uint8_t kPairs[5][2] = {{17, 14}, {17, 15}, {17, 16}, {13, 17}, {13, 14}};
+        } else if (nk >= 100 && nk <= 108) {
+            static constexpr uint8_t kPairs[9][2] = {{17, 14}, {17, 15}, {17, 16}, {13, 17}, {13, 14},
+                                                     {18, 14}, {18, 15}, {18, 16}, {13, 18}};
             resolve(op[0], kPairs[nk - 100][0]);
             resolve(op[1], kPairs[nk - 100][1]);
         }

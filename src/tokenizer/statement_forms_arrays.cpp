@@ -13,6 +13,8 @@ constexpr uint16_t kDimN[6]        = {384,   388,   392, 396,   400, 434};
 constexpr uint16_t kErase[6]       = {359,   363,   367, 371,   375, 431};
 constexpr uint16_t kClearScalar[6] = {167,   166,   170, 168,   169, 0};
 constexpr uint16_t kSwap[6]        = {222,   223,   226, 224,   225, 436};
+constexpr uint16_t kSwapRefs[6]    = {1084,  1085,  1086, 1087, 1088, 1089};
+constexpr uint16_t kRefScalar[6]   = {204,   205,   206, 207,   208, 425};
 // clang-format on
 
 constexpr unsigned kIntegerArrays = 0x1A;  // 32-bit, 16-bit, byte
@@ -45,6 +47,10 @@ void single_index(LineTokenizer& t) {
 bool parse_dim(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t type = t.recognise_name(13)) {
+            if (uint16_t array = record_array_index(t)) {
+                t.emit({1092, type, array});
+                continue;
+            }
             uint16_t rec = t.recognise_name(17);
             if (!rec) t.syntax_error();
             t.emit({637, type, rec});
@@ -63,6 +69,11 @@ bool parse_erase(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t rec = t.recognise_name(17)) {
             t.emit({1030, rec});
+            continue;
+        }
+        if (uint16_t array = t.recognise_name(18)) {
+            t.expect_char(']');
+            t.emit({1093, array});
             continue;
         }
         NameRef a = array_name(t);
@@ -110,6 +121,22 @@ bool parse_arrayfill(LineTokenizer& t, uint16_t) {
     return true;
 }
 
+// One side of a SWAP that is not a whole array: a scalar or an element of the
+// kinds in kinds_mask, written as its reference.
+NameRef swap_side(LineTokenizer& t, unsigned kinds_mask) {
+    NameRef v = scalar_name(t, kinds_mask);
+    if (v.kind >= 0) {
+        t.emit({kRefScalar[v.kind], v.name, 0});
+        return v;
+    }
+    NameRef a = array_name(t, kinds_mask);
+    if (a.kind < 0) return a;
+    a.indices = t.index_list();
+    if (a.indices == 1) t.emit({kElementRef1[a.kind], a.name});
+    else t.emit({kElementRefN[a.kind], a.name, static_cast<uint16_t>(a.indices)});
+    return a;
+}
+
 bool parse_swap(LineTokenizer& t, uint16_t) {
     NameRef a;
     if (whole_array(t, a)) {
@@ -118,12 +145,21 @@ bool parse_swap(LineTokenizer& t, uint16_t) {
         t.emit(1020);
         return true;
     }
-    NameRef v = scalar_name(t);
+    uint16_t first_at = t.token_pos();
+    NameRef v = swap_side(t, 0x3F);
     if (v.kind < 0) return false;
     t.expect_comma();
-    NameRef w = scalar_name(t, 1u << v.kind);
+    NameRef w = swap_side(t, 1u << v.kind);
     if (w.kind < 0) t.syntax_error();
-    t.emit({kSwap[v.kind], v.name, 0, w.name, 0});
+    if (!v.array && !w.array) {
+        // Two variables: the one token that names both, in place of the references.
+        Cursors now = t.save();
+        t.restore({now.input, now.text, first_at});
+        t.emit({kSwap[v.kind], v.name, 0, w.name, 0});
+        return true;
+    }
+    if (v.kind == kBool) t.emit({kSwapRefs[kBool], static_cast<uint16_t>((v.array ? 0 : 1) | (w.array ? 0 : 2))});
+    else t.emit(kSwapRefs[v.kind]);
     return true;
 }
 

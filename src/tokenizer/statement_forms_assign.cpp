@@ -100,43 +100,73 @@ void brace_address(LineTokenizer& t) {
     t.expect_char('}');
 }
 
-// rec. followed by an element, or by an operator (whole-record assignment).
+// The tokens of a record variable's forms and of a record array element's (whose
+// index stands before them): the whole record, the element reads and the stores.
+enum RecordForm { kWhole, kPushInt, kPushReal, kPushString, kStoreInt, kStoreReal, kStoreString };
+constexpr uint16_t kRecordTokens[2][7] = {
+    {646, 634, 635, 636, 638, 639, 623},          // rec.
+    {1094, 1095, 1096, 1097, 1098, 1099, 1100},   // a[i]
+};
+
+// The source of a whole-record assignment: rec2., a[i] or T:{address}.
+void record_source(LineTokenizer& t) {
+    if (uint16_t rec2 = t.recognise_name(17)) {
+        t.emit({646, rec2});
+        return;
+    }
+    if (uint16_t array = record_array_index(t)) {
+        t.emit({1094, array});
+        return;
+    }
+    uint16_t type = t.recognise_name(13);
+    if (!type) t.syntax_error();
+    brace_address(t);
+    t.emit({650, type});
+}
+
+// rec. or a[i], followed by an element, or by an operator (whole-record assignment).
 bool record_target(LineTokenizer& t) {
+    bool array = false;
     uint16_t rec = t.recognise_name(17);
-    if (!rec) return false;
+    if (!rec) {
+        rec = record_array_index(t);
+        if (!rec) return false;
+        array = true;
+    }
+    const uint16_t* k = kRecordTokens[array];
     Cursors after_rec = t.save();
     int op = match_operator(t);
     if (op == kColonEq || op == kEq) {
-        if (uint16_t rec2 = t.recognise_name(17)) {
-            t.emit({646, rec, 646, rec2, 647});
-            return true;
-        }
-        uint16_t type = t.recognise_name(13);
-        if (!type) t.syntax_error();
-        t.emit({646, rec});
-        brace_address(t);
-        t.emit({650, type, 647});
+        t.emit({k[kWhole], rec});
+        record_source(t);
+        t.emit(647);
         return true;
     }
     t.restore(after_rec);
+    if (array) t.expect_char('.');
+    // An update reads the element first; a record array element needs its index twice.
+    auto current = [&](RecordForm form, uint16_t e) {
+        if (array) t.emit(657);
+        t.emit({k[form], rec, e});
+    };
     if (uint16_t e = t.recognise_name(15)) {
         op = match_operator(t);
         if (op < 0 || (op > kDivEq && !takes_no_value(op))) t.syntax_error();
         if (op == kColonEq || op == kEq) {
             t.numeric_expression();
         } else {
-            t.emit({635, rec, e});
+            current(kPushReal, e);
             if (!takes_no_value(op)) t.numeric_expression();
             t.emit(kDoubleElementOp[op]);
         }
-        t.emit({639, rec, e});
+        t.emit({k[kStoreReal], rec, e});
         return true;
     }
     if (uint16_t e = t.recognise_name(16)) {
         op = match_operator(t);
         if (op != kColonEq && op != kEq) t.syntax_error();
         t.string_expression();
-        t.emit({623, rec, e});
+        t.emit({k[kStoreString], rec, e});
         return true;
     }
     if (uint16_t e = t.recognise_name(14)) {
@@ -145,22 +175,26 @@ bool record_target(LineTokenizer& t) {
         if (op == kColonEq || op == kEq) {
             t.integer_expression();
         } else {
-            t.emit({634, rec, e});
+            current(kPushInt, e);
             if (!takes_no_value(op)) t.integer_expression();
             t.emit(kIntElementOp[op]);
         }
-        t.emit({638, rec, e});
+        t.emit({k[kStoreInt], rec, e});
         return true;
     }
     t.syntax_error();
 }
 
-// T:{address} := rec. / T2:{address2}, or T: rec.
+// T:{address} := rec. / a[i] / T2:{address2}, or T: rec., or T: a[n].
 bool type_target(LineTokenizer& t) {
     uint16_t type = t.recognise_name(13);
     if (!type) return false;
     t.skip_blanks();
     if (t.peek() != '{') {
+        if (uint16_t array = record_array_index(t)) {
+            t.emit({1092, type, array});
+            return true;
+        }
         uint16_t rec = t.recognise_name(17);
         if (!rec) t.syntax_error();
         t.emit({637, type, rec});
@@ -170,14 +204,8 @@ bool type_target(LineTokenizer& t) {
     t.emit({650, type});
     int op = match_operator(t);
     if (op != kColonEq && op != kEq) t.syntax_error();
-    if (uint16_t rec = t.recognise_name(17)) {
-        t.emit({646, rec, 647});
-        return true;
-    }
-    uint16_t type2 = t.recognise_name(13);
-    if (!type2) t.syntax_error();
-    brace_address(t);
-    t.emit({650, type2, 647});
+    record_source(t);
+    t.emit(647);
     return true;
 }
 

@@ -134,6 +134,14 @@ void item_reference(LineTokenizer& t) {
     t.emit_int32(v.kind);
 }
 
+uint16_t record_array_index(LineTokenizer& t) {
+    uint16_t array = t.recognise_name(18);
+    if (!array) return 0;
+    t.integer_expression();
+    t.expect_char(']');
+    return array;
+}
+
 void reverse_groups(LineTokenizer& t, const uint16_t* starts, int n, int end) {
     // After step i the words from starts[0] hold groups i, i-1, ..., 0.
     for (int i = 1; i < n; ++i) {
@@ -160,6 +168,21 @@ constexpr ByReference kByReference[] = {
     {158, 204, 3}, {89, 205, 4}, {164, 206, 4}, {160, 207, 4}, {162, 208, 4},
 };
 
+// A record variable alone, for a VAR record parameter.
+bool record_argument(LineTokenizer& t) {
+    Cursors start = t.save();
+    uint16_t rec = t.recognise_name(17);
+    if (!rec) return false;
+    t.skip_blanks();
+    if (t.peek() != ',' && t.peek() != ')' && !t.at_end()) {
+        t.restore(start);
+        return false;
+    }
+    t.emit({1090, rec});
+    t.emit_int32(17);
+    return true;
+}
+
 void call_argument(LineTokenizer& t) {
     NameRef a;
     if (whole_array(t, a)) {
@@ -167,6 +190,7 @@ void call_argument(LineTokenizer& t) {
         t.emit_int32(6 + a.kind);
         return;
     }
+    if (record_argument(t)) return;
     int start = t.token_pos();
     if (t.try_string_expression()) {
         bool variable = t.token_pos() - start == 3 && t.token_at(start) == 425;

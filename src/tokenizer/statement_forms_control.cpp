@@ -146,7 +146,8 @@ bool parse_if(LineTokenizer& t, uint16_t) {
         }
         t.token_at(if_token) = 149;
         t.set_column_adjustment(5);
-        t.set_structure_class(4);
+        // A plain line, as EXIT IF typed: it must list at the same depth either way.
+        t.set_structure_class(1);
         return true;
     }
     t.restore(before_exit);

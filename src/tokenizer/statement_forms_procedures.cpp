@@ -30,6 +30,10 @@ int parameter_list(LineTokenizer& t) {
                 t.emit({1011, 0});
                 continue;
             }
+            if (uint16_t rec = by_reference ? t.recognise_name(17) : 0) {
+                t.emit({1091, rec, 0});
+                continue;
+            }
             NameRef v = scalar_name(t);
             if (v.kind < 0) t.syntax_error();
             t.emit({by_reference ? kReferenceParameter[v.kind] : kValueParameter[v.kind], v.name, 0});

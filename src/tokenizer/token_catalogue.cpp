@@ -38,7 +38,7 @@ constexpr bool sizes_in_range() {
 constexpr bool name_kinds_valid() {
     for (int t = 0; t < token_count; ++t) {
         const uint8_t k = name_kinds[at(t)];
-        const bool ok = k <= 22 || (k >= 65 && k <= 70) || (k >= 100 && k <= 104) ||
+        const bool ok = k <= 22 || (k >= 65 && k <= 70) || (k >= 100 && k <= 108) ||
                         (k == name_kind_counted_string && operand_sizes[at(t)] == -1) ||
                         (k == name_kind_data && operand_sizes[at(t)] == -2);
         if (!ok) return false;
@@ -50,7 +50,7 @@ constexpr bool name_kinds_valid() {
         if (k >= 1 && k <= 6) needed = 2;
         else if (k >= 7 && k <= 22) needed = 1;
         else if (k >= 65 && k <= 70) needed = 4;
-        else if (k >= 100 && k <= 104) needed = 2;
+        else if (k >= 100 && k <= 108) needed = 2;
         if (operand_sizes[at(t)] >= 0 && operand_sizes[at(t)] < needed) return false;
     }
     return true;

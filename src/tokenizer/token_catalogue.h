@@ -23,7 +23,7 @@
 
 namespace lyn::tokens {
 
-inline constexpr int token_count = 1084;
+inline constexpr int token_count = 1101;
 
 // Stack-effect markers: the effect depends on the token's count operand.
 inline constexpr int8_t EF = 70;  // ends any consumer search across the token

@@ -43,6 +43,7 @@ enum class Rule : uint8_t {
     refused,        // RESUME and the old ON ERROR forms
     local_slot,     // LOCAL and parameter tokens
     array_param,    // 1011: the slot of a VAR array parameter
+    record_param,   // 1091: the slot of a VAR record parameter
     label,          // 984
     data,           // 666
     variant,        // a token with a global/local twin
@@ -100,6 +101,7 @@ inline constexpr std::array<SlotToken, 18> kSlotTokens = {{
 }};
 // clang-format on
 inline constexpr int kArrayParameterBytes = 26;
+inline constexpr int kRecordParameterBytes = 18;
 inline constexpr int kTryFrameBytes = 14;
 
 // Element sizes of the scalar kinds (a variable reference is number * size).
@@ -134,6 +136,7 @@ constexpr std::array<Rule, tokens::token_count> make_rules() {
     r[1046] = r[1047] = Rule::catch_;
     r[1004] = r[1005] = r[1006] = Rule::refused;
     r[1011] = Rule::array_param;
+    r[1091] = Rule::record_param;
     r[984] = Rule::label;
     r[666] = Rule::data;
     return r;
@@ -349,6 +352,11 @@ int TranslationWalk::walk(uint16_t segment, uint16_t first_token, uint16_t end_o
                     if (!in_routine()) fail(err::some_error);
                     allocate_slot(kArrayParameterBytes);
                     put16(p, with_for_depth(m_frame_size));
+                    break;
+                case Rule::record_param:
+                    if (!in_routine()) fail(err::some_error);
+                    allocate_slot(kRecordParameterBytes);
+                    put16(static_cast<uint16_t>(p + 2), with_for_depth(m_frame_size));
                     break;
                 case Rule::label: label(p); break;
                 case Rule::data: data(p); break;

@@ -148,6 +148,24 @@ TEST_F(FileSelectorTest, TypingTheName) {
     keys({0x4B00, 0x4B00, 0x5300, 0x1C0D});
     EXPECT_EQ(select().name, "ABD");
 
+    // The first character typed over the proposed name replaces it whole; after a cursor
+    // move the typing overwrites in place.
+    type("prog1");
+    keys({0x1C0D});
+    EXPECT_EQ(select().name, "PROG1");
+    keys({0x4D00, 0x4B00});  // Right, Left
+    type("X");
+    keys({0x1C0D});
+    EXPECT_EQ(select().name, "XONAME.LYN");
+    type(".bas");  // the dot goes to the extension, keeping the name
+    keys({0x1C0D});
+    EXPECT_EQ(select().name, "NONAME.BAS");
+    keys({0x4F00, 0x1C0D});  // a file chosen in the list is a proposal too
+    keys({0x2166});          // F: back to the name field
+    type("z");
+    keys({0x1C0D});
+    EXPECT_EQ(select().name, "Z");
+
     // Confirming an empty name does nothing: the dialog stays until cancelled.
     keys({0x0E08, 0x1C0D, 0x1800, 0x011B});
     EXPECT_TRUE(select().cancelled());

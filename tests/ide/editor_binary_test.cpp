@@ -40,3 +40,19 @@ TEST(EditorBinary, SaveQuitAndLoadAgain) {
     EXPECT_EQ(lines[24].substr(0, 20), "    0   0 NONAME.LYN");
     fs::remove_all(dir);
 }
+
+// A click in a key script acts in its place among the keys, whatever key came before it
+// (after Ctrl-Home it used to come after the next key, or not at all).
+TEST(EditorBinary, ClicksKeepTheirPlaceAmongTheKeys) {
+    const fs::path dir = fs::temp_directory_path() / ("lyn-editor-click-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string program = "a=1{Enter}b=2{Enter}c=3{Enter}d=4{Enter}";
+    // the click is at row 3 of the screen (line c=3), column 12
+    for (const char* before : {"{Up}", "{Ctrl-Home}", "{Ctrl-End}", "{Home}"}) {
+        auto lines = run_lyn(dir, program + before + "{Click:100,56}X");
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[3].substr(0, 13), "c=3         X") << before;
+        EXPECT_EQ(lines[1].substr(0, 3), "a=1") << before;
+    }
+    fs::remove_all(dir);
+}

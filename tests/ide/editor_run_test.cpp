@@ -92,3 +92,53 @@ TEST(EditorRunTime, LoadInDirectModeBringsTheEditorBackOnTheNewProgram) {
     SessionEnd e = session.run("print 1{Enter}{F4}load \"P2\"{Enter}");
     EXPECT_EQ(e.window(), (Rows{"PRINT 7"}));
 }
+
+// Each direct line's output starts below its prompt line, not where the last output stopped.
+TEST(EditorRunTime, DirectModeOutputStartsBelowEachPrompt) {
+    EditorSession session;
+    SessionEnd e = session.run("{F4}print 1{Enter}print 2{Enter}print 3;{Enter}print 4{Enter}");
+    Rows rows;
+    for (int r = 0; r < 7; ++r) rows.push_back(trimmed(e.row(r)));
+    EXPECT_EQ(rows, (Rows{"> print 1", "1", "> print 2", "2", "> print 3;", "3> print 4", "4"}));
+}
+
+// CHAIN from a Run brings the editor back on the new program from its first line, and
+// CHAIN typed in direct mode runs the new program.
+TEST(EditorRunTime, ChainedProgramComesBackWholeAndRunsFromDirectMode) {
+    EditorSession session;
+    session.write_file("P2.LST", "print 7\r\nprint 8\r\n");
+    const std::string convert = "cd '" + session.drive_c().string() + "' && '" + LYN_BINARY + "' --convert P2.LST P2.LYN";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    SessionEnd e = session.run("chain \"P2\"{Enter}{F10}{Enter}");
+    EXPECT_EQ(e.window(), (Rows{"PRINT 7", "PRINT 8"}));
+    // typing on the first line edits that line, it does not replace it
+    e = session.run("chain \"P2\"{Enter}{F10}{Enter}{End}+1{Down}");
+    EXPECT_EQ(e.window(), (Rows{"PRINT 7+1", "PRINT 8"}));
+    e = session.run("print 1{Enter}{F4}chain \"P2\"{Enter}");
+    EXPECT_TRUE(screen_has(e, "Program end"));
+    EXPECT_EQ(trimmed(e.row(1)), "7");
+    EXPECT_EQ(trimmed(e.row(2)), "8");
+    EXPECT_EQ(session.run("print 1{Enter}{F4}chain \"P2\"{Enter}{Enter}").window(), (Rows{"PRINT 7", "PRINT 8"}));
+}
+
+// Leaving the system shows the program's last text screen again, in text mode.
+TEST(EditorRunTime, ExitShowsTheProgramsLastTextScreen) {
+    EditorSession session;
+    SessionEnd e = session.run("print \"bye\"{Enter}{F10}{Enter}{Shift-F3}q");
+    ASSERT_TRUE(e.quit);
+    auto row = [&](int r) {
+        std::string s;
+        for (int c = 0; c < e.after_exit.cols; ++c)
+            s.push_back(static_cast<char>(e.after_exit.cells[static_cast<size_t>(r * e.after_exit.cols + c)] & 0xFF));
+        return trimmed(s);
+    };
+    EXPECT_EQ(row(0), "bye");
+    // QUIT in a program leaves its screen as it is
+    e = session.run("print \"still here\"{Enter}quit{Enter}{F10}");
+    ASSERT_TRUE(e.quit);
+    EXPECT_EQ(row(0), "still here");
+    // without a run the screen is simply cleared
+    e = session.run("a=1{Enter}{Shift-F3}q");
+    ASSERT_TRUE(e.quit);
+    EXPECT_EQ(row(0), "");
+}

@@ -162,6 +162,7 @@ SessionEnd EditorSession::run(const std::string& keys, const std::vector<std::st
             end.status = e.exit_status;
         }
     }
+    end.after_exit = m.video().text_view();
     if (end.quit && last) end.screen = last->text_view();
     else if (host.last_wait) end.screen = *host.last_wait;
     else end.screen = m.video().text_view();

@@ -15,6 +15,7 @@ namespace lyn::test {
 struct SessionEnd {
     machine::TextScreenView screen;
     machine::PixelFrame frame;  // the picture when the session waited last
+    machine::TextScreenView after_exit;  // what the machine shows once the session is over
     bool quit = false;  // ended through the exit routine (rather than at the end of the keys)
     int status = 0;
 

@@ -378,7 +378,7 @@ TEST(EditorFiles, QuitAsksFirstWhenTheProgramChanged) {
 TEST(EditorFiles, WriteAListingOfTheBlock) {
     EditorSession session;
     // Ctrl-K W opens the file selector; Enter takes the proposed name.
-    session.run("a=1{Enter}procedure p{Enter}print 1{Enter}return{Enter}{Up}{Up}{Up}{Alt-Q}{Ctrl-B}{Ctrl-K}wn{Enter}");
+    session.run("a=1{Enter}procedure p{Enter}print 1{Enter}return{Enter}{Up}{Up}{Up}{Alt-Q}{Ctrl-B}{Ctrl-K}w{Enter}");
     EXPECT_EQ(session.read_file("NONAME.LST"), "> PROCEDURE p\r\n  PRINT 1\r\nRETURN\r\n");
 }
 
@@ -491,7 +491,7 @@ TEST(EditorFileMenu, OptionsPullDownsAndTheSmallFont) {
 TEST(EditorBlocks, ReadBlockMarksTheInsertedLines) {
     EditorSession session;
     session.write_file("NONAME.LST", "x=1\r\ny=2\r\n");
-    SessionEnd e = session.run("a=1{Enter}b=2{Enter}{Up}{Ctrl-K}rn{Enter}");
+    SessionEnd e = session.run("a=1{Enter}b=2{Enter}{Up}{Ctrl-K}r{Enter}");
     EXPECT_EQ(e.window(), (Rows{"a=1", "x=1", "y=2", "b=2"}));
     EXPECT_EQ(position(e), pos(1, 0));
     EXPECT_EQ(e.attr(1, 0), 0x0E);

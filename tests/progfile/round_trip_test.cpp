@@ -3,7 +3,12 @@
 // the same bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+#include <unistd.h>
 
 #include "editor/program_store.h"
 #include "machine/machine_config.h"
@@ -120,6 +125,85 @@ TEST_F(RoundTrip, ProgramWithoutMainLinesKeepsItsProcedures) {
     program.clear();
     ASSERT_EQ(load_program(program, "P"), LoadStatus::loaded);
     EXPECT_EQ(listing(), text);
+}
+
+// Listing -> program file -> listing -> program file, from the listing the first
+// program file gives: the second listing and program file are those of the first.
+// (The typed text itself may be in another form, OPEN O for OPEN "O".) Returns the
+// first listing.
+std::string stable_round_trip(const std::string& text, const std::string& what) {
+    ToolSession session{lyn::machine::MachineConfig{}};
+    Program& program = session.program();
+    auto listing = [&] {
+        std::string out;
+        for_each_display_line(program, 0, program.store.total_lines(), [&](const DisplayLine& d) {
+            out.append(d.text);
+            out += "\r\n";
+            return true;
+        });
+        return out;
+    };
+    auto program_file = [&](const std::string& name) {
+        // tests run side by side in other processes: a name of this process's own
+        std::string host = testing::TempDir() + "/round_" + std::to_string(::getpid()) + "_" + name;
+        EXPECT_TRUE(session.copy_out(name, host));
+        std::ifstream in(host, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        std::filesystem::remove(host);
+        return s.str();
+    };
+    // Merges a listing file into an empty program, saves and reloads it.
+    auto through_program_file = [&](const std::string& listing_name, const std::string& program_name) {
+        program.clear();
+        EXPECT_TRUE(merge_listing(program, session.source(), listing_name));
+        EXPECT_TRUE(save_program(program, program_name));
+        program.clear();
+        EXPECT_EQ(load_program(program, program_name), LoadStatus::loaded);
+        return listing();
+    };
+    EXPECT_TRUE(session.put_file("IN.LST", text.data(), text.size()));
+    through_program_file("IN", "ONE");
+    EXPECT_TRUE(write_listing(program, "ONE", 0, program.store.total_lines()));
+    const std::string first = through_program_file("ONE", "TWO");
+    EXPECT_TRUE(write_listing(program, "TWO", 0, program.store.total_lines()));
+    EXPECT_EQ(through_program_file("TWO", "THREE"), first) << what;
+    EXPECT_EQ(program_file("THREE.LYN"), program_file("TWO.LYN")) << what;
+    return first;
+}
+
+TEST(ListingRoundTrip, EveryTestProgramIsStable) {
+    namespace fs = std::filesystem;
+    int programs = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(LYN_SOURCE_DIR) / "tests" / "programs")) {
+        if (entry.path().extension() != ".lst") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        stable_round_trip(s.str(), entry.path().filename().string());
+        ++programs;
+    }
+    EXPECT_GT(programs, 0);
+}
+
+// Lines whose names would read as keywords without their default suffix, and the
+// loop exit written as a single-line IF.
+TEST(ListingRoundTrip, SuffixesStayWhereTheLineWouldReadDifferently) {
+    struct Case {
+        const char* typed;
+        const char* listed;
+    } cases[] = {
+        {"d# = 3\r\nPRINT d#\r\n", "d# = 3\r\nPRINT d\r\n"},          // d = 3 is DATA
+        {"IF 1 THEN d# = 3\r\n", "IF 1 THEN d# = 3\r\n"},               // after THEN too
+        {"DIM w#(2)\r\nw# (1) = 3\r\nw#(2) = 1\r\n",  // w (1) = 3 is WHILE; w(2) = 1 is not
+         "DIM w(2)\r\nw# (1) = 3\r\nw(2) = 1\r\n"},
+        {"x# = 1.5\r\na# = 1, d# = 2\r\n", "x = 1.5\r\na = 1, d = 2\r\n"},  // these read back alike
+        {"DEFINT d\r\nd% = 3\r\n", "DEFINT \"d\"\r\nd% = 3\r\n"},
+        {"DO\r\n  IF 1 THEN EXIT\r\nLOOP\r\n", "DO\r\n  EXIT IF 1\r\nLOOP\r\n"},
+        {"DO\r\n  DO\r\n    IF 1 THEN EXIT 'out\r\n  LOOP\r\nLOOP\r\n",
+         "DO\r\n  DO\r\n    EXIT IF 1 'out\r\n  LOOP\r\nLOOP\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stable_round_trip(c.typed, c.typed), c.listed) << c.typed;
 }
 
 }  // namespace

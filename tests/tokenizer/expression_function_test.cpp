@@ -162,12 +162,12 @@ TEST_F(FunctionClasses, CallsAndMachineCode) {
 }
 
 TEST_F(FunctionClasses, ResultsReadBackIntoVariables) {
-    // 45: the last four arguments receive the results.
+    // 45: the last four arguments receive 32-bit results, a double converted first.
     const Words xs = seq({158, N(21, 1), 0, 1}), ys = seq({89, N(23, 1), 0, 2, 1}),
                 ws = seq({160, N(26, 1), 0, 2, 1}), hs = seq({162, N(29, 1), 0, 2, 1});
     expect_cases(names, {
         {"RC_INTERSECT(1,2,3,4,x,y%,w&,h|)",
-         seq({n1, n2, n3, n4, xs, ys, ws, hs, 834, 159, N(21, 1), 0, 36, N(23, 1), 0, 161, N(26, 1), 0, 163,
+         seq({n1, n2, n3, n4, xs, ys, ws, hs, 834, 2, 159, N(21, 1), 0, 36, N(23, 1), 0, 161, N(26, 1), 0, 163,
               N(29, 1), 0})},
     });
     EXPECT_FALSE(run(names, "RC_INTERSECT(1,2,3,4,5,6,7,8)").ok);

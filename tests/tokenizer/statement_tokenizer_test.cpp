@@ -98,7 +98,7 @@ TEST(StatementTokenizer, IfThenExitIsShownAsExitIf) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.text, "EXIT IF ab>cd 'why");
     EXPECT_EQ(r.words, "158 0 0 158 8 0 31 2 49 149 0");
-    EXPECT_EQ(r.structure_class, 4);
+    EXPECT_EQ(r.structure_class, 1);  // a plain line, as EXIT IF typed
     // The names keep their columns in the rewritten text.
     auto occ = t.occurrences();
     ASSERT_EQ(occ.size(), 2u);

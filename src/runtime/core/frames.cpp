@@ -58,6 +58,10 @@ Unwound unwind_slot(Run& r) {
         bytes = slot::kArrayBytes;
         if (r.fp >= bytes && r.table->restore_array) r.table->restore_array(r, local_far(r, static_cast<uint16_t>(-bytes)));
         break;
+    case slot::kRecord:
+        bytes = slot::kRecordBytes;
+        if (r.fp >= bytes && r.table->restore_record) r.table->restore_record(r, local_far(r, static_cast<uint16_t>(-bytes)));
+        break;
     case slot::kTry:
         bytes = slot::kTryBytes;
         if (r.fp >= bytes) r.current_try = load16s(slot_below(r, 4));

@@ -11,6 +11,8 @@
 #include "runtime/core/error_messages.h"
 #include "runtime/core/real_arithmetic.h"
 #include "runtime/core/run_state.h"
+#include "runtime/core/run_windows.h"
+#include "runtime/memory/string_functions.h"
 
 namespace lyn::runtime {
 
@@ -294,54 +296,11 @@ DataText next_item(Run& r, bool string_target) {
 
 }  // namespace
 
-// The number syntax of VAL: blanks, a sign, digits with a point and an exponent,
-// or &H, &O, &B (also $ and %) integers. False when no number starts.
+// READ and INPUT read numbers exactly as VAL does, with its scanner.
 bool parse_number(const uint8_t* chars, uint16_t length, double& value) {
-    std::string text(reinterpret_cast<const char*>(chars), length);
-    size_t k = 0;
-    while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
-    bool negative = false;
-    if (k < text.size() && (text[k] == '-' || text[k] == '+')) negative = text[k++] == '-';
-    while (k < text.size() && text[k] == ' ') ++k;
-    int radix = 0;
-    if (k + 1 < text.size() && text[k] == '&') {
-        char c = static_cast<char>(text[k + 1] & ~0x20);
-        radix = c == 'H' ? 16 : c == 'O' ? 8 : c == 'B' ? 2 : 0;
-        if (radix) k += 2;
-    } else if (k < text.size() && text[k] == '$') {
-        radix = 16, ++k;
-    } else if (k < text.size() && text[k] == '%') {
-        radix = 2, ++k;
-    }
-    if (radix) {
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(text.c_str() + k, &end, radix);
-        if (end == text.c_str() + k) return false;
-        value = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
-        if (negative) value = -value;
-        return true;
-    }
-    size_t start = k;
-    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
-    bool digits = k > start;
-    if (k < text.size() && text[k] == '.') {
-        ++k;
-        size_t f = k;
-        while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
-        digits = digits || k > f;
-    }
-    if (!digits) return false;
-    if (k < text.size() && (text[k] == 'E' || text[k] == 'e')) {
-        size_t e = k + 1;
-        if (e < text.size() && (text[e] == '-' || text[e] == '+')) ++e;
-        if (e < text.size() && text[e] >= '0' && text[e] <= '9') {
-            k = e;
-            while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
-        }
-    }
-    double v = std::strtod(text.substr(start, k - start).c_str(), nullptr);
-    if (!std::isfinite(v)) raise_error(err::overflow);
-    value = negative ? -v : v;
+    memory::ValScan scan = memory::scan_val(chars, length);
+    if (scan.consumed == 0) return false;
+    value = scan.value;
     return true;
 }
 
@@ -487,6 +446,10 @@ void clear_all_variables(Run& r) {
     if (r.table->clear_variables) r.table->clear_variables(r);
     if (r.table->close_files) r.table->close_files(r);  // clearing closes every file too
     r.events = {};
+    // The windows stay open, but no run starts addressing the last run's windows.
+    WindowState& w = windows(r);
+    w.current = 0;
+    w.selected = 0;
     r.trace_target = 0;
     r.trace_procedure = {};
     r.clear_flag(Run::kFlagTrace);

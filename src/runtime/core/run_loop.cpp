@@ -11,6 +11,7 @@
 #include "runtime/core/exact_arithmetic.h"
 #include "runtime/core/integer_arithmetic.h"
 #include "runtime/core/real_arithmetic.h"
+#include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
 
@@ -627,6 +628,8 @@ RunOutcome execute(Run& r, bool keep_stacks) {
                 continue;
             }
             end_stacks(number == err::stopped);
+            // The editor gets its own pointer back: the drawn one goes with its filter and handler.
+            mouse_remove(r);
             out.end = RunEnd::Error;
             out.error = r.err;
             out.error_position = r.error_position;
@@ -634,6 +637,7 @@ RunOutcome execute(Run& r, bool keep_stacks) {
             return out;
         } catch (const HandlerFinished&) {
             end_stacks(false);
+            mouse_remove(r);
             out.end = RunEnd::Error;
             out.error = r.err = static_cast<int16_t>(static_cast<int8_t>(r.pending_error));
             out.error_position = r.error_position;

@@ -106,11 +106,13 @@ inline constexpr int16_t kVarWord = 16;
 inline constexpr int16_t kVarByte = 18;
 inline constexpr int16_t kVarString = 20;
 inline constexpr int16_t kArray = 22;
+inline constexpr int16_t kRecord = 24;
 inline constexpr int16_t kTry = -20;
 inline constexpr int16_t kTryTarget = -22;
 inline constexpr uint16_t kCallBytes = 6;
 inline constexpr uint16_t kTryBytes = 14;
 inline constexpr uint16_t kArrayBytes = 26;
+inline constexpr uint16_t kRecordBytes = 18;
 }  // namespace slot
 
 // Errors of the run loop itself.
@@ -139,6 +141,7 @@ public:
     void (*release_string)(Run&, FarPtr owner) = nullptr;               // a string local's slot
     void (*hand_back_string)(Run&, FarPtr local, FarPtr caller) = nullptr;  // string VAR parameter
     void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
+    void (*restore_record)(Run&, FarPtr slot) = nullptr;                // record parameter slot
     void (*close_files)(Run&) = nullptr;                                // END, a head reached
     void (*clear_variables)(Run&) = nullptr;                            // CLEAR (primitive_table)
     void (*error_taken)(Run&) = nullptr;

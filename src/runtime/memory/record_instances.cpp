@@ -16,6 +16,16 @@ machine::FarPtr allocate_record(machine::Machine& m, uint16_t size_bytes) {
     return {0, block.value};
 }
 
+machine::FarPtr allocate_record_block(machine::Machine& m, uint32_t bytes) {
+    constexpr uint32_t kMaxBytes = 0xFFFFu << 4;
+    if (bytes == 0 || bytes > kMaxBytes) raise_error(err::dim_too_big);
+    uint16_t paragraphs = paragraphs_for(bytes);
+    auto block = m.dos().allocate(paragraphs);
+    if (!block.ok()) raise_error(err::out_of_memory);
+    m.memory().fill(uint32_t{block.value} << 4, 0, uint32_t{paragraphs} << 4);
+    return {0, block.value};
+}
+
 void release_record(machine::Machine& m, machine::FarPtr instance) {
     if (!instance.is_null()) m.dos().release(instance.segment);
 }

@@ -381,6 +381,40 @@ void register_updates(PrimitiveTable& t) {
 #undef UPDATE_BIT
 #undef STEP
 
+// ---- SWAP with an element: [reference a][reference b][token] ----
+
+template <size_t N>
+void prim_swap_refs(Run& r) {
+    uint8_t* b = pop_ref(r).p;
+    uint8_t* a = pop_ref(r).p;
+    uint8_t tmp[N];
+    std::memcpy(tmp, a, N);
+    std::memmove(a, b, N);
+    std::memcpy(b, tmp, N);
+}
+
+// A boolean variable's byte holds the whole value; an element is one bit of its byte.
+void prim_swap_bool_refs(Run& r) {
+    uint16_t variables = operand(r);
+    Ref b = pop_ref(r);
+    Ref a = pop_ref(r);
+    auto value = [](const Ref& e, bool variable) { return variable ? bool_value(*e.p) : bit_of(e); };
+    auto set = [](const Ref& e, bool variable, int32_t x) {
+        if (variable) *e.p = x ? 0xFF : 0;
+        else set_bit(e, x);
+    };
+    int32_t va = value(a, variables & 1), vb = value(b, variables & 2);
+    set(a, variables & 1, vb);
+    set(b, variables & 2, va);
+}
+
+void prim_swap_string_refs(Run& r) {
+    FarPtr b = pop_far(r);
+    FarPtr a = pop_far(r);
+    if (!r.strings) raise_error(err::function_number_wrong);
+    mem::swap_strings(*r.strings, a, b);
+}
+
 // ---- before a run and at CLEAR ----
 
 }  // namespace
@@ -446,6 +480,12 @@ void register_array_primitives(PrimitiveTable& t) {
     t.set(tok::array_argument, prim_nothing);
     t.set(tok::var_param_array, prim_var_param_array);
     t.set(tok::swap_arrays, prim_swap_arrays);
+    t.set(tok::swap_real_refs, prim_swap_refs<8>);
+    t.set(tok::swap_long_refs, prim_swap_refs<4>);
+    t.set(tok::swap_bool_refs, prim_swap_bool_refs);
+    t.set(tok::swap_word_refs, prim_swap_refs<2>);
+    t.set(tok::swap_byte_refs, prim_swap_refs<1>);
+    t.set(tok::swap_string_refs, prim_swap_string_refs);
     t.set(tok::target_hold, prim_nothing);
     t.set(tok::target_release, prim_target_release);
     register_updates(t);

@@ -12,7 +12,14 @@
 //                                   +6 declaring type's name operand + 1
 //   record slot (kind 17)           +0 instance far pointer  +4 type + 1
 //                                   +6 record size
+//   record array slot (kind 18)     +0 block far pointer  +4 type + 1
+//                                   +6 record size
+//   record array block              +0 element count (32-bit), the records
+//                                   from offset 16, one after another
 //   whole-record stack entry        as a record slot
+//   VAR record parameter frame slot +0 the parameter's own record slot, saved
+//                                   +8 caller's slot address  +12 the
+//                                   parameter's slot address  +16 type 24
 //
 // STRING*n members hold n characters inline, padded with zero bytes; reading
 // one stops at the first zero byte, so a fresh record reads as "".
@@ -39,6 +46,8 @@ constexpr int kIntElementKind = 14;
 constexpr int kRealElementKind = 15;
 constexpr int kStringElementKind = 16;
 constexpr int kRecordKind = 17;
+constexpr int kRecordArrayKind = 18;
+constexpr uint16_t kArrayHeaderBytes = 16;
 
 // The largest record that one DOS block below 64 KB holds.
 constexpr uint32_t kMaxRecordBytes = 65520;
@@ -105,16 +114,52 @@ Record dimensioned(Run& r, uint16_t rec) {
 
 uint16_t type_size(Run& r, uint16_t type) { return memory(r).read16(slot_linear(r, kTypeKind, type)); }
 
-// The linear address of element `elem` of the record named by the operands [rec][elem].
-uint32_t record_element(Run& r, int kind, Layout& l) {
-    uint16_t rec = operand(r);
-    uint16_t elem = operand(r);
-    Record v = dimensioned(r, rec);
+// The linear address of element `elem` of the record v.
+uint32_t element_of(Run& r, const Record& v, int kind, uint16_t elem, Layout& l) {
     l = element_layout(r, kind, elem);
     if (element_type(r, kind, elem) != v.type) raise_error(err::type_mismatch);
     // A type declared again with more members must not reach past an older, smaller record.
     if (uint32_t{l.offset} + member_bytes(l) > v.size) raise_error(err::type_redefinition);
     return v.instance.linear() + l.offset;
+}
+
+// The linear address of element `elem` of the record named by the operands [rec][elem].
+uint32_t record_element(Run& r, int kind, Layout& l) {
+    uint16_t rec = operand(r);
+    uint16_t elem = operand(r);
+    return element_of(r, dimensioned(r, rec), kind, elem, l);
+}
+
+// ---- arrays of records ----
+
+Record array_slot(Run& r, uint16_t array) {
+    uint32_t at = slot_linear(r, kRecordArrayKind, array);
+    return {FarPtr::from_u32(memory(r).read32(at)), memory(r).read16(at + 4), memory(r).read16(at + 6)};
+}
+
+void write_array_slot(Run& r, uint16_t array, const Record& v) {
+    uint32_t at = slot_linear(r, kRecordArrayKind, array);
+    memory(r).write32(at, v.instance.as_u32());
+    memory(r).write16(at + 4, v.type);
+    memory(r).write16(at + 6, v.size);
+}
+
+// Record `index` of the array: 9 for an index outside it, as for the other arrays.
+Record array_element(Run& r, uint16_t array, int32_t index) {
+    Record v = array_slot(r, array);
+    if (v.instance.is_null()) raise_error(err::index_too_big);
+    uint32_t count = memory(r).read32(v.instance.linear());
+    uint32_t i = static_cast<uint32_t>(index) - r.option_base;
+    if (i >= count) raise_error(err::index_too_big);
+    uint32_t linear = v.instance.linear() + kArrayHeaderBytes + i * v.size;
+    return {FarPtr{static_cast<uint16_t>(linear & 15), static_cast<uint16_t>(linear >> 4)}, v.type, v.size};
+}
+
+// The element named by the operands [array][elem] of the record at the index popped.
+uint32_t array_record_element(Run& r, int kind, Layout& l) {
+    uint16_t array = operand(r);
+    uint16_t elem = operand(r);
+    return element_of(r, array_element(r, array, pop_int(r)), kind, elem, l);
 }
 
 // The linear address of element [elem] at the far address `address`.
@@ -285,6 +330,104 @@ void prim_type_size(Run& r) { push_int(r, type_size(r, operand(r))); }
 void prim_record_size(Run& r) { push_int(r, record_of(r, operand(r)).size); }
 void prim_ref_record(Run& r) { push_far(r, dimensioned(r, operand(r)).instance); }
 
+// DIM T: a[n]: records 0 (or the option base) to n, all zero.
+void prim_dim_record_array(Run& r) {
+    uint16_t type = operand(r);
+    uint16_t array = operand(r);
+    int32_t last = pop_int(r);
+    uint16_t size = type_size(r, type);
+    if (size == 0) raise_error(err::type_undefined);
+    int64_t count = int64_t{last} + 1 - r.option_base;
+    if (count <= 0 || count * size > 0xFFFF0) raise_error(err::dim_too_big);
+    FarPtr block = mem::allocate_record_block(r.machine, kArrayHeaderBytes + static_cast<uint32_t>(count) * size);
+    memory(r).write32(block.linear(), static_cast<uint32_t>(count));
+    mem::release_record(r.machine, array_slot(r, array).instance);
+    write_array_slot(r, array, {block, static_cast<uint16_t>(type + 1), size});
+}
+
+void release_array(Run& r, uint16_t array) {
+    mem::release_record(r.machine, array_slot(r, array).instance);
+    write_array_slot(r, array, {});
+}
+
+void prim_erase_record_array(Run& r) { release_array(r, operand(r)); }
+
+void prim_record_array_element(Run& r) {
+    uint16_t array = operand(r);
+    push_record(r, array_element(r, array, pop_int(r)));
+}
+
+void prim_push_recarr_int(Run& r) {
+    Layout l;
+    uint32_t at = array_record_element(r, kIntElementKind, l);
+    push_int(r, read_int(r, at, l));
+}
+void prim_push_recarr_real(Run& r) {
+    Layout l;
+    uint32_t at = array_record_element(r, kRealElementKind, l);
+    push_real(r, read_real(r, at, l));
+}
+void prim_push_recarr_string(Run& r) {
+    Layout l;
+    uint32_t at = array_record_element(r, kStringElementKind, l);
+    push_far(r, read_string(r, at, l));
+}
+// [index][value]: the value comes off first.
+void prim_store_recarr_int(Run& r) {
+    int32_t value = pop_int(r);
+    Layout l;
+    uint32_t at = array_record_element(r, kIntElementKind, l);
+    write_int(r, at, l, value);
+}
+void prim_store_recarr_real(Run& r) {
+    double value = pop_real(r);
+    Layout l;
+    uint32_t at = array_record_element(r, kRealElementKind, l);
+    write_real(r, at, l, value);
+}
+void prim_store_recarr_string(Run& r) {
+    FarPtr value = pop_far(r);
+    Layout l;
+    uint32_t at = array_record_element(r, kStringElementKind, l);
+    write_string(r, at, l, value);
+}
+
+// ---- records passed to VAR parameters ----
+
+void prim_record_argument(Run& r) {
+    uint16_t rec = operand(r);
+    slot_linear(r, kRecordKind, rec);
+    push_far(r, r.store.storage_area(kRecordKind) + rec);
+}
+
+// [caller's slot][17][1091][rec][frame offset]: the parameter's name takes the
+// caller's record for the call, as a VAR array parameter takes the array.
+void prim_var_param_record(Run& r) {
+    uint16_t rec = operand(r);
+    uint16_t offset = operand(r);
+    if (pop_int(r) != kRecordKind) raise_error(err::parameter_mismatch);
+    FarPtr argument = pop_far(r);
+    slot_linear(r, kRecordKind, rec);
+    FarPtr parameter = r.store.storage_area(kRecordKind) + rec;
+    uint8_t* s = local_at(r, offset);
+    std::memcpy(s, r.host(parameter), 8);
+    store32(s + 8, static_cast<int32_t>(argument.as_u32()));
+    store32(s + 12, static_cast<int32_t>(parameter.as_u32()));
+    store16(s + 16, static_cast<uint16_t>(slot::kRecord));
+    std::memmove(r.host(parameter), r.host(argument), 8);
+}
+
+// At the return the caller's variable gets what the procedure made of the record
+// (another DIM included), and the parameter's name its own record back.
+void restore_record_slot(Run& r, FarPtr slot_far) {
+    const uint8_t* s = r.host(slot_far);
+    FarPtr caller = FarPtr::from_u32(static_cast<uint32_t>(load32(s + 8)));
+    FarPtr parameter = FarPtr::from_u32(static_cast<uint32_t>(load32(s + 12)));
+    if (caller == parameter) return;
+    std::memmove(r.host(caller), r.host(parameter), 8);
+    std::memmove(r.host(parameter), s, 8);
+}
+
 // ---- elements of a record variable ----
 
 void prim_push_rec_int(Run& r) {
@@ -360,10 +503,14 @@ void prim_poke_elem_string(Run& r) {
 
 void clear_records(Run& r) {
     r.declaring_type = 0;
-    FarPtr area = r.store.storage_area(kRecordKind);
-    if (area.is_null()) return;
-    uint16_t count = r.store.storage_count(kRecordKind);
-    for (uint16_t k = 0; k < count; ++k) release(r, static_cast<uint16_t>(k * 8));
+    if (!r.store.storage_area(kRecordKind).is_null()) {
+        uint16_t count = r.store.storage_count(kRecordKind);
+        for (uint16_t k = 0; k < count; ++k) release(r, static_cast<uint16_t>(k * 8));
+    }
+    if (!r.store.storage_area(kRecordArrayKind).is_null()) {
+        uint16_t count = r.store.storage_count(kRecordArrayKind);
+        for (uint16_t k = 0; k < count; ++k) release_array(r, static_cast<uint16_t>(k * 8));
+    }
 }
 
 void register_record_primitives(PrimitiveTable& t) {
@@ -397,6 +544,18 @@ void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::poke_elem_int, prim_poke_elem_int);
     t.set(tok::poke_elem_real, prim_poke_elem_real);
     t.set(tok::poke_elem_string, prim_poke_elem_string);
+    t.set(tok::dim_record_array, prim_dim_record_array);
+    t.set(tok::erase_record_array, prim_erase_record_array);
+    t.set(tok::record_array_element, prim_record_array_element);
+    t.set(tok::push_recarr_int, prim_push_recarr_int);
+    t.set(tok::push_recarr_real, prim_push_recarr_real);
+    t.set(tok::push_recarr_string, prim_push_recarr_string);
+    t.set(tok::store_recarr_int, prim_store_recarr_int);
+    t.set(tok::store_recarr_real, prim_store_recarr_real);
+    t.set(tok::store_recarr_string, prim_store_recarr_string);
+    t.set(tok::record_argument, prim_record_argument);
+    t.set(tok::var_param_record, prim_var_param_record);
+    t.restore_record = restore_record_slot;
 }
 
 }  // namespace lyn::runtime

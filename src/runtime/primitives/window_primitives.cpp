@@ -7,7 +7,6 @@
 #include "runtime/core/run_state.h"
 #include "runtime/core/run_windows.h"
 #include "runtime/memory/string_store.h"
-#include "translator/primitive_table.h"
 
 namespace lyn::runtime {
 
@@ -74,15 +73,13 @@ void prim_rc_intersect(Run& r) {
     const int h1 = pop_int(r), w1 = pop_int(r), y1 = pop_int(r), x1 = pop_int(r);
     const int x = std::max(x1, x2), y = std::max(y1, y2);
     const int w = std::min(x1 + w1, x2 + w2) - x, h = std::min(y1 + h1, y2 + h2) - y;
-    // The four stores that follow take the results without a conversion, so
-    // each one gets the type its target holds; the flag is a real.
+    // The four stores that follow take 32-bit results (a double target
+    // converts first); the flag is a real.
     push_real(r, w >= 0 && h >= 0 ? -1.0 : 0.0);
-    const int32_t results[4] = {x, y, w, h};
-    for (int i = 3; i >= 0; --i) {
-        const uint16_t store = translator::token_of_primitive(load16(r.ip + 6 * i));
-        if (store == tok::store_real || store == tok::local_store_real) push_real(r, results[i]);
-        else push_int(r, results[i]);
-    }
+    push_int(r, h);
+    push_int(r, w);
+    push_int(r, y);
+    push_int(r, x);
 }
 
 void prim_get_first(Run& r) { push_box(r, first_visible(r, pop_window(r))); }

@@ -267,6 +267,27 @@ TEST_F(RunMouseTest, SystemPointerIsDrawnFollowsTheMouseAndGoesAway) {
     EXPECT_TRUE(m.mouse().pointer_visible());
 }
 
+// A run that ends in an error takes the drawn pointer away and gives the driver its vector back.
+TEST_F(RunMouseTest, ARunEndingInAnErrorRemovesTheSystemPointer) {
+    graphics::set_screen_mode(run, 18);
+    graphics::GraphicsState& g = graphics::graphics(run);
+    const FarPtr driver = m.interrupts().vector(0x33);
+    move(320, 240);
+    mouse_define(run, 104);
+    mouse_read(run);
+    ASSERT_EQ(graphics::point(g, 320, 240), 15);
+    // ERROR 5 as threaded code
+    const FarPtr code = memory::allocate_block(m, 64);
+    const uint16_t words[] = {translator::primitive_address(tokens::tok::line_start),
+                              translator::primitive_address(tokens::tok::push_int), 5, 0,
+                              translator::primitive_address(tokens::tok::error_stmt), translator::primitive_address(0)};
+    for (size_t k = 0; k < std::size(words); ++k) m.memory().write16(code + static_cast<uint16_t>(k * 2), words[k]);
+    start_run(run, code);
+    EXPECT_EQ(execute(run).end, RunEnd::Error);
+    EXPECT_EQ(m.interrupts().vector(0x33), driver);
+    EXPECT_EQ(graphics::point(g, 320, 240), 0);
+}
+
 TEST_F(RunMouseTest, SystemPointerShapesEachPixelOnceAndClipped) {
     for (int shape = 100; shape <= 108; ++shape) {
         std::vector<int> seen(64 * 48, 0);
