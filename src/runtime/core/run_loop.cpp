@@ -35,7 +35,7 @@ struct HandlerFinished {};
     X(push_real) X(push_int) X(push_word) X(push_real_high) \
     X(push_0) X(push_1) X(push_2) X(push_3) X(push_4) X(push_5) X(push_6) X(push_7) X(push_8) \
     X(push_minus_1) X(push_minus_2) X(push_minus_3) X(push_minus_4) \
-    X(real_add) X(real_sub) X(real_mul) X(real_div) \
+    X(real_add) X(real_sub) X(real_mul) X(real_div) X(real_mod) X(real_int_div) \
     X(real_ge) X(real_gt) X(real_le) X(real_lt) X(real_eq) X(real_ne) X(real_eq_exact) \
     X(int_add) X(int_sub) X(int_mul) X(int_and) X(int_or) X(int_xor) \
     X(int_add_const) X(int_sub_const) X(int_mul_const) X(int_add_word) X(int_sub_word) X(int_mul_word) \
@@ -257,6 +257,8 @@ void dispatch_loop(Run& r) {
         VM_CASE(real_sub) { BINARY_REAL(real::subtract); VM_NEXT(); }
         VM_CASE(real_mul) { BINARY_REAL(real::multiply); VM_NEXT(); }
         VM_CASE(real_div) { BINARY_REAL(real::divide); VM_NEXT(); }
+        VM_CASE(real_mod) { BINARY_REAL(real::mod); VM_NEXT(); }
+        VM_CASE(real_int_div) { BINARY_REAL(real::int_div); VM_NEXT(); }
         VM_CASE(real_ge) { COMPARE_REAL(c >= 0); VM_NEXT(); }
         VM_CASE(real_gt) { COMPARE_REAL(c > 0); VM_NEXT(); }
         VM_CASE(real_le) { COMPARE_REAL(c <= 0); VM_NEXT(); }

@@ -77,8 +77,6 @@ void register_numeric_primitives(PrimitiveTable& t) {
     BINARY_REAL(real_pow, real::power(a, b));
     t.set(tok::real_pow_int, [](Run& r) { int32_t b = pop_int(r); set_top_real(r, real::power_integer(top_real(r), b)); });
     UNARY_REAL(real_square, real::square(x));
-    BINARY_REAL(real_mod, real::mod(a, b));
-    BINARY_REAL(real_int_div, real::int_div(a, b));
     BINARY_REAL(real_min, real::compare(a, b) <= 0 ? a : b);
     BINARY_REAL(real_max, real::compare(a, b) >= 0 ? a : b);
     UNARY_REAL(real_neg, real::negate(x));
