@@ -5,6 +5,9 @@
 // and computed goto with a label per token (release builds).
 #include <algorithm>
 #include <atomic>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "editor/program_store.h"
 #include "machine/machine.h"
@@ -79,6 +82,17 @@ inline uint8_t* simple_element(Run& r, int kind, uint16_t ref, int32_t index, un
 constexpr int kRealArrayKind = 6;
 constexpr uint16_t kExactCheckWord = translator::primitive_address(tok::exact_check);
 constexpr int kLongArrayKind = 7;
+
+#ifdef LYN_THREADED_DISPATCH
+// The label table: one entry per 16-bit word. Its pages come from the system in one call,
+// filled in (a start-up would otherwise take a page fault for each of them).
+constexpr size_t kWords = 0x10000;
+void** label_table() {
+    void* p = mmap(nullptr, kWords * sizeof(void*), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<void**>(p);
+}
+#endif
 
 [[noreturn]] void bad_word(Run&) { raise_error(err::address_wrong); }
 // A token whose family is not part of this build.
@@ -168,10 +182,11 @@ void dispatch_loop(Run& r) {
 #ifdef LYN_THREADED_DISPATCH
     // Every 16-bit word has its entry: a primitive's address its body (or the table call),
     // any other word the one that raises "Address wrong". Filled once; the labels stay put.
-    static void* labels[0x10000];
+    static void** labels = nullptr;
     static std::atomic<bool> labels_ready{false};
     if (!labels_ready.load(std::memory_order_acquire)) {
-        std::fill(std::begin(labels), std::end(labels), &&L_bad_word);
+        labels = label_table();
+        std::fill(labels, labels + kWords, &&L_bad_word);
         for (unsigned k = 0; k < unsigned{kDispatchSize}; ++k)
             labels[translator::primitive_address(static_cast<uint16_t>(k))] = &&L_generic;
 #define X(name) labels[translator::primitive_address(tok::name)] = &&L_##name;
