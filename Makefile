@@ -2,17 +2,20 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps layering build run test test-debug test-release test-sanitize fuzz bench clean
+.PHONY: all deps layering build run test test-debug test-release test-sanitize fuzz bench clean install
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# Only the program and its window module: the tests and benchmarks are built by their own targets.
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j $(JOBS)
+	@cmake --build build -j $(JOBS) --target lyn
 
 run: build
 	./build/lyn $(ARGS)
@@ -27,6 +30,7 @@ test-debug:
 
 # The release build runs the threaded dispatcher that users run; it also leaves build/lyn.
 test-release: build
+	@cmake --build build -j $(JOBS)
 	@cd build && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
@@ -50,7 +54,19 @@ fuzz:
 	done
 
 bench: build
+	@cmake --build build -j $(JOBS)
 	@bench/run-all
+
+# The program and its window module live together in lib/lyn (the program finds the
+# module beside itself); bin/lyn links to the program there.
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/lib/lyn $(DESTDIR)$(PREFIX)/share/man/man1 \
+	  $(DESTDIR)$(PREFIX)/share/lyn/examples
+	install -m 755 build/lyn $(DESTDIR)$(PREFIX)/lib/lyn/lyn
+	install -m 644 build/liblyn-sdl.so $(DESTDIR)$(PREFIX)/lib/lyn/liblyn-sdl.so
+	ln -sf ../lib/lyn/lyn $(DESTDIR)$(PREFIX)/bin/lyn
+	install -m 644 docs/lyn.1 $(DESTDIR)$(PREFIX)/share/man/man1/lyn.1
+	install -m 644 examples/*.LST $(DESTDIR)$(PREFIX)/share/lyn/examples/
 
 clean:
 	rm -rf build build-debug build-asan build-fuzz

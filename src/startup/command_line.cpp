@@ -28,7 +28,7 @@ std::string read_file(const std::string& path) {
 }
 
 void set_mode(CommandLine& cl, Mode mode) {
-    if (cl.mode != Mode::Ide && cl.mode != mode) throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run"};
+    if (cl.mode != Mode::Ide && cl.mode != mode) throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run, --lsp, --grammar"};
     cl.mode = mode;
 }
 
@@ -45,6 +45,8 @@ const char* command_line_help() {
            "  --convert IN OUT  turn a listing into a program file or back, by OUT's extension\n"
            "  --check FILE    translate FILE without running it; report the first problem\n"
            "  --run FILE [ARGS]  run FILE without the editor\n"
+           "  --lsp           serve the language server protocol on stdin and stdout (for editors)\n"
+           "  --grammar       print the TextMate grammar of the language (made from the keyword tables)\n"
            "  --no-optimise   do not run the peephole pass on tokenized lines (a debugging aid:\n"
            "                  arithmetic is then done in reals as written, so integer results\n"
            "                  past 32 bits do not wrap as the optimised forms do)\n"
@@ -90,6 +92,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (arg == "--convert") { set_mode(cl, Mode::Convert); continue; }
         if (arg == "--check") { set_mode(cl, Mode::Check); continue; }
         if (arg == "--run") { set_mode(cl, Mode::Run); continue; }
+        if (arg == "--lsp") { set_mode(cl, Mode::Lsp); continue; }
+        if (arg == "--grammar") { set_mode(cl, Mode::Grammar); continue; }
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
         if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }

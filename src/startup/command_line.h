@@ -9,7 +9,7 @@ namespace lyn::startup {
 enum class HostChoice { Auto, Sdl, Tty, Headless };
 
 // What the process is asked to do; the IDE is the default.
-enum class Mode { Ide, Help, Version, Tokens, List, Convert, Check, Run };
+enum class Mode { Ide, Help, Version, Tokens, List, Convert, Check, Run, Lsp, Grammar };
 
 struct CommandLine {
     Mode mode = Mode::Ide;

@@ -10,6 +10,8 @@
 
 #include "host/host_factory.h"
 #include "host/key_script.h"
+#include "lsp/language_server.h"
+#include "lsp/textmate_grammar.h"
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
 #include "editor/screen_editor.h"
@@ -147,6 +149,8 @@ int program_entry(const CommandLine& cl) {
     case Mode::Convert: return convert_command(cl);
     case Mode::Check: return check_command(cl);
     case Mode::Run: return run_command(cl);
+    case Mode::Lsp: return lsp::serve_language_protocol(stdin, stdout);
+    case Mode::Grammar: std::fputs(lsp::textmate_grammar().c_str(), stdout); return 0;
     case Mode::Ide:
         // A run-only program runs without the editor and leaves the system with 0.
         if (std::string file = run_only_program(cl); !file.empty()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tokenizer/expression_tokenizer.h"
+#include "tokenizer/function_keywords.h"
 
 namespace lyn::tokenizer {
 // A record array "a[" with its index and "]" (statement_forms_common.cpp).
@@ -335,6 +336,14 @@ bool LineTokenizer::try_string_expression() {
     }
     restore(after);
     return true;
+}
+
+}  // namespace lyn::tokenizer
+
+namespace lyn::tokenizer {
+
+void for_each_string_function(const std::function<void(std::string_view word, uint16_t token)>& visit) {
+    for (const expr::StringFunction& f : expr::kStringFunctions) visit(f.word, f.token);
 }
 
 }  // namespace lyn::tokenizer

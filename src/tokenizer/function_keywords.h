@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -29,5 +30,9 @@ const FunctionKeyword* find_function_keyword(const char* text, size_t length);
 
 // Whether the keyword of this class must be followed by "(" to be taken.
 bool class_needs_parenthesis(uint8_t syntax_class);
+
+// The keywords of string expressions (with their "(" where one is needed) and their tokens,
+// for the tools that describe the language to editors.
+void for_each_string_function(const std::function<void(std::string_view word, uint16_t token)>& visit);
 
 }  // namespace lyn::tokenizer
