@@ -87,7 +87,10 @@ TEST_P(Programs, GiveTheirRecordedOutputAndStatus) {
     // The peephole pass must never change what a program does.
     for (bool optimise : {true, false}) {
         SCOPED_TRACE(optimise ? "optimised" : "--no-optimise");
-        if (!optimise && edge_program(GetParam())) continue;
+        if (const EdgeProgram* edge = edge_program(GetParam()); !optimise && edge) {
+            RecordProperty("no_optimise_skipped", edge->reason);
+            continue;
+        }
         Result r = run_program(base, optimise);
         fs::path status_file = fs::path(base).replace_extension(".status");
         int expected_status = fs::exists(status_file) ? std::stoi(read_file(status_file)) : 0;
