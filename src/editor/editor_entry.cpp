@@ -160,19 +160,27 @@ void ScreenEditor::take_command_line() {
     }
     args.resize(1);
     const std::string program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
+    const std::string listing_name = progfile::prepare_file_name(name, progfile::kListingExtension);
+    // A name given with the listing's extension is that listing, whatever lies beside it.
+    const bool named_listing = listing_name == name && program_name != name;
     uint8_t probe[kHeaderProbeBytes] = {};
     size_t got = 0;
-    {
+    bool opened = false;
+    auto try_open = [&](const std::string& file) {
         machine::DosStream in(m_machine.dos());
-        if (in.open(program_name, machine::DosStream::Mode::Read) == 0) {
-            got = in.read(probe, sizeof probe);
-            in.close();
-        }
-    }
-    if (progfile::is_program_file_header(probe, got)) {
+        if (in.open(file, machine::DosStream::Mode::Read) != 0) return false;
+        got = in.read(probe, sizeof probe);
+        in.close();
+        return true;
+    };
+    if (!named_listing) opened = try_open(program_name);
+    if (opened && progfile::is_program_file_header(probe, got)) {
         load_program(program_name);
+    } else if (!opened && !try_open(listing_name)) {
+        // Nothing to load: say so rather than open an empty program without a word.
+        status_text("File not found: " + (named_listing ? listing_name : program_name));
     } else {
-        merge_file(progfile::prepare_file_name(name, progfile::kListingExtension));
+        merge_file(listing_name);
         m_system.current_program_name = m_system.config.default_program_name;
         status_file_name();
         m_store.changed = false;

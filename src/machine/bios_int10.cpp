@@ -41,10 +41,12 @@ void Bios::set_graphics_palette(uint8_t mode) {
     switch (mode) {
     case 0x04:
     case 0x05: {
+        // As the CGA shows them in high intensity: cyan, magenta, white; mode 5 cyan, red, white.
         // clang-format off
-        static constexpr uint8_t kCga4[4] = {0x00, 0x13, 0x15, 0x17};  // black, cyan, magenta, white
+        static constexpr uint8_t kCga4[4] = {0x00, 0x13, 0x15, 0x17};
+        static constexpr uint8_t kCga5[4] = {0x00, 0x13, 0x14, 0x17};
         // clang-format on
-        for (int i = 0; i < 4; ++i) video.set_palette_register(i, kCga4[i]);
+        for (int i = 0; i < 4; ++i) video.set_palette_register(i, mode == 0x05 ? kCga5[i] : kCga4[i]);
         break;
     }
     case 0x06:

@@ -154,6 +154,11 @@ public:
     DosResult disk_free(uint8_t drive, DosDiskFree& out);  // drive 0 = current, 1 = A
     // Where a DOS name lands on the host (for diagnostics and tests).
     DosResult host_path(std::string_view path, std::string& out);
+    // The DOS path ("C:\\DIR\\MY_PRO~1.LYN") of an existing host file, or empty when it
+    // lies outside every drive or DOS cannot name it.
+    std::string dos_path_of(const std::string& host_file) const;
+    // Gives a free drive letter a host directory; false when the drive is taken or the directory missing.
+    bool attach_drive(uint8_t drive, const std::string& host_dir);
 
     // ---- handles (3Ch-46h, 56h, 57h, 5Ah, 5Bh, 5Ch, 67h) ----
     DosResult open(std::string_view path, uint8_t mode);  // value = handle

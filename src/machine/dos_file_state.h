@@ -177,6 +177,16 @@ uint16_t locate(DosFileState& s, const DosPath& path, HostTarget& out);
 bool find_host_entry(const DosFileState& s, uint8_t drive, const std::string& dir, const std::string& dos_name,
                      std::string& host_path, bool& blocked);
 bool within_root(const std::string& root, const std::string& host_path);
+
+// A host directory entry and the name DOS sees it by.
+struct DirectoryName {
+    std::string host;
+    std::string dos;
+};
+// Every entry DOS can name (valid 8.3 names in upper case, aliases for the rest).
+std::vector<DirectoryName> directory_names(const std::string& dir);
+// The host name whose alias is dos_name, or empty.
+std::string alias_in(const std::string& dir, std::string_view dos_name);
 std::string canonical_name(const DosPath& path);
 uint8_t file_attributes(DosFileState& s, const HostTarget& target);
 

@@ -8,7 +8,6 @@
 //   11h  slot generation (32-bit)
 //
 // The directory is read once at find first into a slot; find next walks it.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -58,30 +57,20 @@ DosFindEntry entry_for(DosFileState& s, const std::string& dos_name, const struc
     return e;
 }
 
-// The entries DOS can see: names that are valid 8.3 in upper case, links only inside the drive.
+// The entries DOS can see: 8.3 names in upper case, aliases of the others, links only inside the drive.
 std::vector<DosFindEntry> list_directory(DosFileState& s, uint8_t drive, const std::string& dir, bool is_root) {
     std::vector<Listed> listed;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        std::string upper_name, normal;
-        while (dirent* e = ::readdir(d)) {
-            std::string_view n = e->d_name;
-            if (n == "." || n == "..") continue;
-            upper_name.assign(n);
-            for (char& c : upper_name)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            if (!normalise_component(upper_name, false, normal) || normal != upper_name) continue;
-            std::string host = dir + "/" + std::string(n);
-            struct stat st{};
-            if (::lstat(host.c_str(), &st) != 0) continue;
-            if (S_ISLNK(st.st_mode)) {
-                char resolved[PATH_MAX];
-                if (!::realpath(host.c_str(), resolved) || !within_root(s.drives[drive].host_root, resolved)) continue;
-                if (::stat(resolved, &st) != 0) continue;
-            }
-            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-            listed.push_back({std::string(n), entry_for(s, upper_name, st)});
+    for (const DirectoryName& name : directory_names(dir)) {
+        std::string host = dir + "/" + name.host;
+        struct stat st{};
+        if (::lstat(host.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            char resolved[PATH_MAX];
+            if (!::realpath(host.c_str(), resolved) || !within_root(s.drives[drive].host_root, resolved)) continue;
+            if (::stat(resolved, &st) != 0) continue;
         }
-        ::closedir(d);
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        listed.push_back({name.host, entry_for(s, name.dos, st)});
     }
     // Sorted by name; of names that differ only in case the one a lookup finds stays.
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {

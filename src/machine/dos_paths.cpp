@@ -231,7 +231,11 @@ bool find_host_entry(const DosFileState& s, uint8_t drive, const std::string& di
             if (upper_name == dos_name) matches.emplace_back(n);
         }
         ::closedir(d);
-        if (matches.empty()) return false;
+        if (matches.empty()) {
+            std::string aliased = alias_in(dir, dos_name);
+            if (aliased.empty()) return false;
+            matches.push_back(aliased);
+        }
         std::sort(matches.begin(), matches.end());  // the same host file every time
         found = host_join(dir, matches.front());
         if (::lstat(found.c_str(), &st) != 0) return false;
@@ -393,6 +397,45 @@ DosResult Dos::host_path(std::string_view path, std::string& out) {
     if (uint16_t e = locate(s, p, t)) return fail(s, e);
     out = t.path;
     return succeed(s);
+}
+
+std::string Dos::dos_path_of(const std::string& host_file) const {
+    const auto& s = *m_files;
+    char resolved[PATH_MAX];
+    if (!::realpath(host_file.c_str(), resolved)) return {};
+    const std::string target = resolved;
+    for (uint8_t d = 0; d < kDriveCount; ++d) {
+        const std::string& root = s.drives[d].host_root;
+        if (root.empty() || !within_root(root, target) || target == root) continue;
+        std::string dos = std::string(1, static_cast<char>('A' + d)) + ":";
+        std::string dir = root;
+        size_t at = root == "/" ? 1 : root.size() + 1;
+        while (at <= target.size()) {
+            size_t end = target.find('/', at);
+            if (end == std::string::npos) end = target.size();
+            const std::string host = target.substr(at, end - at);
+            std::string name;
+            for (const auto& entry : directory_names(dir))
+                if (entry.host == host) name = entry.dos;
+            if (name.empty()) return {};
+            dos += "\\" + name;
+            dir = host_join(dir, host);
+            at = end + 1;
+        }
+        return dos;
+    }
+    return {};
+}
+
+bool Dos::attach_drive(uint8_t drive, const std::string& host_dir) {
+    auto& s = *m_files;
+    char resolved[PATH_MAX];
+    struct stat st{};
+    if (drive >= kDriveCount || !s.drives[drive].host_root.empty()) return false;
+    if (!::realpath(host_dir.c_str(), resolved) || ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    s.drives[drive].host_root = resolved;
+    s.drives[drive].cwd.clear();
+    return true;
 }
 
 DosResult Dos::disk_free(uint8_t drive, DosDiskFree& out) {

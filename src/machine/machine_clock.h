@@ -12,16 +12,19 @@ struct LocalDateTime {
     int hour, minute, second, hundredths;
 };
 
+// The offset is kept against the host's local wall time read as a plain count
+// of seconds, so the machine's clock has no daylight saving of its own: any
+// time of any day can be set and reads back as set.
 class MachineClock {
 public:
     LocalDateTime now() const {
-        auto t = std::chrono::system_clock::now() + m_offset;
-        auto secs = std::chrono::system_clock::to_time_t(t);
+        const std::chrono::milliseconds wall = host_wall_time() + m_offset;
+        const std::time_t secs = static_cast<std::time_t>(wall.count() / 1000);
         std::tm tm{};
-        localtime_r(&secs, &tm);
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+        gmtime_r(&secs, &tm);
+        const auto ms = static_cast<int>(wall.count() % 1000);
         return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms / 10)};
+                tm.tm_hour, tm.tm_min, tm.tm_sec, ms / 10};
     }
     // Seconds since local midnight, with fractions, as the tick count derives from it.
     double seconds_since_midnight() const {
@@ -37,13 +40,22 @@ public:
         tm.tm_hour = wanted.hour;
         tm.tm_min = wanted.minute;
         tm.tm_sec = wanted.second;
-        tm.tm_isdst = -1;
-        auto target = std::chrono::system_clock::from_time_t(std::mktime(&tm)) +
-                      std::chrono::milliseconds(wanted.hundredths * 10);
-        m_offset = std::chrono::duration_cast<std::chrono::milliseconds>(target - std::chrono::system_clock::now());
+        const std::chrono::milliseconds target =
+            std::chrono::seconds(timegm(&tm)) + std::chrono::milliseconds(wanted.hundredths * 10);
+        m_offset = target - host_wall_time();
     }
 
 private:
+    // The host's local date and time as milliseconds since 1970-01-01 00:00 of that wall clock.
+    static std::chrono::milliseconds host_wall_time() {
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+        std::tm tm{};
+        localtime_r(&secs, &tm);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        return std::chrono::seconds(timegm(&tm)) + std::chrono::milliseconds(ms);
+    }
+
     std::chrono::milliseconds m_offset{0};
 };
 

@@ -23,6 +23,19 @@ std::array<uint8_t, 3> decode_ega(uint8_t v) {
     return {component(2, 5), component(1, 4), component(0, 3)};
 }
 
+// The palette of the 200-line modes: CGA colours, where bit 4 is the intensity.
+constexpr uint8_t kCgaLinesPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                          0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+
+// A palette value as a monitor on 200 lines shows it: IRGB, with brown for dark yellow.
+std::array<uint8_t, 3> decode_cga(uint8_t v) {
+    const auto bright = static_cast<uint8_t>((v & 0x10) ? 21 : 0);
+    auto component = [&](int bit) { return static_cast<uint8_t>(((v >> bit) & 1) * 42 + bright); };
+    std::array<uint8_t, 3> c{component(2), component(1), component(0)};
+    if ((v & 0x17) == 0x06) c[1] = 21;
+    return c;
+}
+
 uint32_t to_argb(const std::array<uint8_t, 3>& c) {
     auto scale = [](uint8_t six) { return static_cast<uint32_t>((six & 0x3F) * 255 / 63); };
     return 0xFF000000u | (scale(c[0]) << 16) | (scale(c[1]) << 8) | scale(c[2]);
@@ -77,9 +90,14 @@ void Video::set_colour_select(uint8_t value) {
 }
 
 void Video::reset_palette() {
-    for (int i = 0; i < 16; ++i) m_palette[static_cast<size_t>(i)] = kDefaultPalette[i];
+    const uint8_t* palette = m_cga_lines ? kCgaLinesPalette : kDefaultPalette;
+    for (int i = 0; i < 16; ++i) m_palette[static_cast<size_t>(i)] = palette[i];
     m_palette[16] = 0;
-    for (int i = 0; i < 64; ++i) m_dac[static_cast<size_t>(i)] = decode_ega(static_cast<uint8_t>(i));
+    for (int i = 0; i < 64; ++i) m_dac[static_cast<size_t>(i)] = decode_palette_value(static_cast<uint8_t>(i));
+}
+
+std::array<uint8_t, 3> Video::decode_palette_value(uint8_t value) const {
+    return m_cga_lines ? decode_cga(value) : decode_ega(value);
 }
 
 void Video::program_mode(const VideoMode& mode) {
@@ -91,6 +109,8 @@ void Video::program_mode(const VideoMode& mode) {
     if (mode.char_height) m_char_height = mode.char_height;
     m_crtc[crtc_reg::kMaxScanLine] = static_cast<uint8_t>(m_char_height - 1);
     m_blink_enabled = true;
+    // The EGA and VGA show the 200-line modes of up to 16 colours in the CGA's colours.
+    m_cga_lines = mode.kind == ModeKind::Graphics && mode.height_px == 200 && mode.colours <= 16;
     reset_palette();
     if (m_adapter->ega_class) m_planar.reset(mode.number == 0x13);
     touch();
@@ -175,7 +195,7 @@ uint32_t Video::colour_rgb(int colour) const {
     if (!m_adapter->ega_class) return to_argb(decode_ega(kDefaultPalette[colour]));
     uint8_t value = m_palette[static_cast<size_t>(colour)];
     if (m_adapter->vga) return to_argb(m_dac[value]);
-    return to_argb(decode_ega(value));
+    return to_argb(decode_palette_value(value));
 }
 
 uint32_t Video::dac_rgb(int index) const { return to_argb(m_dac[static_cast<size_t>(index) & 0xFF]); }

@@ -100,6 +100,7 @@ private:
     uint8_t read_status(bool mono);
     bool crtc_answers(uint16_t port) const;
     void reset_palette();
+    std::array<uint8_t, 3> decode_palette_value(uint8_t value) const;
     uint64_t screen_checksum() const;
     uint64_t graphics_checksum(uint64_t h) const;
     uint8_t attribute_register(uint8_t index) const;
@@ -111,6 +112,7 @@ private:
     PlanarMemory m_planar;
     const AdapterFacts* m_adapter;
     bool m_mono_display;
+    bool m_cga_lines = false;  // a 200-line mode: palette values are IRGB
     const VideoMode* m_mode;
     int m_cols = 80, m_rows = 25, m_char_height = 16;
 

@@ -16,7 +16,52 @@ namespace lyn::progfile {
 
 namespace {
 constexpr uint32_t kBiosTickCount = 0x46C;
+
+ListingDecoder& listing_decoder() {
+    static ListingDecoder decoder;
+    return decoder;
 }
+
+// The lines of a listing: read through DOS, or cut from the decoded text the way
+// the line reader cuts them (through a line feed, at most capacity - 1 bytes).
+class ListingLines {
+public:
+    explicit ListingLines(machine::Dos& dos) : m_in(dos) {}
+    bool open(const std::string& name) {
+        if (m_in.open(name, machine::DosStream::Mode::Read) != 0) return false;
+        if (const ListingDecoder& decode = listing_decoder()) {
+            std::string bytes;
+            char chunk[4096];
+            for (size_t n; (n = m_in.read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+            m_text = decode(bytes);
+            m_decoded = true;
+        }
+        return true;
+    }
+    bool read_line(char* out, size_t capacity) {
+        if (!m_decoded) return m_in.read_line(out, capacity);
+        if (capacity == 0) return false;
+        size_t n = 0;
+        while (n + 1 < capacity && m_at < m_text.size()) {
+            const char c = m_text[m_at++];
+            out[n++] = c;
+            if (c == '\n') break;
+        }
+        out[n] = 0;
+        return n > 0;
+    }
+    void close() { m_in.close(); }
+
+private:
+    machine::DosStream m_in;
+    bool m_decoded = false;
+    std::string m_text;
+    size_t m_at = 0;
+};
+
+}  // namespace
+
+void set_listing_decoder(ListingDecoder decoder) { listing_decoder() = std::move(decoder); }
 
 void for_each_display_line(Program& p, uint16_t first, uint16_t end,
                            const std::function<bool(const DisplayLine&)>& visit) {
@@ -96,8 +141,8 @@ int prepare_merge_line(std::string_view raw, char* out) {
 
 bool merge_listing(Program& p, LineSource& source, std::string_view typed_name, const MergeSeams& seams) {
     std::string name = prepare_file_name(typed_name, kListingExtension);
-    machine::DosStream in(p.machine.dos());
-    if (in.open(name, machine::DosStream::Mode::Read) != 0) return false;
+    ListingLines in(p.machine.dos());
+    if (!in.open(name)) return false;
     p.store.changed = true;
     // Restores name checking however the merge ends.
     struct NameChecking {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "progfile/program.h"
@@ -39,6 +40,12 @@ struct MergeSeams {
     // Each text line that failed the syntax check, counted from 1.
     std::function<void(uint32_t text_line)> syntax_error;
 };
+
+// Turns the bytes of a listing file into the machine's characters. The process
+// entry installs one, since how text files are encoded is the host's business;
+// without one the lines are read through DOS as they are.
+using ListingDecoder = std::function<std::string(std::string_view bytes)>;
+void set_listing_decoder(ListingDecoder decoder);
 
 // Inserts the lines of a text file before the current line; the current line
 // ends after them. False when the file cannot be opened (nothing changes).

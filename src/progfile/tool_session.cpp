@@ -64,6 +64,8 @@ ToolSession::~ToolSession() {
     fs::remove_all(m_root, ec);
 }
 
+tokenizer::NamesTable& ToolSession::names_table() { return m_parts->table; }
+
 bool ToolSession::copy_in(const std::string& host_path, const std::string& dos_name) {
     // Only a temporary C: may be written behind DOS's back.
     if (m_root.empty()) return false;
@@ -79,10 +81,11 @@ bool ToolSession::put_file(const std::string& dos_name, const void* bytes, size_
     return static_cast<bool>(out);
 }
 
-bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_path) {
+bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_path, std::string* why) {
     if (m_root.empty()) return false;
     std::error_code ec;
     fs::copy_file(fs::path(m_root) / dos_name, host_path, fs::copy_options::overwrite_existing, ec);
+    if (ec && why) *why = ec.message();
     return !ec;
 }
 

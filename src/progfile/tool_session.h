@@ -12,6 +12,10 @@ namespace lyn::machine {
 struct MachineConfig;
 }
 
+namespace lyn::tokenizer {
+class NamesTable;
+}
+
 namespace lyn::progfile {
 
 class ToolSession {
@@ -26,13 +30,15 @@ public:
 
     Program& program() { return *m_program; }
     LineSource& source() { return *m_source; }
+    // The names table's settings (lower-case names) follow a configuration file.
+    tokenizer::NamesTable& names_table();
 
     // Copies a host file onto C: under `dos_name`; false when it cannot be read.
     bool copy_in(const std::string& host_path, const std::string& dos_name);
     // Writes bytes as a file of C: (fuzzing, benchmarks).
     bool put_file(const std::string& dos_name, const void* bytes, size_t count);
-    // Copies a file of C: to the host; false when that fails.
-    bool copy_out(const std::string& dos_name, const std::string& host_path);
+    // Copies a file of C: to the host; false when that fails (why, if given, says why).
+    bool copy_out(const std::string& dos_name, const std::string& host_path, std::string* why = nullptr);
 
     // True when the host file begins with the program file header.
     static bool is_program_file(const std::string& host_path);

@@ -2,11 +2,17 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "machine/machine_config.h"
 
 namespace lyn::startup {
 
 enum class HostChoice { Auto, Sdl, Tty, Headless };
+
+// How listings are read and how --list writes them.
+enum class TextEncoding { Auto, Utf8, Cp437 };
 
 // What the process is asked to do; the IDE is the default.
 enum class Mode { Ide, Help, Version, Tokens, List, Convert, Check, Run, Lsp, Grammar };
@@ -23,6 +29,9 @@ struct CommandLine {
     bool cpu_8086 = false;     // --cpu=8086
     std::string bios_date;     // --bios-date
     long ems_kb = -1;          // --ems=KB; -1: the machine's default
+    machine::AdapterModel adapter = machine::AdapterModel::Vga;  // --adapter
+    bool mono_monitor = false;                                  // --monitor=mono (EGA, VGA)
+    TextEncoding encoding = TextEncoding::Auto;                 // --encoding
     std::string lpt_files[4];  // --lpt1 .. --lpt4
     std::string com_files[4];  // --com1 .. --com4
     bool optimised = false;    // --optimised (with --tokens)
@@ -40,8 +49,15 @@ struct CommandLineError {
     std::string message;
 };
 
-// Throws CommandLineError for an unknown option or a missing value.
-CommandLine parse_command_line(int argc, const char* const* argv);
+// Throws CommandLineError for an unknown option or a missing value. The user's
+// settings (the text of the settings file) come first, so that the command line wins.
+CommandLine parse_command_line(int argc, const char* const* argv, std::string_view settings = {},
+                               const std::string& settings_name = "settings");
 const char* command_line_help();
+
+// The settings file: $XDG_CONFIG_HOME/lyn/lyn.conf, else ~/.config/lyn/lyn.conf.
+std::string settings_file_path();
+// Its text, empty when there is none.
+std::string read_settings_file(const std::string& path);
 
 }  // namespace lyn::startup

@@ -69,8 +69,10 @@ progfile::PrintOptions printer_options(const Configuration& config);
 
 // Reads the configuration into config. With host_file set, that host file is read
 // and nothing is searched; otherwise ZAVUDEVI.CFG is looked for through DOS in the
-// current directory, then beside program_path. A missing file keeps the defaults.
+// current directory, then beside program_path. When the program lies outside
+// every drive, program_host_dir is its host directory, looked in last.
+// A missing file keeps the defaults.
 void read_configuration(Configuration& config, machine::Machine& m, std::string_view program_path,
-                        const std::string& host_file);
+                        const std::string& host_file, const std::string& program_host_dir = {});
 
 }  // namespace lyn::startup

@@ -1,6 +1,8 @@
 // Finding and reading ZAVUDEVI.CFG: through DOS in the current directory or beside
 // the program, or a host file named on the command line.
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "machine/dos_stream.h"
@@ -27,10 +29,22 @@ void read_host_file(Configuration& config, const std::string& path) {
     });
 }
 
+// The configuration file in a host directory, in any case of its name; empty when none.
+std::string host_file_in(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name == kConfigurationFileName && entry.is_regular_file(error)) return entry.path().string();
+    }
+    return {};
+}
+
 }  // namespace
 
 void read_configuration(Configuration& config, machine::Machine& m, std::string_view program_path,
-                        const std::string& host_file) {
+                        const std::string& host_file, const std::string& program_host_dir) {
     if (!host_file.empty()) return read_host_file(config, host_file);
 
     machine::DosStream file(m.dos());
@@ -45,7 +59,11 @@ void read_configuration(Configuration& config, machine::Machine& m, std::string_
             found = file.open(kConfigurationFileName, Mode::Read) == 0;
         }
     }
-    if (!found) return;
+    if (!found) {
+        if (program_host_dir.empty() || dos_major_version(m) < 3) return;
+        if (std::string beside = host_file_in(program_host_dir); !beside.empty()) read_host_file(config, beside);
+        return;
+    }
     char line[kLineBufferBytes];
     // A line that cannot be read ends the file quietly.
     while (file.read_line(line, sizeof line)) apply_configuration_line(config, std::string_view(line, std::strlen(line)));

@@ -1,6 +1,7 @@
 // `lyn --convert IN OUT`: a listing to a program file or a program file to a
 // listing, chosen by OUT's extension (.LYN makes a program file).
 #include <cstdio>
+#include <string>
 #include <filesystem>
 
 #include "editor/program_store.h"
@@ -39,8 +40,12 @@ int convert_command(const CommandLine& cl) {
     const std::string dos_name = binary ? "OUTPUT.LYN" : "OUTPUT.LST";
     bool written = binary ? progfile::save_program(program, dos_name)
                           : progfile::write_listing(program, dos_name, 0, program.store.total_lines());
-    if (!written || !session.copy_out(dos_name, out)) {
-        std::fprintf(stderr, "lyn: cannot write %s\n", out.c_str());
+    if (!written) {
+        std::fprintf(stderr, "lyn: cannot write %s: the machine's drive refused it\n", out.c_str());
+        return 2;
+    }
+    if (std::string why; !session.copy_out(dos_name, out, &why)) {
+        std::fprintf(stderr, "lyn: cannot write %s: %s\n", out.c_str(), why.c_str());
         return 2;
     }
     return status;

@@ -86,7 +86,7 @@ void run_entry(System& s, const EditorEntry& editor) {
     s.ems.start();
 
     choose_colours(s);
-    read_configuration(s.config, m, s.args[0], s.config_file);
+    read_configuration(s.config, m, s.args[0], s.config_file, s.program_host_dir);
     s.current_program_name = s.config.default_program_name;
     s.enhanced_keyboard = detect_enhanced_keyboard(s);
 

@@ -2,7 +2,11 @@
 // exactly as Write would put it in a .LST file, with LF line ends.
 #include "startup/list_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "editor/program_store.h"
 #include "machine/machine_config.h"
@@ -10,6 +14,8 @@
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
 #include "errors/run_error.h"
+#include "startup/host_files.h"
+#include "startup/text_encoding.h"
 
 namespace lyn::startup {
 
@@ -22,6 +28,11 @@ machine::MachineConfig tool_config(const CommandLine& cl) {
     return config;
 }
 
+bool stdout_is_file() {
+    struct stat st{};
+    return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 int load_tool_input(progfile::ToolSession& session, const std::string& host_path) {
@@ -30,7 +41,8 @@ int load_tool_input(progfile::ToolSession& session, const std::string& host_path
     // The load prepares names with .LYN and the merge with .LST: give each its own extension.
     const std::string dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
     if (!session.copy_in(host_path, dos_name)) {
-        std::fprintf(stderr, "lyn: cannot read %s\n", host_path.c_str());
+        const std::string why = unreadable_reason(host_path);
+        std::fprintf(stderr, "lyn: cannot read %s: %s\n", host_path.c_str(), why.empty() ? "cannot copy it" : why.c_str());
         return 2;
     }
     Program& program = session.program();
@@ -76,8 +88,11 @@ int list_command(const CommandLine& cl) {
     int status = load_tool_input(session, cl.mode_args[0]);
     if (status == 2) return status;
     progfile::Program& program = session.program();
-    progfile::for_each_display_line(program, 0, program.store.total_lines(), [](const progfile::DisplayLine& d) {
-        std::fwrite(d.text.data(), 1, d.text.size(), stdout);
+    // A terminal or a pipe gets UTF-8; a file stays a listing in code page 437.
+    const bool utf8 = cl.encoding == TextEncoding::Utf8 || (cl.encoding == TextEncoding::Auto && !stdout_is_file());
+    progfile::for_each_display_line(program, 0, program.store.total_lines(), [utf8](const progfile::DisplayLine& d) {
+        const std::string text = utf8 ? code_page_to_utf8(d.text) : std::string(d.text);
+        std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         return true;
     });

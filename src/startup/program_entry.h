@@ -7,4 +7,9 @@ namespace lyn::startup {
 
 int program_entry(const CommandLine& cl);
 
+// The machine the options ask for (drive C, processor, BIOS date, memory, adapter, ports).
+machine::MachineConfig machine_config_for(const CommandLine& cl);
+// The executable's host directory when it lies outside drive C, else empty.
+std::string program_host_dir(const CommandLine& cl);
+
 }  // namespace lyn::startup

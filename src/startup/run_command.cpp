@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,9 +26,12 @@
 #include "runtime/memory/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 #include "startup/entry.h"
+#include "startup/host_files.h"
+#include "startup/program_entry.h"
 #include "startup/program_run.h"
 #include "startup/system.h"
 #include "startup/tool_input.h"
+#include "tokenizer/names_table.h"
 #include "translator/translator.h"
 
 namespace lyn::startup {
@@ -48,20 +50,6 @@ struct Report {
         text += file + ": " + std::string(message) + "\n";
     }
 };
-
-// The file's DOS path when it lies inside drive C, else empty.
-std::string dos_path_in(const std::string& drive_c, const std::string& host_path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path root = fs::weakly_canonical(drive_c.empty() ? fs::current_path(error) : fs::path(drive_c), error);
-    fs::path file = fs::weakly_canonical(fs::absolute(host_path, error), error);
-    if (error) return {};
-    fs::path relative = file.lexically_relative(root);
-    if (relative.empty() || *relative.begin() == "..") return {};
-    std::string dos = "C:";
-    for (const auto& part : relative) dos += "\\" + part.string();
-    return dos;
-}
 
 host::HostKind chosen_host(HostChoice choice) {
     switch (choice) {
@@ -157,13 +145,8 @@ int run_command(const CommandLine& cl) {
         return 2;
     }
     const std::string& file = cl.mode_args[0];
-    machine::MachineConfig config;
+    machine::MachineConfig config = machine_config_for(cl);
     for (size_t k = 1; k < cl.mode_args.size(); ++k) config.command_tail += " " + cl.mode_args[k];
-    if (cl.ems_kb >= 0) config.ems_kb = static_cast<uint32_t>(cl.ems_kb);
-    for (int n = 0; n < 4; ++n) {
-        if (!cl.lpt_files[n].empty()) config.lpt_files[n] = cl.lpt_files[n];
-        if (!cl.com_files[n].empty()) config.com_files[n] = cl.com_files[n];
-    }
     host::HostOptions host_options;
     host_options.kind = chosen_host(cl.host);
     host_options.keys = cl.keys;
@@ -182,21 +165,24 @@ int run_command(const CommandLine& cl) {
     // The program's last screen stays in the terminal after the run.
     host->set_keep_screen_on_exit(true);
 
-    // With --drive-c the program works in that directory, else in a temporary C:.
-    std::string dos_path;
-    if (!cl.drive_c.empty()) {
-        config.drive_c = cl.drive_c;
-        dos_path = dos_path_in(cl.drive_c, file);
-    }
-    progfile::ToolSession session{config, dos_path.empty()};
+    // C: is the user's directory (or --drive-c): what the program reads and writes is theirs.
+    progfile::ToolSession session{config, false};
     machine::Machine& machine = session.program().machine;
     machine.set_host(host.get());
+    const std::string dos_path = dos_path_for(machine.dos(), file);
+    if (dos_path.empty()) {
+        host->finish(machine.video());
+        const std::string why = unreadable_reason(file);
+        std::fprintf(stderr, "lyn: cannot read %s: %s\n", file.c_str(), why.empty() ? "no drive for it" : why.c_str());
+        return 2;
+    }
     // Ticks drive TIMER's tick count and the break checks at line starts; a
     // batch run without a key script reads its keys only when it waits.
     if (!batch || cl.has_keys) machine.start_ticks();
     System system(machine);
-    // A configuration named on the command line gives LLIST its printer settings.
-    if (!cl.config_file.empty()) read_configuration(system.config, machine, "", cl.config_file);
+    // The configuration (--config, or the search) gives LLIST its printer settings and the names their case.
+    read_configuration(system.config, machine, config.program_path, cl.config_file, program_host_dir(cl));
+    session.names_table().set_lower_names(system.config.lower_names != 0);
     Report report;
     int status = 2;
     try {

@@ -51,6 +51,7 @@ struct System {
 
     // ---- given by the process entry before start-up ----
     std::string config_file;         // host path (--config); empty: search through DOS
+    std::string program_host_dir;    // the executable's host directory when outside drive C
     std::vector<std::string> args;   // the process arguments; args[0] the program's own path
     // Called by the exit routine before it resets the screen, so that the last
     // picture the user saw can still be dumped.

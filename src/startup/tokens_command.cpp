@@ -8,6 +8,9 @@
 #include <string>
 
 #include "errors/run_error.h"
+#include "progfile/tool_session.h"
+#include "startup/host_files.h"
+#include "startup/text_encoding.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/token_catalogue.h"
 #include "tokenizer/names_table.h"
@@ -49,14 +52,21 @@ int tokens_command(const CommandLine& cl) {
         std::fprintf(stderr, "lyn: --tokens needs a listing file\n");
         return 2;
     }
-    std::ifstream in(cl.mode_args[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "lyn: cannot read %s\n", cl.mode_args[0].c_str());
+    const std::string& file = cl.mode_args[0];
+    std::ifstream in(file, std::ios::binary);
+    if (const std::string why = unreadable_reason(file); !in || !why.empty()) {
+        std::fprintf(stderr, "lyn: cannot read %s: %s\n", file.c_str(), why.empty() ? "cannot open it" : why.c_str());
+        return 2;
+    }
+    if (progfile::ToolSession::is_program_file(file)) {
+        std::fprintf(stderr, "lyn: --tokens needs a listing; %s is a program file (--list prints its text)\n",
+                     file.c_str());
         return 2;
     }
     std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
-        print_token_lines(listing, stdout, cl.optimised && !cl.no_optimise, cl.token_names);
+        print_token_lines(listing_to_code_page(listing, cl.encoding), stdout, cl.optimised && !cl.no_optimise,
+                          cl.token_names);
     } catch (const runtime::RunError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "lyn: run-time error %d while tokenizing (names table full)\n", e.number);

@@ -5,6 +5,7 @@
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
+#include "startup/host_files.h"
 
 namespace lyn::startup {
 
@@ -17,7 +18,8 @@ ToolInput load_tool_program(progfile::ToolSession& session, const std::string& h
     if (dos_name.empty()) dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
     if (dos_path.empty() && !session.copy_in(host_path, dos_name)) {
         result.status = ToolInput::kNotLoaded;
-        result.problem = "lyn: cannot read " + host_path;
+        const std::string why = unreadable_reason(host_path);
+        result.problem = "lyn: cannot read " + host_path + ": " + (why.empty() ? "cannot copy it" : why);
         return result;
     }
     Program& program = session.program();

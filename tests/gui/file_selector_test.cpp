@@ -94,6 +94,14 @@ TEST_F(FileSelectorTest, ChoosingAFileAndConfirming) {
     EXPECT_EQ(out.path(), "C:\\ZETA.LYN");
 }
 
+TEST_F(FileSelectorTest, LongHostNamesAreListedAndChosenByTheirAliases) {
+    put("my_program.lyn", "long");
+    keys({0x4F00, 0x4800, 0x1C0D, 0x1800});  // End, Up to the alias, Enter, Alt-O
+    FileSelection out = select();
+    EXPECT_EQ(listed(), (Names{"\\ALPHA", "\\SUB", " A.LYN", " MY_PRO~1.LYN", " ZETA.LYN"}));
+    EXPECT_EQ(out.path(), "C:\\MY_PRO~1.LYN");
+}
+
 TEST_F(FileSelectorTest, EnteringASubdirectoryAndGoingBack) {
     keys({0x5000, 0x1C0D});  // Down to \SUB, Enter
     keys({0x4F00, 0x1C0D});  // End, Enter on INSIDE.LYN

@@ -3,6 +3,10 @@
 #include "dos_test_fixture.h"
 #include "machine/machine_stop.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 using namespace lyn::machine;
 using lyn::machine::testing::DosDrive;
 
@@ -143,6 +147,33 @@ TEST_F(DosDevices, DateAndTimeMoveTheMachineClock) {
     EXPECT_EQ(call(0x2A00).dl(), 3);  // the date stays
     t.cx = (24 << 8);
     EXPECT_EQ(call(0x2D00, {}, t).al(), 0xFF);
+}
+
+// The hour the host skips or repeats when daylight saving starts or ends is an
+// ordinary hour of the machine's clock.
+TEST_F(DosDevices, ClockKeepsTheTimeSetOnDaylightSavingDays) {
+    const char* saved = std::getenv("TZ");
+    const std::string old_tz = saved ? saved : "";
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    ::tzset();
+    struct Case { int month, day, hour; };
+    for (const Case& c : {Case{3, 29, 2}, Case{10, 25, 2}, Case{6, 1, 12}}) {
+        Registers d;
+        d.cx = 2026;
+        d.dx = static_cast<uint16_t>((c.month << 8) | c.day);
+        ASSERT_EQ(call(0x2B00, {}, d).al(), 0);
+        Registers t;
+        t.cx = static_cast<uint16_t>((c.hour << 8) | 30);
+        t.dx = 0;
+        ASSERT_EQ(call(0x2D00, {}, t).al(), 0);
+        Registers now = call(0x2C00);
+        EXPECT_EQ(now.ch(), c.hour) << c.month << "/" << c.day;
+        EXPECT_EQ(now.cl(), 30) << c.month << "/" << c.day;
+        EXPECT_EQ(call(0x2A00).dl(), c.day);
+    }
+    if (saved) ::setenv("TZ", old_tz.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(DosDevices, VectorsBreakFlagMultiplexAndTerminate) {

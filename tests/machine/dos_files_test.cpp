@@ -113,13 +113,49 @@ TEST_F(DosFiles, DuplicatedHandlesShareThePosition) {
     EXPECT_EQ(c, 'd');
 }
 
+// Host names that are no 8.3 names: aliases numbered in host-name order, never
+// the name of another entry, and good for every service that takes a name.
+TEST_F(DosFiles, LongHostNamesAreReachedByTheirAliases) {
+    put("my_program.lyn", "long");
+    put("my_project.lyn", "");
+    put("MY_PRO~1.LYN", "short");   // an 8.3 name already takes ~1
+    put("Read me.text", "");
+    put("archive.tar.gz", "");
+    put("caf\xC3\xA9 menu.lst", "");
+    put(".hidden", "");
+    put("deep dir/inner file.txt", "inside");
+    auto names = [&](const char* mask) {
+        std::string out;
+        for (auto r = dos().find_first(mask, dos_attr::kDirectory); r.ok(); r = dos().find_next())
+            out += dos().found_entry().name + " ";
+        return out;
+    };
+    EXPECT_EQ(names("*.*"), "ARCHIV~1.GZ CAF_ME~1.LST DEEPDI~1 MY_PRO~1.LYN MY_PRO~2.LYN MY_PRO~3.LYN README~1.TEX ");
+    auto h = dos().open("my_pro~2.lyn", dos_open::kRead);
+    ASSERT_TRUE(h.ok());
+    char got[4] = {};
+    dos().read(h.value, got, 4);
+    dos().close(h.value);
+    EXPECT_EQ(std::string(got, 4), "long");
+    // Written through the alias, the long-named file changes; the directory's alias too.
+    h = dos().create("DEEPDI~1\\INNERF~1.TXT", 0);
+    ASSERT_TRUE(h.ok());
+    dos().write(h.value, "new", 3);
+    dos().close(h.value);
+    EXPECT_EQ(slurp(host("deep dir/inner file.txt")), "new");
+    EXPECT_TRUE(dos().rename("MY_PRO~3.LYN", "PROJECT.LYN").ok());
+    EXPECT_TRUE(exists("PROJECT.LYN"));
+    EXPECT_EQ(dos().dos_path_of(host("deep dir/inner file.txt")), "C:\\DEEPDI~1\\INNERF~1.TXT");
+    EXPECT_EQ(dos().dos_path_of("/"), "");
+}
+
 TEST_F(DosFiles, FindFirstAndNextWithMasksAttributesAndTheDta) {
     put("A.TXT", "12345");
     put("b.txt", "");
     put("C.DAT", "");
     put("NOEXT", "");
     put("SUB/X.TXT", "");
-    put("lower name.txt", "");  // not an 8.3 name: DOS does not see it
+    put("lower name.txt", "");  // not an 8.3 name: DOS sees it by an alias
     ASSERT_TRUE(dos().set_attributes("C.DAT", dos_attr::kHidden).ok());
     auto names = [&](const char* mask, uint16_t attributes) {
         std::string out;
@@ -127,11 +163,11 @@ TEST_F(DosFiles, FindFirstAndNextWithMasksAttributesAndTheDta) {
             out += dos().found_entry().name + " ";
         return out;
     };
-    EXPECT_EQ(names("*.TXT", 0), "A.TXT B.TXT ");
+    EXPECT_EQ(names("*.TXT", 0), "A.TXT B.TXT LOWERN~1.TXT ");
     EXPECT_EQ(names("?.*", 0), "A.TXT B.TXT ");
     EXPECT_EQ(names("?.*", dos_attr::kHidden), "A.TXT B.TXT C.DAT ");
     EXPECT_EQ(names("*", 0), "NOEXT ");
-    EXPECT_EQ(names("*.*", dos_attr::kDirectory), "A.TXT B.TXT NOEXT SUB ");
+    EXPECT_EQ(names("*.*", dos_attr::kDirectory), "A.TXT B.TXT LOWERN~1.TXT NOEXT SUB ");
     EXPECT_EQ(names("sub\\*.*", dos_attr::kDirectory), ". .. X.TXT ");
     EXPECT_EQ(names("A*.T?T", 0), "A.TXT ");
     EXPECT_EQ(dos().find_first("*.XYZ", 0).error, dos_error::kNoMoreFiles);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,7 +35,10 @@ Result run_program(const fs::path& listing, bool optimise) {
     fs::path err_file = fs::temp_directory_path() / ("lyn_prog_" + listing.stem().string() + ".err");
     fs::path keys = fs::path(listing).replace_extension(".keys");
     fs::path in = fs::path(listing).replace_extension(".in");
-    std::string command = std::string(LYN_BINARY);
+    // Drive C is the directory a run is started in: each program gets an empty one.
+    std::string drive = (fs::temp_directory_path() / "lyn-prog-XXXXXX").string();
+    if (!::mkdtemp(drive.data())) return {-1, "", "mkdtemp failed"};
+    std::string command = std::string(LYN_BINARY) + " '--drive-c=" + drive + "'";
     if (!optimise) command += " --no-optimise";
     if (fs::exists(keys)) command += " '--keys-file=" + keys.string() + "'";
     command += " --run '" + listing.string() + "' 2>'" + err_file.string() + "'";
@@ -49,6 +53,7 @@ Result run_program(const fs::path& listing, bool optimise) {
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = read_file(err_file);
     fs::remove(err_file);
+    fs::remove_all(drive);
     return r;
 }
 
