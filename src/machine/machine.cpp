@@ -61,7 +61,7 @@ void Machine::deliver(const HostEvent& event) {
 }
 
 void Machine::service() {
-    m_attention.store(false, std::memory_order_relaxed);
+    m_attention.store(m_attention_held.load(std::memory_order_relaxed), std::memory_order_relaxed);
     uint32_t ticks = m_pending_ticks.exchange(0, std::memory_order_relaxed);
     for (uint32_t i = 0; i < ticks; ++i) m_bios.timer_tick();
     if (m_host) {

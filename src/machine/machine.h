@@ -48,6 +48,12 @@ public:
     // attention); the run loop checks it at line starts and calls service().
     bool attention() const { return m_attention.load(std::memory_order_relaxed); }
     void request_attention() { m_attention.store(true, std::memory_order_relaxed); }
+    // A request that service() does not take away: the run holds one while a run flag
+    // (break, trace, line budget) is set, so that its line start keeps taking the slow path.
+    void hold_attention(bool on) {
+        m_attention_held.store(on, std::memory_order_relaxed);
+        if (on) request_attention();
+    }
     // The word itself, for a loop that keeps its address in a register.
     const std::atomic<bool>& attention_word() const { return m_attention; }
     // Runs pending ticks and takes host events without blocking.
@@ -100,6 +106,7 @@ private:
     uint64_t m_delivered = 0;
 
     std::atomic<bool> m_attention{false};
+    std::atomic<bool> m_attention_held{false};
     std::atomic<uint32_t> m_pending_ticks{0};
     std::atomic<bool> m_ticking{false};
     std::thread m_tick_thread;

@@ -53,17 +53,15 @@ void Run::bind_storage() {
 
 void Run::set_flag(uint8_t f) {
     flags |= f;
-    machine.request_attention();
+    machine.hold_attention(true);
+}
+
+void Run::clear_flag(uint8_t f) {
+    flags = static_cast<uint8_t>(flags & ~f);
+    machine.hold_attention(flags != 0);
 }
 
 void line_start_slow(Run& r) {
-    // The machine's attention is the one request word: while a flag stays set, ask again.
-    struct KeepAsking {
-        Run& r;
-        ~KeepAsking() {
-            if (r.flags) r.machine.request_attention();
-        }
-    } keep_asking{r};
     if ((r.flags & Run::kFlagLineBudget) && --r.line_budget == 0) {
         r.clear_flag(Run::kFlagLineBudget);
         raise_error(err::stopped);

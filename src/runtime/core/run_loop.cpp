@@ -603,7 +603,7 @@ void start_run(Run& r, FarPtr start) {
     r.data_statement = {};
     r.data_offset = 0;
     r.random.seed(r.machine.memory().read32(0x46C));
-    r.flags = 0;
+    r.clear_flag(0xFF);
     r.ended_by_edit = false;
     r.matrix_base = 1;
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
@@ -614,7 +614,7 @@ void continue_run(Run& r, FarPtr at) {
     r.jump_to(at);
     r.record_line();
     r.ended_by_edit = false;
-    r.flags = 0;
+    r.clear_flag(0xFF);
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
 }
 
