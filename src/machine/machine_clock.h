@@ -1,6 +1,7 @@
 // The machine's date and time: the host's local time plus an offset that
 // DOS's set-date and set-time calls move.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -34,7 +35,8 @@ public:
     // Moves the machine's clock so that now() reads the given local time.
     void set(const LocalDateTime& wanted) {
         std::tm tm{};
-        tm.tm_year = wanted.year - 1900;
+        // The years DOS can date (1980 to 2107): far ones would overflow the host clock.
+        tm.tm_year = std::clamp(static_cast<int>(wanted.year), 1980, 2107) - 1900;
         tm.tm_mon = wanted.month - 1;
         tm.tm_mday = wanted.day;
         tm.tm_hour = wanted.hour;

@@ -55,6 +55,7 @@ const char* command_line_help() {
            "  --no-optimise   do not run the peephole pass on tokenized lines (a debugging aid:\n"
            "                  arithmetic is then done in reals as written, so integer results\n"
            "                  past 32 bits do not wrap as the optimised forms do)\n"
+           "  --no-journal    the editor keeps no edit journal (in $XDG_STATE_HOME/lyn)\n"
            "  Messages of --check and --run (FILE:LINE: message) count lines from 1;\n"
            "  the editor's status line counts them from 0.\n"
            "Machine and host:\n"
@@ -233,6 +234,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
         if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
+        if (arg == "--no-journal") { cl.no_journal = true; continue; }
         if (apply_value_option(cl, arg)) continue;
         throw CommandLineError{"unknown option " + arg + " (see --help)"};
     }
