@@ -21,6 +21,8 @@
 
 namespace lyn::editor {
 
+using program::kUnsetLine;
+
 namespace menu = gui::editor_menu;
 
 namespace {

@@ -15,12 +15,14 @@
 #include "progfile/program_file.h"
 #include "runtime/core/error_messages.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "startup/entry.h"
 #include "startup/system.h"
 #include "translator/translator.h"
 
 namespace lyn::editor {
+
+using program::LineChange;
 
 namespace {
 
@@ -57,11 +59,11 @@ ScreenEditor::ScreenEditor(startup::System& system)
 ScreenEditor::~ScreenEditor() {
     m_own_run.reset();
     m_translator.reset();
-    if (!m_work_area.is_null()) runtime::memory::release_block(m_machine, m_work_area);
+    if (!m_work_area.is_null()) machine::release_block(m_machine, m_work_area);
 }
 
 void ScreenEditor::enter() {
-    m_work_area = runtime::memory::allocate_block(m_machine, kWorkAreaBytes);
+    m_work_area = machine::allocate_block(m_machine, kWorkAreaBytes);
     if (m_work_area.is_null()) startup::exit_routine(m_system, err::out_of_memory);
     m_translator = std::make_unique<translator::Translator>(m_machine, m_store, m_work_area);
     if (!m_run) {

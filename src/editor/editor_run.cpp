@@ -12,16 +12,18 @@
 #include "errors/run_error.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "progfile/program_file.h"
 #include "startup/entry.h"
 #include "startup/program_run.h"
 #include "startup/system.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 #include "translator/translator.h"
 
 namespace lyn::editor {
+
+using program::kNameKinds;
 
 namespace {
 
@@ -34,7 +36,7 @@ EditorRun::EditorRun(const Parts& parts) : m_parts(parts), m_screen(parts.system
 
 EditorRun::~EditorRun() {
     m_runner.reset();
-    if (!m_direct_code.is_null()) runtime::memory::release_block(m_parts.system.machine, m_direct_code);
+    if (!m_direct_code.is_null()) machine::release_block(m_parts.system.machine, m_direct_code);
 }
 
 startup::ProgramRunner& EditorRun::runner() {
@@ -173,7 +175,7 @@ std::string EditorRun::read_line() {
 void EditorRun::direct_line(const std::string& line) {
     progfile::Program& p = m_parts.program;
     progfile::TokenizedLine tokens;
-    if (!m_parts.source.tokenize(line, tokens)) {
+    if (!m_parts.source.tokenizes(line, tokens)) {
         print("Syntax error\r\n");
         return;
     }
@@ -196,17 +198,17 @@ void EditorRun::direct_line(const std::string& line) {
     // The line's tokens as primitive addresses, led by a line start and ended by the end token.
     std::array<uint16_t, progfile::kMaxLineTokenWords + 4> code{};
     size_t n = 0;
-    code[n++] = translator::primitive_address(tok::line_start);
+    code[n++] = lyn::program::primitive_address(tok::line_start);
     for (size_t at = 0; at < tokens.tokens.size() && n + 1 < code.size();) {
         const size_t words = tokens::checked_token_words(&tokens.tokens[at], tokens.tokens.size() - at);
         if (words == 0) break;
-        code[n++] = translator::primitive_address(tokens.tokens[at]);
+        code[n++] = lyn::program::primitive_address(tokens.tokens[at]);
         for (size_t k = 1; k < words && n + 1 < code.size(); ++k) code[n++] = tokens.tokens[at + k];
         at += words;
     }
-    code[n++] = translator::primitive_address(0);
+    code[n++] = lyn::program::primitive_address(0);
     machine::Machine& m = m_parts.system.machine;
-    if (m_direct_code.is_null()) m_direct_code = runtime::memory::allocate_block(m, kDirectCodeBytes);
+    if (m_direct_code.is_null()) m_direct_code = machine::allocate_block(m, kDirectCodeBytes);
     if (m_direct_code.is_null()) runtime::raise_error(err::out_of_memory);
     m.memory().write_block(m_direct_code.linear(), code.data(), static_cast<uint32_t>(n * 2));
     // New names of the line need their storage before it runs.
@@ -281,7 +283,7 @@ bool EditorRun::direct_mode() {
         const std::string line = read_line();
         if (line.empty()) break;
         progfile::TokenizedLine probe;
-        if (m_parts.source.tokenize(line, probe) && !probe.tokens.empty() &&
+        if (m_parts.source.tokenizes(line, probe) && !probe.tokens.empty() &&
             (probe.tokens[0] == tok::edit || probe.tokens[0] == tok::cont)) {
             cont = probe.tokens[0] == tok::cont;
             break;

@@ -14,6 +14,8 @@
 
 namespace lyn::editor {
 
+using program::kUnsetLine;
+
 namespace {
 
 // "\xB3" is the vertical line; "_" puts the next character in the hotkey colour.

@@ -17,7 +17,7 @@
 
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "runtime/memory/ems_stack.h"
 #include "startup/entry.h"
 #include "startup/system.h"
@@ -182,8 +182,8 @@ void RunScreen::save_text() {
     default: break;
     }
     s.text_save_bytes = 0;
-    s.text_save_block = s.text_save_block.is_null() ? mem::allocate_block(m, bytes)
-                                                    : mem::resize_block(m, s.text_save_block, bytes);
+    s.text_save_block = s.text_save_block.is_null() ? machine::allocate_block(m, bytes)
+                                                    : machine::resize_block(m, s.text_save_block, bytes);
     if (s.text_save_block.is_null()) return;
     const bool mono = m_mode == 7 || m_adapter.hercules_graphics;
     const uint32_t base = mono ? 0xB0000u : 0xB8000u;
@@ -245,7 +245,7 @@ void RunScreen::save_planes(int count) {
         return;
     }
     for (int p = 0; p < count; ++p) {
-        m_plane_blocks[static_cast<size_t>(p)] = mem::allocate_block(m, static_cast<uint16_t>(kPlaneSaveBytes));
+        m_plane_blocks[static_cast<size_t>(p)] = machine::allocate_block(m, static_cast<uint16_t>(kPlaneSaveBytes));
         if (m_plane_blocks[static_cast<size_t>(p)].is_null()) {
             release_plane_blocks();
             return;
@@ -284,7 +284,7 @@ void RunScreen::restore_planes(int count) {
 
 void RunScreen::release_plane_blocks() {
     for (machine::FarPtr& block : m_plane_blocks) {
-        if (!block.is_null()) mem::release_block(m_system.machine, block);
+        if (!block.is_null()) machine::release_block(m_system.machine, block);
         block = {};
     }
 }

@@ -22,7 +22,7 @@
 
 #include "editor/edit_journal.h"
 #include "editor/editor_keys.h"
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "gui/dialog_context.h"
 #include "gui/text_screen.h"
 #include "machine/far_ptr.h"
@@ -36,10 +36,16 @@ namespace lyn::startup {
 struct System;
 }
 namespace lyn::translator {
+
+using program::LineChange;
+using program::ProgramStore;
 class Translator;
 }
 
 namespace lyn::editor {
+
+using program::LineChange;
+using program::ProgramStore;
 
 inline constexpr int kLineMax = 240;
 inline constexpr uint16_t kWorkAreaBytes = 8000;

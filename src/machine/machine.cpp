@@ -8,13 +8,16 @@
 namespace lyn::machine {
 
 Machine::Machine(MachineConfig config)
-    : m_config(std::move(config)), m_interrupts(m_memory), m_dos(*this), m_bios(*this), m_video(*this), m_mouse(*this), m_ems(*this) {
+    : m_config(std::move(config)), m_interrupts(m_memory), m_cpu(*this), m_dos(*this), m_bios(*this), m_video(*this), m_mouse(*this), m_ems(*this) {
+    m_cpu.attach();
+    m_interrupts.set_processor(&m_cpu);
     m_dos.attach();
     m_data.bind(m_dos.data_segment());
     m_bios.attach();
     m_video.attach();
     m_mouse.attach(m_config.mouse_buttons);
     m_ems.attach(m_config.ems_kb);
+    m_pc_ports.attach();
     m_memory.set_rom_protected(true);
 }
 

@@ -9,6 +9,7 @@
 
 #include "machine/address_space.h"
 #include "machine/bios.h"
+#include "machine/cpu.h"
 #include "machine/data_segment.h"
 #include "machine/dos.h"
 #include "machine/ems_manager.h"
@@ -17,6 +18,7 @@
 #include "machine/machine_clock.h"
 #include "machine/machine_config.h"
 #include "machine/mouse_driver.h"
+#include "machine/pc_ports.h"
 #include "machine/port_bus.h"
 #include "machine/video.h"
 
@@ -32,6 +34,8 @@ public:
     AddressSpace& memory() { return m_memory; }
     PortBus& ports() { return m_ports; }
     InterruptTable& interrupts() { return m_interrupts; }
+    Cpu& cpu() { return m_cpu; }
+    PcPorts& pc_ports() { return m_pc_ports; }
     Dos& dos() { return m_dos; }
     Bios& bios() { return m_bios; }
     Video& video() { return m_video; }
@@ -92,12 +96,14 @@ private:
     AddressSpace m_memory;
     PortBus m_ports;
     InterruptTable m_interrupts;
+    Cpu m_cpu;
     DataSegment m_data;
     Dos m_dos;
     Bios m_bios;
     Video m_video;
     MouseDriver m_mouse;
     EmsManager m_ems;
+    PcPorts m_pc_ports{*this};
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
     bool m_input_ended = false;

@@ -40,12 +40,12 @@ TEST(MouseDriver, ResetSoftwareResetAndVersion) {
     Machine m3(three);
     EXPECT_EQ(call_int(m3, 0x33, 0x0000).bx, 3);
 
-    // Without a driver 33h is the shared IRET: the registers come back as they went.
+    // Without a driver 33h is its own IRET: the registers come back as they went.
     MachineConfig none;
     none.mouse_buttons = 0;
     Machine m0(none);
     EXPECT_EQ(call_int(m0, 0x33, 0x0000, 0x1234).ax, 0x0000);
-    EXPECT_EQ(m0.interrupts().vector(0x33), m0.interrupts().vector(0x60));
+    EXPECT_EQ(m0.interrupts().vector(0x33), InterruptTable::unhooked(0x33));
 }
 
 TEST(MouseDriver, PositionsFollowCellsRangesAndClamping) {
