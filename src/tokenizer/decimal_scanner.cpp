@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "runtime/core/real_arithmetic.h"
+#include "tokenizer/extended_real.h"
 
 namespace lyn::tokenizer {
 
@@ -73,7 +73,7 @@ DecimalScan scan_decimal(const char* text, size_t length) {
     long double scaled = static_cast<long double>(mantissa);
     if (decimal_exponent > 0) scaled *= power_of_ten(decimal_exponent);
     else if (decimal_exponent < 0) scaled /= power_of_ten(-decimal_exponent);
-    double value = runtime::real::from_extended(scaled);
+    double value = from_extended(scaled);
     if (std::isinf(value) || value < DBL_MIN) {
         scan.status = DecimalStatus::out_of_range;
         return scan;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "errors/run_error.h"
+#include "tokenizer/extended_real.h"
 
 namespace lyn::runtime::real {
 
@@ -32,17 +33,7 @@ uint32_t to_single(double x) {
     return std::bit_cast<uint32_t>(f);
 }
 
-double from_extended(long double x) {
-    if (x == 0 || !std::isfinite(x)) return static_cast<double>(x);
-    int e;
-    const long double scaled = ldexpl(frexpl(fabsl(x), &e), 53);  // [2^52, 2^53)
-    long double whole = truncl(scaled);
-    if (scaled - whole >= 0.5L) whole += 1.0L;
-    // whole <= 2^53 is exact in a double; ldexp is exact down to the smallest normal.
-    const double d = std::ldexp(static_cast<double>(whole), e - 53);
-    if (is_zero(d)) return 0.0;
-    return x < 0 ? -d : d;
-}
+double from_extended(long double x) { return tokenizer::from_extended(x); }
 
 namespace {
 // An extended result as the operators give it: Overflow past the largest double.

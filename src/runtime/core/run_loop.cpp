@@ -112,8 +112,8 @@ void dispatch_loop(Run& r) {
 #ifdef LYN_THREADED_DISPATCH
     // The raw word indexes the label table; tokens sharing a body tell themselves apart by it.
 #define FETCH() (t = load16(ip), ip += 2)
-#define TOKEN_IS(name) (t == translator::primitive_address(tok::name))
-#define TOKEN_INDEX() ((t - translator::kFirstEntry) >> 2)
+#define TOKEN_IS(name) (t == program::primitive_address(tok::name))
+#define TOKEN_INDEX() ((t - program::kFirstEntry) >> 2)
 #else
 #define FETCH() (t = dispatch_index(load16(ip)), ip += 2)
 #define TOKEN_IS(name) (t == tok::name)
@@ -189,8 +189,8 @@ void dispatch_loop(Run& r) {
         labels = label_table();
         std::fill(labels, labels + kWords, &&L_bad_word);
         for (unsigned k = 0; k < unsigned{kDispatchSize}; ++k)
-            labels[translator::primitive_address(static_cast<uint16_t>(k))] = &&L_generic;
-#define X(name) labels[translator::primitive_address(tok::name)] = &&L_##name;
+            labels[program::primitive_address(static_cast<uint16_t>(k))] = &&L_generic;
+#define X(name) labels[program::primitive_address(tok::name)] = &&L_##name;
         LYN_INLINE_PRIMITIVES(X)
 #undef X
         labels_ready.store(true, std::memory_order_release);
@@ -510,7 +510,7 @@ void dispatch_loop(Run& r) {
 
 #ifdef LYN_THREADED_DISPATCH
     L_bad_word:
-        t = translator::primitive_address(kBadWordToken);
+        t = program::primitive_address(kBadWordToken);
     L_generic:
 #else
         default:

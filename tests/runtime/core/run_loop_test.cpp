@@ -480,7 +480,7 @@ TEST_F(RunLoopTest, ReadTakesItemsAcrossDataStatements) {
 
 TEST_F(RunLoopTest, BadWordsRaiseInsteadOfCrashing) {
     // Below the first primitive, between two, past the last, the highest word.
-    const uint16_t last = lyn::translator::primitive_address(lyn::tokens::token_count + 1);
+    const uint16_t last = lyn::program::primitive_address(lyn::tokens::token_count + 1);
     for (uint16_t word : {uint16_t{0x0000}, uint16_t{0x0013}, static_cast<uint16_t>(last + 4), uint16_t{0xFFFF}}) {
         Code c;
         c.line();
