@@ -35,6 +35,7 @@ void Bios::attach() {
     ints.set_vector(0x1A, ints.install_native([this](Registers& r) { int1a(r); }));
     fill_rom();
     fill_data_area();
+    if (m_machine.clock().driven()) m_pit.set_time_source([&clock = m_machine.clock()] { return clock.tick_time(); });
     m_pit.attach();
     m_keyboard.attach();
     anchor_ticks();
