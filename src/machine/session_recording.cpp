@@ -1,6 +1,7 @@
 // Writing, reading and playing back recorded sessions.
 #include "machine/session_recording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -177,6 +178,13 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 }  // namespace
 
 SessionRecording parse_recording(std::string_view text, const std::string& name) {
@@ -208,6 +216,15 @@ SessionRecording parse_recording(std::string_view text, const std::string& name)
             have_start = true;
         } else if (key == "arg") {
             rec.args.push_back(unescaped(value));
+        } else if (key == "file") {
+            rec.files.push_back({unescaped(value), {}});
+        } else if (key == "data") {
+            if (rec.files.empty() || value.size() % 2 != 0) throw damaged("bad file data");
+            for (size_t i = 0; i < value.size(); i += 2) {
+                const int high = hex_digit(value[i]), low = hex_digit(value[i + 1]);
+                if (high < 0 || low < 0) throw damaged("bad file data");
+                rec.files.back().bytes += static_cast<char>(high * 16 + low);
+            }
         } else if (key == "event") {
             RecordedEvent e;
             if (!parse_event(value, e)) throw damaged("bad event");
@@ -231,13 +248,28 @@ SessionRecording read_recording(const std::string& path) {
 
 // ---- writing ----
 
-RecordingWriter::RecordingWriter(const std::string& path, int64_t start_ms, const std::vector<std::string>& args)
+RecordingWriter::RecordingWriter(const std::string& path, int64_t start_ms, const std::vector<std::string>& args,
+                                 const std::vector<RecordedFile>& files)
     : m_path(path), m_file(std::fopen(path.c_str(), "w")) {
     if (!m_file) throw RecordingError{"cannot write " + path + ": " + std::strerror(errno)};
     std::string head = "lyn-recording " + std::to_string(kRecordingVersion) + "\n";
     head += "# A session of lyn: replay it with  lyn --replay=FILE  (from the folder it was recorded in)\n";
     head += "start " + format_start(start_ms) + "\n";
     for (const auto& arg : args) head += "arg " + escaped(arg) + "\n";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr size_t kBytesPerLine = 64;
+    for (const auto& file : files) {
+        head += "file " + escaped(file.name) + "\n";
+        for (size_t at = 0; at < file.bytes.size(); at += kBytesPerLine) {
+            head += "data ";
+            for (size_t i = at; i < std::min(file.bytes.size(), at + kBytesPerLine); ++i) {
+                const auto b = static_cast<unsigned char>(file.bytes[i]);
+                head += kHex[b >> 4];
+                head += kHex[b & 15];
+            }
+            head += "\n";
+        }
+    }
     if (std::fputs(head.c_str(), m_file) < 0 || std::fflush(m_file) != 0) m_failed = true;
 }
 

@@ -7,6 +7,8 @@
 //   start 2027-01-01 23:45:12.345         the machine's local date and time at power-on
 //   arg --adapter=ega                     the arguments that shape the machine, in order
 //                                         (\\ and \n escaped)
+//   file PROG.LST                         a file the session started with (the program),
+//   data 50524944...                      its bytes in hex, up to 64 a line
 //   event TICK key KKKK SS [break]        BIOS key code and shift flags, in hex
 //   event TICK keyup SS                   the shift flags alone changed
 //   event TICK mouse X Y B                pointer in screen pixels, buttons
@@ -35,9 +37,16 @@ struct RecordedEvent {
     HostEvent event;
 };
 
+struct RecordedFile {
+    std::string name;  // as the session found it: under drive C, or absolute
+    std::string bytes;
+    bool operator==(const RecordedFile&) const = default;
+};
+
 struct SessionRecording {
     int64_t start_ms = 0;  // local wall time, ms since 1970-01-01 00:00
     std::vector<std::string> args;
+    std::vector<RecordedFile> files;
     std::vector<RecordedEvent> events;
 };
 
@@ -56,7 +65,8 @@ SessionRecording read_recording(const std::string& path);
 class RecordingWriter {
 public:
     // Throws RecordingError when the file cannot be created.
-    RecordingWriter(const std::string& path, int64_t start_ms, const std::vector<std::string>& args);
+    RecordingWriter(const std::string& path, int64_t start_ms, const std::vector<std::string>& args,
+                    const std::vector<RecordedFile>& files = {});
     ~RecordingWriter();
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;

@@ -1,5 +1,6 @@
 // The command line parser: every option the system knows is listed once here.
 #include "startup/command_line.h"
+#include "startup/session_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -258,6 +259,7 @@ void prepare_record_or_replay(CommandLine& cl) {
     if (!cl.record_file.empty() && !cl.replay_file.empty()) throw CommandLineError{"only one of --record and --replay"};
     if (!cl.record_file.empty()) {
         cl.clock_start_ms = machine::MachineClock::host_now_ms();
+        cl.session_files = session_files_of(cl);
         return;
     }
     if (cl.replay_file.empty()) return;
@@ -287,6 +289,7 @@ void prepare_record_or_replay(CommandLine& cl) {
     replay.has_keys = true;
     replay.replay_events = std::move(rec.events);
     replay.clock_start_ms = rec.start_ms;
+    restore_session_files(replay, rec.files);
     cl = std::move(replay);
 }
 

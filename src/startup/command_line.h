@@ -52,6 +52,8 @@ struct CommandLine {
     std::vector<std::string> machine_args;
     // A replay: the recorded events, and the clock both start from.
     std::vector<machine::RecordedEvent> replay_events;
+    // A recording: the program file the session starts with.
+    std::vector<machine::RecordedFile> session_files;
     int64_t clock_start_ms = -1;
 };
 

@@ -48,8 +48,11 @@ TEST(SessionRecording, WhatIsWrittenReadsBackTheSame) {
     close.kind = HostEvent::Kind::Close;
     const std::vector<RecordedEvent> events{{0, key(0x1E61, 0x20)}, {0, keyup}, {3, key(0, 0x04, true)}, {9, mouse}, {40, close}};
     const std::vector<std::string> args{"--adapter=ega", "+MY PROG.LST", "back\\slash\nnewline"};
+    std::string bytes(200, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    const std::vector<RecordedFile> files{{"DIR/PROG.LYN", bytes}, {"EMPTY.LST", ""}};
     {
-        RecordingWriter writer(file.string(), kStart, args);
+        RecordingWriter writer(file.string(), kStart, args, files);
         for (const auto& e : events) writer.write(e);
         writer.close();
     }
@@ -57,6 +60,7 @@ TEST(SessionRecording, WhatIsWrittenReadsBackTheSame) {
     fs::remove(file);
     EXPECT_EQ(rec.start_ms, kStart);
     EXPECT_EQ(rec.args, args);
+    EXPECT_EQ(rec.files, files);
     ASSERT_EQ(rec.events.size(), events.size());
     for (size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
@@ -91,6 +95,9 @@ TEST(SessionRecording, RefusesDamagedAndUnknownFilesSayingWhere) {
         {head + "event -1 close\n", "R:3: damaged recording: bad event"},
         {head + "event 1 mouse 10 10 9\n", "R:3: damaged recording: bad event"},
         {head + "speed 2\n", "R:3: damaged recording: unknown line"},
+        {head + "data 00\n", "R:3: damaged recording: bad file data"},
+        {head + "file A.LST\ndata 0G\n", "R:4: damaged recording: bad file data"},
+        {head + "file A.LST\ndata 012\n", "R:4: damaged recording: bad file data"},
         {"lyn-recording 1\nstart 2027-13-01 10:00:00.000\n", "R:2: damaged recording: bad start time"},
         {"lyn-recording 1\nevent 1 close\n", "R: damaged recording: no start time"},
     };

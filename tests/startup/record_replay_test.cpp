@@ -77,18 +77,33 @@ TEST_F(RecordReplay, TheSameScreensComeBackAtAnyWallClockTime) {
 }
 
 TEST_F(RecordReplay, TheRecordingKeepsTheSettingsAndTheProgramFile) {
-    std::ofstream(m_dir / "show.lst") << "PRINT \"cols\"; WIDTH; DATE$\nk$=INPUT$(1)\nPRINT \"got \"; k$\n";
-    Result recorded = lyn("UTC0", "--adapter=cga --drive-c=. --record=s.rec '--keys={Wait:100}x' --screen=a.txt --run show.lst");
+    const std::string program = "PRINT \"cols\"; DATE$\nk$=INPUT$(1)\nPRINT \"got \"; k$\n";
+    fs::create_directory(m_dir / "c");
+    std::ofstream(m_dir / "c" / "show.lst") << program;
+    Result recorded = lyn("UTC0", "--adapter=cga --drive-c=c --record=s.rec '--keys={Wait:100}x' --screen=a.txt --run c/show.lst");
     ASSERT_EQ(recorded.status, 0) << recorded.out;
     const std::string rec = read_file(m_dir / "s.rec");
     EXPECT_NE(rec.find("\narg --adapter=cga\n"), std::string::npos) << rec;
-    EXPECT_NE(rec.find("\narg show.lst\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\narg c/show.lst\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\nfile c/show.lst\ndata 5052494E54"), std::string::npos) << rec;
     EXPECT_EQ(rec.find("--keys"), std::string::npos) << rec;
     EXPECT_EQ(rec.find("--screen"), std::string::npos) << rec;
+    const std::string screen = read_file(m_dir / "a.txt");
+    EXPECT_NE(screen.find("got x"), std::string::npos) << screen;
+
+    // Where the program is missing, the recorded one is written and played.
+    fs::remove(m_dir / "c" / "show.lst");
     Result played = lyn("XYZ-9", "--replay=s.rec --screen=b.txt");
     ASSERT_EQ(played.status, 0) << played.out;
-    EXPECT_EQ(read_file(m_dir / "b.txt"), read_file(m_dir / "a.txt"));
-    EXPECT_NE(read_file(m_dir / "b.txt").find("got x"), std::string::npos);
+    EXPECT_EQ(read_file(m_dir / "b.txt"), screen);
+    EXPECT_EQ(read_file(m_dir / "c" / "show.lst"), program);
+
+    // A different program of that name is the user's: it stays, and the replay is refused.
+    std::ofstream(m_dir / "c" / "show.lst") << "PRINT 2\n";
+    played = lyn("UTC0", "--replay=s.rec");
+    EXPECT_EQ(played.status, 2);
+    EXPECT_NE(played.out.find("show.lst is not the file the session was recorded with"), std::string::npos) << played.out;
+    EXPECT_EQ(read_file(m_dir / "c" / "show.lst"), "PRINT 2\n");
 }
 
 TEST_F(RecordReplay, ADamagedRecordingIsRefusedWithItsLine) {
