@@ -38,17 +38,20 @@ test-sanitize:
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Each fuzz target runs for a short fixed time.
+# Each fuzz target runs for a short fixed time. Optimised, because every input
+# builds a whole machine; without the entropic schedule, whose bookkeeping per
+# feature took more time than the programs.
 FUZZ_SECONDS ?= 30
+FUZZ_FLAGS ?= -entropic=0
 fuzz:
-	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DLYN_FUZZ=ON -DLYN_TESTS=OFF -DLYN_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLYN_FUZZ=ON -DLYN_TESTS=OFF -DLYN_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@for f in build-fuzz/*_fuzz; do \
 	  [ -f "$$f" ] && [ -x "$$f" ] || continue; \
 	  echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
 	  name=$$(basename $$f); seeds=fuzz/seeds/$$name; [ -d $$seeds ] || seeds=; \
 	  mkdir -p build-fuzz/corpus-$$name; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=300 build-fuzz/corpus-$$name $$seeds > build-fuzz/$$name.log 2>&1 \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=300 $(FUZZ_FLAGS) build-fuzz/corpus-$$name $$seeds > build-fuzz/$$name.log 2>&1 \
 	    || { tail -n 40 build-fuzz/$$name.log; exit 1; }; \
 	  tail -n 1 build-fuzz/$$name.log; \
 	done

@@ -35,6 +35,10 @@ void AddressSpace::fill(uint32_t linear, uint8_t value, uint32_t count) {
         std::memset(m_bytes.get() + linear, value, count);
         return;
     }
+    if (m_window && linear >= m_window_start && linear + count <= m_window_end) {
+        m_window->fill(linear, value, count);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) write8(linear + i, value);
 }
 

@@ -23,6 +23,9 @@ public:
     virtual ~MemoryWindow() = default;
     virtual uint8_t read(uint32_t linear) = 0;
     virtual void write(uint32_t linear, uint8_t value) = 0;
+    virtual void fill(uint32_t linear, uint8_t value, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) write(linear + i, value);
+    }
 };
 
 class AddressSpace {
@@ -33,7 +36,11 @@ public:
 
     // Pages of a large calloc come zeroed from the system and are touched only when used,
     // which keeps a short run's start-up short.
-    AddressSpace() : m_bytes(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+    // The host buffer goes on past the HMA by one segment, so that a direct access at
+    // any segment:offset (an element, a string of up to 64 KB) stays in the buffer
+    // whatever a program POKEd into the structures it reads.
+    static constexpr uint32_t kGuard = 0x10010;
+    AddressSpace() : m_bytes(static_cast<uint8_t*>(std::calloc(kSize + kGuard, 1))) {
         if (!m_bytes) throw std::bad_alloc();
     }
 

@@ -1,6 +1,7 @@
 // The BIOS video services, interrupt 10h, for text modes: mode set, cursor,
 // pages, scrolling, characters, teletype, palette, fonts and adapter queries.
 #include <algorithm>
+#include <array>
 
 #include "machine/bios.h"
 #include "machine/bios_data_area.h"
@@ -157,7 +158,12 @@ bool Bios::set_video_mode(uint8_t requested) {
         uint32_t base = uint32_t{mode->segment} * 16;
         uint32_t bytes = window_bytes(adapter, *mode);
         if (mode->kind == ModeKind::Text) {
-            for (uint32_t i = 0; i < bytes; i += 2) mem.write16(base + i, 0x0720);
+            // Blanks in the grey attribute, a block at a time: a mode set is part of every start.
+            constexpr uint32_t kBlock = 512;
+            std::array<uint8_t, kBlock> blanks;
+            for (size_t i = 0; i < blanks.size(); i += 2) blanks[i] = 0x20, blanks[i + 1] = 0x07;
+            for (uint32_t i = 0; i < bytes; i += kBlock)
+                mem.write_block(base + i, blanks.data(), std::min(kBlock, bytes - i));
         } else {
             mem.fill(base, 0, bytes);
         }
@@ -204,8 +210,12 @@ int Bios::page_count() {
     return std::clamp(static_cast<int>(window / page_bytes()), 1, 8);
 }
 
+// The page byte of the BIOS data area can hold anything a program POKEd: a page
+// past the last one is taken modulo the page count, so that no service writes
+// outside video memory.
 uint32_t Bios::page_address(uint8_t page) {
-    return uint32_t{m_machine.video().mode().segment} * 16 + uint32_t{page} * page_bytes();
+    uint32_t bounded = page % static_cast<uint32_t>(page_count());
+    return uint32_t{m_machine.video().mode().segment} * 16 + bounded * page_bytes();
 }
 
 void Bios::set_active_page(uint8_t page) {

@@ -172,8 +172,16 @@ public:
     DosResult seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& position);
     DosResult duplicate(uint16_t handle);
     DosResult force_duplicate(uint16_t handle, uint16_t target);
+    // Every later write of this handle goes to the end of the file in the host's append
+    // mode, so that writers sharing the file never overwrite one another.
+    DosResult set_append(uint16_t handle);
+    // Puts what was written through to the host's disk.
+    DosResult commit(uint16_t handle);
     DosResult delete_file(std::string_view path);
     DosResult rename(std::string_view from, std::string_view to);
+    // Renames a file over another in one step, the host's atomic replace: the system's
+    // own saves use it, so that a file of the name exists at every moment.
+    DosResult replace_file(std::string_view from, std::string_view to);
     DosResult get_attributes(std::string_view path);  // value = attributes
     DosResult set_attributes(std::string_view path, uint16_t attributes);
     DosResult get_file_time(uint16_t handle, uint16_t& time, uint16_t& date);
@@ -222,8 +230,11 @@ private:
     Mcb read_mcb(uint16_t segment);
     void write_mcb(const Mcb& mcb);
     uint16_t first_mcb() const { return m_first_mcb; }
-    bool chain_next(const Mcb& mcb, uint16_t& next);
-    void merge_free(uint16_t mcb_segment);
+    // A damaged chain (a bad type, a block reaching past the top of memory or
+    // back onto itself) ends every walk with error 7.
+    enum class ChainStep { Next, End, Damaged };
+    ChainStep chain_next(const Mcb& mcb, uint16_t& next);
+    bool merge_free(uint16_t mcb_segment);
     DosResult allocate_in(uint16_t from, uint16_t to, uint16_t paragraphs, int fit);
     void build_arena();
     void build_psp();

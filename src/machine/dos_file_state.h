@@ -107,6 +107,7 @@ struct OpenFile {
     uint32_t position = 0;
     uint16_t device_info = 0;
     bool written = false;
+    bool append = false;     // the host appends every write at the end, atomically
     bool time_set = false;
     uint16_t time = 0, date = 0;  // as set by 57h/01h, stamped at close
     dev_t dev = 0;

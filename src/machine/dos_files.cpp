@@ -380,7 +380,7 @@ DosResult Dos::write(uint16_t handle, const void* data, uint16_t count) {
     uint16_t wanted = static_cast<uint16_t>(std::min<uint32_t>(count, room));
     ssize_t n;
     auto attempt = [&] {
-        do n = ::pwrite(f->fd, data, wanted, f->position);
+        do n = f->append ? ::write(f->fd, data, wanted) : ::pwrite(f->fd, data, wanted, f->position);
         while (n < 0 && errno == EINTR);
         return n >= 0 || errno == ENOSPC;
     };
@@ -395,8 +395,34 @@ DosResult Dos::write(uint16_t handle, const void* data, uint16_t count) {
     }
     // A full disk is a short count, not an error.
     if (n < 0) n = 0;
-    f->position += static_cast<uint32_t>(n);
+    if (f->append) {
+        off_t end = ::lseek(f->fd, 0, SEEK_CUR);
+        if (end >= 0) f->position = static_cast<uint32_t>(std::min<off_t>(end, 0xFFFFFFFF));
+    } else {
+        f->position += static_cast<uint32_t>(n);
+    }
     return succeed(s, static_cast<uint16_t>(n));
+}
+
+DosResult Dos::commit(uint16_t handle) {
+    auto& s = *m_files;
+    OpenFile* f = file_of(s, handle);
+    if (!f) return fail(s, dos_error::kInvalidHandle);
+    if (f->device < 0 && ::fsync(f->fd) != 0 && errno != EINVAL) return fail(s, host_error(errno));
+    return succeed(s);
+}
+
+DosResult Dos::set_append(uint16_t handle) {
+    auto& s = *m_files;
+    OpenFile* f = file_of(s, handle);
+    if (!f) return fail(s, dos_error::kInvalidHandle);
+    if (f->device >= 0) return succeed(s);
+    int flags = ::fcntl(f->fd, F_GETFL);
+    if (flags < 0 || ::fcntl(f->fd, F_SETFL, flags | O_APPEND) != 0) return fail(s, host_error(errno));
+    off_t end = ::lseek(f->fd, 0, SEEK_END);
+    if (end >= 0) f->position = static_cast<uint32_t>(std::min<off_t>(end, 0xFFFFFFFF));
+    f->append = true;
+    return succeed(s);
 }
 
 DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& position) {
@@ -419,6 +445,15 @@ DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& p
     // DOS would take a position before the start and fail later; refusing it here
     // keeps a later write from growing the file to 4 GB.
     if (target < 0 || target > 0xFFFFFFFFll) return fail(s, dos_error::kSeekError);
+    // A position past the end is where the next write grows the file to: past what
+    // the drive can hold, the file could never be written there.
+    struct stat st{};
+    if (::fstat(f->fd, &st) == 0 && target > st.st_size) {
+        DosDiskFree space;
+        if (disk_free(static_cast<uint8_t>(f->drive + 1), space).ok() &&
+            target > int64_t{space.total_clusters} * space.sectors_per_cluster * space.bytes_per_sector)
+            return fail(s, dos_error::kDiskFull);
+    }
     f->position = static_cast<uint32_t>(target);
     position = f->position;
     return succeed(s, static_cast<uint16_t>(position));
@@ -472,6 +507,26 @@ DosResult Dos::delete_file(std::string_view path) {
     if (open_anywhere(s, t.info.dev, t.info.ino)) return fail(s, dos_error::kAccessDenied);
     if (::unlink(t.path.c_str()) != 0) return fail(s, host_error(errno));
     s.attribute_overlay.erase({t.info.dev, t.info.ino});
+    return succeed(s);
+}
+
+DosResult Dos::replace_file(std::string_view from, std::string_view to) {
+    auto& s = *m_files;
+    DosPath a, b;
+    if (uint16_t e = parse_path(s, from, false, dos_error::kFileNotFound, a)) return fail(s, e);
+    if (uint16_t e = parse_path(s, to, false, dos_error::kPathNotFound, b)) return fail(s, e);
+    if (a.wildcards || b.wildcards || a.device >= 0 || b.device >= 0 || b.parts.empty())
+        return fail(s, dos_error::kAccessDenied);
+    if (a.drive != b.drive) return fail(s, dos_error::kNotSameDevice);
+    HostTarget ta, tb;
+    if (uint16_t e = locate(s, a, ta)) return fail(s, e);
+    if (!ta.exists) return fail(s, dos_error::kFileNotFound);
+    if (ta.blocked || ta.is_root || ta.is_directory) return fail(s, dos_error::kAccessDenied);
+    if (uint16_t e = locate(s, b, tb)) return fail(s, e);
+    if (tb.exists && (tb.blocked || tb.is_directory || open_anywhere(s, tb.info.dev, tb.info.ino)))
+        return fail(s, dos_error::kAccessDenied);
+    if (open_anywhere(s, ta.info.dev, ta.info.ino)) return fail(s, dos_error::kAccessDenied);
+    if (::rename(ta.path.c_str(), tb.path.c_str()) != 0) return fail(s, host_error(errno));
     return succeed(s);
 }
 

@@ -42,10 +42,14 @@ void Dos::write_mcb(const Mcb& mcb) {
     mem.write16(at + 3, mcb.size);
 }
 
-bool Dos::chain_next(const Mcb& mcb, uint16_t& next) {
-    if (mcb.type == 'Z') return false;
-    next = static_cast<uint16_t>(mcb.segment + mcb.size + 1);
-    return true;
+Dos::ChainStep Dos::chain_next(const Mcb& mcb, uint16_t& next) {
+    if (mcb.type == 'Z') return ChainStep::End;
+    if (mcb.type != 'M') return ChainStep::Damaged;
+    // Every step moves up; a size that wraps the segment would make a block its own successor.
+    uint32_t after = uint32_t{mcb.segment} + mcb.size + 1;
+    if (after > 0xFFFF) return ChainStep::Damaged;
+    next = static_cast<uint16_t>(after);
+    return ChainStep::Next;
 }
 
 void Dos::build_arena() {
@@ -76,14 +80,21 @@ void Dos::build_arena() {
     m_strategy = 0;
 }
 
-void Dos::merge_free(uint16_t mcb_segment) {
+// False when the chain after the block is damaged.
+bool Dos::merge_free(uint16_t mcb_segment) {
     Mcb mcb = read_mcb(mcb_segment);
-    if (mcb.owner != 0) return;
-    uint16_t next_segment;
-    while (chain_next(mcb, next_segment)) {
+    if (mcb.owner != 0) return true;
+    for (;;) {
+        uint16_t next_segment;
+        ChainStep step = chain_next(mcb, next_segment);
+        if (step == ChainStep::Damaged) return false;
+        if (step == ChainStep::End) return true;
         Mcb next = read_mcb(next_segment);
-        if (next.owner != 0 || (next.type != 'M' && next.type != 'Z')) break;
-        mcb.size = static_cast<uint16_t>(mcb.size + next.size + 1);
+        if (next.type != 'M' && next.type != 'Z') return false;
+        if (next.owner != 0) return true;
+        uint32_t merged = uint32_t{mcb.size} + next.size + 1;
+        if (merged > 0xFFFF) return true;
+        mcb.size = static_cast<uint16_t>(merged);
         mcb.type = next.type;
         write_mcb(mcb);
     }
@@ -99,7 +110,7 @@ DosResult Dos::allocate_in(uint16_t from, uint16_t to, uint16_t paragraphs, int 
         if (mcb.type != 'M' && mcb.type != 'Z') return {0, dos_error::kArenaTrashed, 0};
         if (segment >= to) break;
         if (mcb.owner == 0) {
-            merge_free(segment);
+            if (!merge_free(segment)) return {0, dos_error::kArenaTrashed, 0};
             mcb = read_mcb(segment);
             largest = std::max(largest, mcb.size);
             if (mcb.size >= paragraphs) {
@@ -112,7 +123,9 @@ DosResult Dos::allocate_in(uint16_t from, uint16_t to, uint16_t paragraphs, int 
             }
         }
         uint16_t next;
-        if (!chain_next(mcb, next)) break;
+        ChainStep step = chain_next(mcb, next);
+        if (step == ChainStep::Damaged) return {0, dos_error::kArenaTrashed, 0};
+        if (step == ChainStep::End) break;
         segment = next;
     }
     if (chosen == 0) return {0, dos_error::kInsufficientMemory, largest};
@@ -171,7 +184,9 @@ DosResult Dos::release(uint16_t segment) {
                 return {};
             }
             uint16_t next;
-            if (!chain_next(mcb, next) || next > header) break;
+            ChainStep step = chain_next(mcb, next);
+            if (step == ChainStep::Damaged) return {0, dos_error::kArenaTrashed, 0};
+            if (step == ChainStep::End || next > header) break;
             at = next;
         }
     }
@@ -199,10 +214,15 @@ DosResult Dos::resize(uint16_t segment, uint16_t paragraphs) {
     if (paragraphs > mcb.size) {
         // Take in the free blocks that follow, then give back what is not needed.
         uint16_t next_segment;
-        while (chain_next(mcb, next_segment)) {
+        for (;;) {
+            ChainStep step = chain_next(mcb, next_segment);
+            if (step == ChainStep::Damaged) return {0, dos_error::kArenaTrashed, 0};
+            if (step == ChainStep::End) break;
             Mcb next = read_mcb(next_segment);
-            if (next.owner != 0) break;
-            mcb.size = static_cast<uint16_t>(mcb.size + next.size + 1);
+            if (next.type != 'M' && next.type != 'Z') return {0, dos_error::kArenaTrashed, 0};
+            uint32_t merged = uint32_t{mcb.size} + next.size + 1;
+            if (next.owner != 0 || merged > 0xFFFF) break;
+            mcb.size = static_cast<uint16_t>(merged);
             mcb.type = next.type;
         }
         if (paragraphs > mcb.size) {
@@ -223,7 +243,7 @@ DosResult Dos::resize(uint16_t segment, uint16_t paragraphs) {
         Mcb tail{static_cast<uint16_t>(mcb.segment + paragraphs + 1), mcb.type, 0,
                  static_cast<uint16_t>(mcb.size - paragraphs - 1)};
         write_mcb(tail);
-        merge_free(tail.segment);
+        if (!merge_free(tail.segment)) return {0, dos_error::kArenaTrashed, 0};
         mcb.type = 'M';
         mcb.size = paragraphs;
     }

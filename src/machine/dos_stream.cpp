@@ -47,11 +47,14 @@ uint16_t DosStream::open(std::string_view dos_name, Mode mode, uint8_t sharing) 
         if (r.error == dos_error::kFileNotFound) {
             r = m_dos.create_new(dos_name, 0);
             reopen(access);
+            // Another process made the file in the meantime: open the one it made.
+            if (!r.ok()) r = m_dos.open(dos_name, static_cast<uint8_t>(access | sharing));
         }
         break;
     }
     }
     if (!r.ok()) return note(r.error);
+    if (mode == Mode::Append) m_dos.set_append(r.value);
     attach(r.value, mode == Mode::Append);
     return 0;
 }
@@ -230,6 +233,24 @@ uint16_t DosStream::write(const void* data, size_t count) {
         std::memcpy(m_buffer.data() + m_write_len, bytes, count);
         m_write_len += count;
         return 0;
+    }
+    if (m_append && m_write_len > 0) {
+        // Writers that share the file see whole lines: while more follows, only the
+        // complete lines go out, and the start of the next one waits in the buffer.
+        const void* last = ::memrchr(m_buffer.data(), '\n', m_write_len);
+        if (last) {
+            const size_t whole = static_cast<size_t>(static_cast<const uint8_t*>(last) - m_buffer.data()) + 1;
+            const size_t rest = m_write_len - whole;
+            m_write_len = whole;
+            if (uint16_t e = flush_output()) return e;
+            std::memmove(m_buffer.data(), m_buffer.data() + whole, rest);
+            m_write_len = rest;
+            if (m_write_len + count <= m_capacity) {
+                std::memcpy(m_buffer.data() + m_write_len, bytes, count);
+                m_write_len += count;
+                return 0;
+            }
+        }
     }
     if (uint16_t e = flush_output()) return e;
     if (count < m_capacity) {

@@ -21,4 +21,8 @@ struct HostCommand {
 // 255 + the signal number when a signal ended it, or -1 when it could not start.
 int run_host_command(const HostCommand& command);
 
+// Ends the command that is running, if any, with its process group. Safe to call
+// from another thread, when the system itself is being ended by a signal.
+void end_running_host_command(int signal_number);
+
 }  // namespace lyn::machine

@@ -3,6 +3,7 @@
 // clock is driven instead: it starts at the recorded time and moves only
 // with the machine's timer ticks, so it reads the same on any host.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -54,7 +55,8 @@ public:
     // Moves the machine's clock so that now() reads the given local time.
     void set(const LocalDateTime& wanted) {
         std::tm tm{};
-        tm.tm_year = wanted.year - 1900;
+        // The years DOS can date (1980 to 2107): far ones would overflow the host clock.
+        tm.tm_year = std::clamp(static_cast<int>(wanted.year), 1980, 2107) - 1900;
         tm.tm_mon = wanted.month - 1;
         tm.tm_mday = wanted.day;
         tm.tm_hour = wanted.hour;

@@ -1,6 +1,9 @@
 // EGA/VGA planar memory: the read and write paths of the Graphics Controller.
 #include "machine/vga_planar.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace lyn::machine {
 
 namespace {
@@ -95,6 +98,22 @@ void PlanarMemory::write(uint32_t linear, uint8_t value) {
         data = combine(data, latch, function);
         cell(p, offset) = static_cast<uint8_t>((data & bit_mask) | (latch & ~bit_mask));
     }
+}
+
+// A mode set clears the whole window: with the registers as a plain write leaves
+// them, every enabled plane takes the value as it is, a plane at a time.
+void PlanarMemory::fill(uint32_t linear, uint8_t value, uint32_t count) {
+    const bool plain = !chain4() && (m_gc[gc_reg::kMode] & 3) == 0 && m_gc[gc_reg::kRotateFunction] == 0 &&
+                       (m_gc[gc_reg::kEnableSetReset] & 0x0F) == 0 && m_gc[gc_reg::kBitMask] == 0xFF;
+    if (!plain || count > kPlaneBytes) return MemoryWindow::fill(linear, value, count);
+    const uint32_t offset = (linear - kStart) & 0xFFFF;
+    const uint32_t first = std::min(count, kPlaneBytes - offset);
+    for (int p = 0; p < 4; ++p) {
+        if (!(m_seq[seq_reg::kMapMask] & (1 << p))) continue;
+        std::memset(&cell(p, offset), value, first);
+        if (count > first) std::memset(&cell(p, 0), value, count - first);
+    }
+    m_writes += count;
 }
 
 }  // namespace lyn::machine

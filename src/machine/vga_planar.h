@@ -41,6 +41,7 @@ public:
     PlanarMemory();
     uint8_t read(uint32_t linear) override;
     void write(uint32_t linear, uint8_t value) override;
+    void fill(uint32_t linear, uint8_t value, uint32_t count) override;
 
     // The registers as the BIOS leaves them after a mode set.
     void reset(bool chain4);

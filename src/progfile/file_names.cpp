@@ -1,7 +1,9 @@
-// File names of program files and listings: extension rules and the BAK backup.
+// File names of program files and listings: extension rules, and the replacement of
+// a file that keeps the old one until the new one is complete.
 #include "progfile/file_names.h"
 
 #include "machine/dos.h"
+#include "machine/dos_stream.h"
 
 namespace lyn::progfile {
 
@@ -50,18 +52,55 @@ std::string backup_name(std::string_view name) {
     return out;
 }
 
-void make_backup(machine::Dos& dos, std::string_view name) {
+namespace {
+
+std::string temporary_name(std::string_view name) {
+    size_t dot = extension_dot(name);
+    std::string out(name.substr(0, dot));
+    out += same_letters(name.substr(dot == std::string_view::npos ? name.size() : dot), ".$$$") ? ".$$_" : ".$$$";
+    return out;
+}
+
+bool exists(machine::Dos& dos, std::string_view name, uint32_t& size) {
     machine::DosResult opened = dos.open(name, machine::dos_open::kRead);
-    if (!opened.ok()) return;
-    uint32_t size = 0;
+    if (!opened.ok()) return false;
+    size = 0;
     dos.seek(opened.value, 0, 2, size);
     dos.close(opened.value);
-    if (size < kBackupThresholdBytes) return;
-    std::string backup = backup_name(name);
-    // Saving a .BAK file itself: deleting the backup would delete the file.
-    if (same_letters(backup, name)) return;
-    dos.delete_file(backup);
-    dos.rename(name, backup);
+    return true;
+}
+
+}  // namespace
+
+bool write_replacing(machine::Dos& dos, std::string_view name, Backup backup,
+                     const std::function<bool(machine::DosStream&)>& write) {
+    const std::string temporary = temporary_name(name);
+    dos.delete_file(temporary);  // left by a save that was killed
+    bool written = false;
+    {
+        machine::DosStream out(dos);
+        if (out.open(temporary, machine::DosStream::Mode::Write) != 0) return false;
+        written = write(out);
+        if (out.flush() != 0) written = false;
+        if (written && !dos.commit(out.handle()).ok()) written = false;
+        if (out.close() != 0) written = false;
+    }
+    if (!written) {
+        dos.delete_file(temporary);
+        return false;
+    }
+    const std::string backup_file = backup_name(name);
+    uint32_t old_size = 0, backup_size = 0;
+    // Saving a .BAK file itself: the backup would be the file.
+    bool make = exists(dos, name, old_size) && old_size >= kBackupThresholdBytes && !same_letters(backup_file, name) &&
+                (backup == Backup::Make || !exists(dos, backup_file, backup_size));
+    bool backed_up = make && dos.replace_file(name, backup_file).ok();
+    if (!dos.replace_file(temporary, name).ok()) {
+        if (backed_up) dos.rename(backup_file, name);
+        dos.delete_file(temporary);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace lyn::progfile

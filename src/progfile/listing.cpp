@@ -108,19 +108,17 @@ void for_each_display_line(Program& p, uint16_t first, uint16_t end,
 
 bool write_listing(Program& p, std::string_view typed_name, uint16_t first, uint16_t end) {
     std::string name = prepare_file_name(typed_name, kListingExtension);
-    machine::Dos& dos = p.machine.dos();
-    make_backup(dos, name);
-    machine::DosStream out(dos);
-    if (out.open(name, machine::DosStream::Mode::Write) != 0) return false;
-    uint16_t error = 0;
-    for_each_display_line(p, first, end, [&](const DisplayLine& d) {
-        error = out.write(d.text.data(), d.text.size());
-        if (!error) error = out.write("\r\n", 2);
+    bool written = write_replacing(p.machine.dos(), name, Backup::Make, [&](machine::DosStream& out) {
+        uint16_t error = 0;
+        for_each_display_line(p, first, end, [&](const DisplayLine& d) {
+            error = out.write(d.text.data(), d.text.size());
+            if (!error) error = out.write("\r\n", 2);
+            return error == 0;
+        });
         return error == 0;
     });
-    uint16_t closed = out.close();
     p.store.locate(p.store.current_line());
-    return error == 0 && closed == 0;
+    return written;
 }
 
 int prepare_merge_line(std::string_view raw, char* out) {

@@ -107,6 +107,7 @@ int expand_line(const uint8_t* packed, int packed_bytes, int depth, int line_cla
             int kind = b - kFirstNameByte;
             uint16_t reference = static_cast<uint16_t>(packed[i] | (packed[i + 1] << 8));
             i += 2;
+            if (static_cast<size_t>(kind) >= kReferenceShift.size()) continue;  // a damaged file: no such kind
             std::string_view name = names.name ? names.name(kind, static_cast<uint16_t>(reference >> kReferenceShift[static_cast<size_t>(kind)])) : std::string_view{};
             w.put(name);
             if (kind < 12) {

@@ -129,10 +129,17 @@ void list_statement(Program& p, std::optional<std::string_view> name, const Prin
     }
     std::string target = is_printer_device(*name) ? std::string(name->substr(0, 4))
                                                   : prepare_file_name(*name, kListingExtension);
-    if (!is_printer_device(*name)) make_backup(p.machine.dos(), target);
+    auto list_to = [&](machine::DosStream& file) {
+        list_lines(p, [&](const char* b, size_t n) { return file.write(b, n) == 0; }, break_requested);
+        return file.error() == 0;
+    };
+    if (!is_printer_device(*name)) {
+        write_replacing(p.machine.dos(), target, Backup::Make, list_to);
+        return;
+    }
     machine::DosStream file(p.machine.dos());
     if (file.open(target, machine::DosStream::Mode::Write) != 0) return;
-    list_lines(p, [&](const char* b, size_t n) { return file.write(b, n) == 0; }, break_requested);
+    list_to(file);
     file.close();
 }
 

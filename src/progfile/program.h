@@ -48,6 +48,9 @@ struct Program {
     // run-time error (out of memory) leaves the load, which has by then closed
     // the file and cleared the program. The editor's error handler resets it.
     bool loading = false;
+    // The last load of a program file found it damaged: that file is not the program
+    // in memory, and its backup may be the only good copy, which a save keeps.
+    bool failed_load = false;
     // Counts the clears (every load, NEW): the editor sees that a run replaced the program (CHAIN).
     uint32_t clears = 0;
 

@@ -282,10 +282,14 @@ LoadStatus load_program(Program& p, std::string_view typed_name) {
     FileReader r(in);
     uint8_t header[kHeaderBytes] = {};
     size_t got = in.read(header, kHeaderBytes);
-    if (!is_program_file_header(header, got)) return LoadStatus::not_a_program;
+    if (!is_program_file_header(header, got)) {
+        p.failed_load = true;
+        return LoadStatus::not_a_program;
+    }
 
     p.run_only = (header[0] & kRunOnlyBit) != 0;
     p.loading = true;
+    p.failed_load = true;  // until the whole file is read, however the load ends
     LoadStatus status = LoadStatus::loaded;
     {
         ClearUnlessLoaded guard(p, in);
@@ -298,6 +302,7 @@ LoadStatus load_program(Program& p, std::string_view typed_name) {
             status = LoadStatus::damaged;
         }
     }
+    p.failed_load = status != LoadStatus::loaded;
     if (status != LoadStatus::loaded) return status;
     in.close();
     p.store.recount_lines();

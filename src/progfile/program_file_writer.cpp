@@ -109,12 +109,7 @@ void write_block(FileWriter& w, Program& p, int b, bool run_only) {
     w.bytes(entries.data(), entries.size());
 }
 
-bool save(Program& p, std::string_view typed_name, bool run_only) {
-    std::string name = prepare_file_name(typed_name, kProgramExtension);
-    machine::Dos& dos = p.machine.dos();
-    make_backup(dos, name);
-    machine::DosStream out(dos);
-    if (out.open(name, machine::DosStream::Mode::Write) != 0) return false;
+void write_program(Program& p, machine::DosStream& out, bool run_only) {
     FileWriter w(out);
     uint8_t header[kHeaderBytes];
     for (size_t i = 0; i < kHeaderBytes; ++i) header[i] = kHeader[i];
@@ -150,8 +145,17 @@ bool save(Program& p, std::string_view typed_name, bool run_only) {
         write_block(w, p, b, run_only);
     }
     w.tag('E', 'P');
-    uint16_t closed = out.close();
-    return w.error() == 0 && closed == 0;
+}
+
+bool save(Program& p, std::string_view typed_name, bool run_only) {
+    std::string name = prepare_file_name(typed_name, kProgramExtension);
+    Backup backup = p.failed_load ? Backup::Keep : Backup::Make;
+    bool saved = write_replacing(p.machine.dos(), name, backup, [&](machine::DosStream& out) {
+        write_program(p, out, run_only);
+        return out.error() == 0;
+    });
+    if (saved) p.failed_load = false;
+    return saved;
 }
 
 }  // namespace

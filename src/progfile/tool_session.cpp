@@ -83,9 +83,15 @@ bool ToolSession::put_file(const std::string& dos_name, const void* bytes, size_
 
 bool ToolSession::copy_out(const std::string& dos_name, const std::string& host_path, std::string* why) {
     if (m_root.empty()) return false;
+    // Copied beside the target first and renamed over it: the old file stays whole
+    // until the new one is.
     std::error_code ec;
-    fs::copy_file(fs::path(m_root) / dos_name, host_path, fs::copy_options::overwrite_existing, ec);
+    const fs::path partial = host_path + ".lyn-partial";
+    fs::copy_file(fs::path(m_root) / dos_name, partial, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(partial, host_path, ec);
     if (ec && why) *why = ec.message();
+    std::error_code ignored;
+    if (ec) fs::remove(partial, ignored);
     return !ec;
 }
 

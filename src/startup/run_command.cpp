@@ -30,6 +30,7 @@
 #include "startup/host_files.h"
 #include "startup/program_entry.h"
 #include "startup/program_run.h"
+#include "startup/run_signals.h"
 #include "startup/system.h"
 #include "startup/tool_input.h"
 #include "tokenizer/names_table.h"
@@ -146,6 +147,9 @@ int run_command(const CommandLine& cl) {
         return 2;
     }
     const std::string& file = cl.mode_args[0];
+    // Only a batch run: in a terminal the break key is a key, not a signal.
+    std::optional<RunSignals> signals;
+    if (host::resolve_host_kind(chosen_host(cl.host)) == host::HostKind::Headless) signals.emplace();
     machine::MachineConfig config = machine_config_for(cl);
     for (size_t k = 1; k < cl.mode_args.size(); ++k) config.command_tail += " " + cl.mode_args[k];
     host::HostOptions host_options;

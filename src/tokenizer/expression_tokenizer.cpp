@@ -312,6 +312,19 @@ int LineTokenizer::index_list() {
 }
 
 void LineTokenizer::address() {
+    // An address is an expression first: "(2) + 0" opens with a parenthesis but is
+    // no parenthesised segment:offset pair.
+    Cursors start = save();
+    try {
+        integer_expression();
+        if (match_char(':')) {
+            integer_expression();
+            emit(155);
+        }
+        return;
+    } catch (const SyntaxError&) {
+        restore(start);
+    }
     int open = 0;
     while (match_char('(')) ++open;
     integer_expression();

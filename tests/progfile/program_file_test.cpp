@@ -286,3 +286,26 @@ TEST_F(ProgramFile, SaveFailsWhenTheFileCannotBeCreated) {
 }
 
 }  // namespace
+
+// After a load that found the file damaged, the backup may be the only good copy:
+// the save replaces the damaged file and keeps the backup.
+TEST_F(ProgramFile, SaveAfterAFailedLoadKeepsTheBackup) {
+    build({"a% = 1", "b% = 2"});
+    ASSERT_TRUE(save_program(*program, "PROG"));
+    const std::string good = get("PROG.LYN");
+    put("PROG.BAK", good);
+    put("PROG.LYN", good.substr(0, good.size() / 2));
+    try {
+        EXPECT_NE(load_program(*program, "PROG"), LoadStatus::loaded);
+    } catch (const LoadRestart&) {
+    }
+    ASSERT_TRUE(save_program(*program, "PROG"));
+    EXPECT_EQ(get("PROG.BAK"), good);
+    EXPECT_FALSE(exists("PROG.$$$"));
+    // A good load makes saves back up again.
+    build({"c% = 3"});
+    ASSERT_EQ(load_program(*program, "PROG"), LoadStatus::loaded);
+    put("PROG.LYN", std::string(200, 'x'));
+    ASSERT_TRUE(save_program(*program, "PROG"));
+    EXPECT_EQ(get("PROG.BAK"), std::string(200, 'x'));
+}

@@ -41,6 +41,7 @@ constexpr ErrorMessage kErrorMessages[] = {
     {  -33, "Math argument"},
     {  -34, "Range Error"},
     {  -35, "File exists"},
+    {  -39, "Insufficient disk space"},
     {  -99, "Share missing"},
     {  -98, "Lock violation"},
     {  -97, "Sharing buffer exceeded"},

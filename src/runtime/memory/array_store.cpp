@@ -25,6 +25,43 @@ uint32_t array_element_count(machine::AddressSpace& mem, FarPtr descriptor) {
     return count;
 }
 
+namespace {
+// A block that holds `bytes` bytes from its start and stays inside the address space.
+bool block_holds(machine::Machine& machine, uint16_t segment, uint32_t bytes) {
+    if (segment == 0) return false;
+    uint32_t paragraphs = machine.dos().block_size(segment);
+    return uint64_t{paragraphs} * 16 >= bytes &&
+           (uint32_t{segment} << 4) + uint64_t{bytes} <= machine::AddressSpace::kSize;
+}
+}  // namespace
+
+void check_array_data(machine::Machine& machine, FarPtr descriptor, ElementType type) {
+    auto& mem = machine.memory();
+    const uint8_t* d = mem.raw(descriptor);
+    uint8_t dimensions = d[ad::kDimensions];
+    if (dimensions == 0) return;
+    if (dimensions > ad::kMaxDimensions) raise_error(err::address_wrong);
+    uint64_t count = load32(d + ad::kSizes);
+    if (dimensions > 1) {
+        count = 1;
+        for (int i = 0; i < dimensions; ++i) count *= load16(d + ad::kSizes + 2 * i);
+    }
+    uint64_t bytes = type == ElementType::Boolean ? (count + 7) / 8 : count << kElementShift[static_cast<int>(type)];
+    uint16_t segment = load16(d + ad::data_segment_offset(dimensions));
+    uint8_t pieces = d[ad::kDataSegments];
+    if (pieces == 0) {
+        if (bytes >= 0x10000 || !block_holds(machine, segment, static_cast<uint32_t>(bytes)))
+            raise_error(err::address_wrong);
+        return;
+    }
+    if ((bytes >> 16) + 1 != pieces || !block_holds(machine, segment, 2u * pieces)) raise_error(err::address_wrong);
+    for (int i = 0; i < pieces; ++i) {
+        uint32_t piece_bytes = i + 1 < pieces ? 0x10000u : static_cast<uint32_t>(bytes & 0xFFFF);
+        uint16_t piece = mem.read16((uint32_t{segment} << 4) + 2u * static_cast<uint32_t>(i));
+        if (!block_holds(machine, piece, piece_bytes)) raise_error(err::address_wrong);
+    }
+}
+
 ArrayStore::ArrayStore(machine::Machine& machine, StringStore& strings)
     : m_machine(machine), m_memory(machine.memory()), m_strings(strings) {}
 
@@ -73,13 +110,15 @@ void ArrayStore::fill(uint16_t segment, uint32_t bytes, ElementType type, uint32
     for (uint32_t i = 0; i < elements; ++i) store_far(p + 4 * i, empty);
 }
 
-void ArrayStore::fail(FarPtr descriptor, const uint16_t* segments, int allocated, uint16_t table) {
+void ArrayStore::fail(FarPtr descriptor, const uint16_t* segments, int allocated, uint16_t table,
+                      uint16_t dos_error) {
     for (int i = 0; i < allocated; ++i) m_machine.dos().release(segments[i]);
     if (table != 0) m_machine.dos().release(table);
     uint8_t* d = m_memory.raw(descriptor);
     d[ad::kDimensions] = 0;
     d[ad::kDataSegments] = 0;
-    raise_error(err::out_of_memory);
+    // A damaged MCB chain is DOS's error 7; any other refusal is a shortage.
+    raise_error(dos_error == machine::dos_error::kArenaTrashed ? err::memory_blocks_destroyed : err::out_of_memory);
 }
 
 void ArrayStore::allocate_data(FarPtr descriptor, ElementType type, uint32_t count) {
@@ -92,22 +131,22 @@ void ArrayStore::allocate_data(FarPtr descriptor, ElementType type, uint32_t cou
     d[ad::kDataSegments] = 0;
     if (bytes < 0x10000) {
         auto block = dos.allocate(paragraphs_for(static_cast<uint32_t>(bytes)));
-        if (!block.ok()) fail(descriptor, nullptr, 0, 0);
+        if (!block.ok()) fail(descriptor, nullptr, 0, 0, block.error);
         fill(block.value, uint32_t{paragraphs_for(static_cast<uint32_t>(bytes))} << 4, type, count);
         store16(d + segment_at, block.value);
         return;
     }
-    if (bytes > kMaxLargeBytes) fail(descriptor, nullptr, 0, 0);
+    if (bytes > kMaxLargeBytes) fail(descriptor, nullptr, 0, 0, 0);
     int full = static_cast<int>(bytes >> 16);
     auto last_bytes = static_cast<uint16_t>(bytes);
     int pieces = full + 1;
     auto table = dos.allocate(paragraphs_for(static_cast<uint32_t>(pieces) * 2));
-    if (!table.ok()) fail(descriptor, nullptr, 0, 0);
+    if (!table.ok()) fail(descriptor, nullptr, 0, 0, table.error);
     uint16_t segments[255];
     for (int i = 0; i < pieces; ++i) {
         uint16_t paragraphs = i < full ? ad::kPieceParagraphs : paragraphs_for(last_bytes);
         auto piece = dos.allocate(paragraphs);
-        if (!piece.ok()) fail(descriptor, segments, i, table.value);
+        if (!piece.ok()) fail(descriptor, segments, i, table.value, piece.error);
         segments[i] = piece.value;
     }
     uint32_t per_piece = 0x10000u >> kElementShift[static_cast<int>(type)];
@@ -124,6 +163,7 @@ void ArrayStore::allocate_data(FarPtr descriptor, ElementType type, uint32_t cou
 void ArrayStore::erase(FarPtr descriptor, ElementType type) {
     uint8_t* d = m_memory.raw(descriptor);
     if (d[ad::kDimensions] == 0) return;
+    check_array_data(m_machine, descriptor, type);
     auto& dos = m_machine.dos();
     uint32_t count = array_element_count(m_memory, descriptor);
     if (type == ElementType::String) {

@@ -79,6 +79,11 @@ inline FarPtr element_address(machine::AddressSpace& mem, FarPtr descriptor, uin
     return {static_cast<uint16_t>(byte), piece};
 }
 
+// The data of a dimensioned array, as its descriptor describes it, lies in the DOS
+// blocks it names; a descriptor changed by a POKE raises -9 "Address wrong"
+// before any routine walks the elements.
+void check_array_data(machine::Machine& machine, FarPtr descriptor, ElementType type);
+
 class ArrayStore {
 public:
     ArrayStore(machine::Machine& machine, StringStore& strings);
@@ -95,7 +100,8 @@ public:
 
 private:
     void allocate_data(FarPtr descriptor, ElementType type, uint32_t count);
-    [[noreturn]] void fail(FarPtr descriptor, const uint16_t* segments, int allocated, uint16_t table);
+    [[noreturn]] void fail(FarPtr descriptor, const uint16_t* segments, int allocated, uint16_t table,
+                           uint16_t dos_error);
     void fill(uint16_t segment, uint32_t bytes, ElementType type, uint32_t elements);
 
     machine::Machine& m_machine;

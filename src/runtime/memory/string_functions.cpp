@@ -20,7 +20,7 @@ namespace {
 FarPtr substring(StringStore& store, FarPtr a, uint32_t start, uint32_t length) {
     if (start == 0 && length == store.length(a)) return a;
     FarPtr result = store.allocate_temporary(static_cast<uint16_t>(length));
-    if (length) std::memcpy(store.chars(result), store.value(a).chars + start, length);
+    if (length) std::memmove(store.chars(result), store.value(a).chars + start, length);
     store.release_temporary(a);
     return result;
 }
@@ -84,7 +84,7 @@ void translate(StringStore& store, FarPtr a, const uint8_t* table) {
 
 FarPtr make_temporary(StringStore& store, const uint8_t* chars, uint16_t length) {
     FarPtr result = store.allocate_temporary(length);
-    if (length) std::memcpy(store.chars(result), chars, length);
+    if (length) std::memmove(store.chars(result), chars, length);
     return result;
 }
 
@@ -92,7 +92,7 @@ FarPtr copy_to_temporary(StringStore& store, FarPtr value) {
     if (store.is_temporary(value)) return value;
     uint16_t length = store.length(value);
     FarPtr result = store.allocate_temporary(length);
-    if (length) std::memcpy(store.chars(result), store.value(value).chars, length);
+    if (length) std::memmove(store.chars(result), store.value(value).chars, length);
     return result;
 }
 
@@ -120,8 +120,8 @@ FarPtr concatenate(StringStore& store, FarPtr a, FarPtr b) {
     check_length(uint32_t{la} + lb);
     FarPtr result = store.allocate_temporary(static_cast<uint16_t>(la + lb));
     uint8_t* out = store.chars(result);
-    std::memcpy(out, store.value(a).chars, la);
-    std::memcpy(out + la, store.value(b).chars, lb);
+    std::memmove(out, store.value(a).chars, la);
+    std::memmove(out + la, store.value(b).chars, lb);
     store.release_temporary(a);
     store.release_temporary(b);
     return result;

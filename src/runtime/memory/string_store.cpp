@@ -1,6 +1,7 @@
 // String store: block placement, temporaries and the compacting collector.
 #include "runtime/memory/string_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,7 +56,9 @@ uint8_t* StringStore::block_pointer(FarPtr block) {
     return p;
 }
 
-int StringStore::arena_count() const { return load16(m_globals_raw + kArenaCount); }
+// The table lives in the data segment, where a POKE can reach it: a count past
+// the table is read as a full table.
+int StringStore::arena_count() const { return std::min<int>(load16(m_globals_raw + kArenaCount), kMaxArenas); }
 void StringStore::set_arena_count(int count) {
     store16(m_globals_raw + kArenaCount, static_cast<uint16_t>(count));
 }
@@ -200,7 +203,7 @@ void StringStore::assign(FarPtr owner, const uint8_t* chars, uint16_t length) {
         chars = m_scratch.data();
     }
     allocate_for_owner(owner, length);
-    if (length != 0) std::memcpy(this->chars(owner), chars, length);
+    if (length != 0) std::memmove(this->chars(owner), chars, length);
 }
 
 bool StringStore::append_in_place(FarPtr owner, FarPtr added) {
@@ -309,7 +312,7 @@ uint16_t StringStore::merge_into(int target, uint16_t used, int source) {
         uint16_t size = block_bytes(load16(p + kLength));
         if (at + size > from.used) break;
         if (load16(p + kOwnerSegment) != 0 && uint32_t{used} + size < kArenaBytes) {
-            std::memcpy(to + used, p, size);
+            std::memmove(to + used, p, size);
             FarPtr owner = load_far(p + kOwnerOffset);
             if (owner.linear() + 4 <= AddressSpace::kSize)
                 store_far(raw(owner.linear()), {used, target_segment});
@@ -322,6 +325,7 @@ uint16_t StringStore::merge_into(int target, uint16_t used, int source) {
 }
 
 void StringStore::compact(uint16_t size_needed) {
+    if (load16(m_globals_raw + kArenaCount) > kMaxArenas) raise_error(err::memory_blocks_destroyed);
     int count = arena_count();
     if (count > 0) {
         set_arena(count - 1, {current_segment(), free_offset()});
@@ -349,7 +353,8 @@ void StringStore::compact(uint16_t size_needed) {
     }
     if (count == kMaxArenas) raise_error(err::out_of_memory);
     auto result = m_machine.dos().allocate(kArenaParagraphs);
-    if (!result.ok()) raise_error(err::out_of_memory);
+    if (!result.ok())
+        raise_error(result.error == machine::dos_error::kArenaTrashed ? err::memory_blocks_destroyed : err::out_of_memory);
     set_arena(count, {result.value, 0});
     set_arena_count(count + 1);
     set_current(result.value, 0);

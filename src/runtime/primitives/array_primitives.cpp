@@ -189,9 +189,15 @@ void prim_store_elem_n(Run& r) {
     store_element(r, Type, e, value);
 }
 
+// ARRPTR and VARPTR convert the reference to a number: that number is the far
+// address alone, a 32-bit value, without the bit or type of the high half.
+bool reference_is_converted(Run& r) {
+    return load16(r.ip) == translator::primitive_address(tok::int_to_real);
+}
+
 void push_reference(Run& r, Element e) {
     push_far(r, e.at);
-    store32(r.sp + 4, e.bit);
+    if (!reference_is_converted(r)) store32(r.sp + 4, e.bit);
 }
 template <int Type>
 void prim_ref_elem(Run& r) { push_reference(r, pop_element_1(r, Type)); }
@@ -229,7 +235,12 @@ void prim_option_base(Run& r) { r.option_base = pop_int(r) != 0 ? 1 : 0; }
 
 template <int Type>
 void prim_whole_array(Run& r) {
-    push_far(r, descriptor_far(r, Type, operand(r)));
+    FarPtr descriptor = descriptor_far(r, Type, operand(r));
+    push_far(r, descriptor);
+    if (reference_is_converted(r)) return;
+    // Every routine that takes a whole array walks its data: a damaged
+    // descriptor stops here.
+    mem::check_array_data(r.machine, descriptor, kTypes[Type]);
     store32(r.sp + 4, Type);
 }
 

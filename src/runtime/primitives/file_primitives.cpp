@@ -54,7 +54,8 @@ void prim_close_all(Run& r) { fio::file_channels(r).close_all(); }
 void prim_seek(Run& r) { fio::file_seek(r, current_channel(r), pop_int(r), false); }
 void prim_relseek(Run& r) { fio::file_seek(r, current_channel(r), pop_int(r), true); }
 void prim_loc(Run& r) { set_top_int(r, fio::file_loc(r, top_int(r))); }
-void prim_lof(Run& r) { set_top_int(r, fio::file_lof(r, top_int(r))); }
+// A file's length is a 32-bit unsigned size: the entry holds it whole.
+void prim_lof(Run& r) { store_wide(r.sp, static_cast<uint32_t>(fio::file_lof(r, top_int(r)))); }
 void prim_eof(Run& r) { set_top_int(r, fio::file_eof(r, top_int(r))); }
 void prim_file_handle(Run& r) {
     int32_t n = top_int(r);

@@ -239,11 +239,29 @@ void wait_ticks(Run& r, int32_t ticks) {
     }
 }
 
+// A break that ended a wait (PAUSE, DELAY, SHELL) stops the program on the
+// waiting line, not on the next one, unless an ON BREAK handler or BREAK OFF
+// leaves it to the next line start.
+void stop_on_waiting_line(Run& r) {
+    if (r.hooks.break_requested && *r.hooks.break_requested) {
+        *r.hooks.break_requested = false;
+        r.set_flag(Run::kFlagBreak);
+    }
+    if (!(r.flags & Run::kFlagBreak)) return;
+    const FarPtr handler = r.events[Run::kBreakEvent];
+    if (handler.segment != 0 || handler.offset == 1) return;
+    r.clear_flag(Run::kFlagBreak);
+    if (!r.hooks.ask_stop || r.hooks.ask_stop()) raise_error(err::stopped);
+}
+
 // A count of ticks is a signed 16-bit number; below 0 waits as 0 does.
 int32_t tick_count(int32_t n) { return std::max<int16_t>(static_cast<int16_t>(n), 0); }
 
 // PAUSE n and DELAY x (already turned into ticks): n + 1 tick changes.
-void prim_pause(Run& r) { wait_ticks(r, tick_count(pop_int(r)) + 1); }
+void prim_pause(Run& r) {
+    wait_ticks(r, tick_count(pop_int(r)) + 1);
+    stop_on_waiting_line(r);
+}
 
 // SOUND f, t: a square wave on timer channel 2 through the speaker gate.
 void prim_sound(Run& r) {
@@ -299,6 +317,7 @@ void prim_shell(Run& r) {
     io.screen.update_cursor();
     io.output = output;
     io.channel = channel;
+    stop_on_waiting_line(r);
     push_int(r, status);
 }
 
