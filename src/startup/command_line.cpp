@@ -223,6 +223,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
                                const std::string& settings_name) {
     CommandLine cl;
     apply_settings(cl, settings, settings_name);
+    cl.settings_args = cl.machine_args.size();
     cl.program_path = argc > 0 ? argv[0] : "lyn";
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -263,15 +264,15 @@ void prepare_record_or_replay(CommandLine& cl) {
         return;
     }
     if (cl.replay_file.empty()) return;
+    // The settings file gives way to the recorded settings, as the command line would.
+    if (cl.machine_args.size() > cl.settings_args || cl.has_keys)
+        throw CommandLineError{"--replay takes the session from the recording: give only --host, --screen and --screenshot beside it"};
     machine::SessionRecording rec;
     try {
         rec = machine::read_recording(cl.replay_file);
     } catch (const machine::RecordingError& e) {
         throw CommandLineError{e.what()};
     }
-    // The settings file gives way to the recorded settings, as the command line would.
-    if (cl.mode != Mode::Ide || !cl.program_args.empty() || cl.has_keys)
-        throw CommandLineError{"--replay takes the session from the recording: give only --host, --screen and --screenshot beside it"};
     std::vector<const char*> argv{cl.program_path.c_str()};
     for (const auto& arg : rec.args) argv.push_back(arg.c_str());
     CommandLine replay;

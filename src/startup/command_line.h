@@ -50,6 +50,7 @@ struct CommandLine {
     // The settings and arguments that shape the session (all but the host,
     // the keys, the dumps and record/replay), as a recording keeps them.
     std::vector<std::string> machine_args;
+    size_t settings_args = 0;  // how many of them the settings file gave
     // A replay: the recorded events, and the clock both start from.
     std::vector<machine::RecordedEvent> replay_events;
     // A recording: the program file the session starts with.

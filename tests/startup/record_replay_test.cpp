@@ -116,8 +116,11 @@ TEST_F(RecordReplay, ADamagedRecordingIsRefusedWithItsLine) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("version 7 is not known"), std::string::npos) << r.out;
     // The session comes from the recording alone.
-    r = lyn("UTC0", "--replay=new.rec prog.lst");
-    EXPECT_EQ(r.status, 2);
+    for (const char* beside : {"prog.lst", "--adapter=cga", "--keys=x", "--run prog.lst"}) {
+        r = lyn("UTC0", std::string("--replay=bad.rec ") + beside);
+        EXPECT_EQ(r.status, 2) << beside;
+        EXPECT_NE(r.out.find("--replay takes the session from the recording"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace
