@@ -148,6 +148,7 @@ bool ScreenEditor::save_program(const std::string& name) {
     status_file_name();
     if (progfile::save_program(m_program, m_system.current_program_name)) {
         m_store.changed = false;
+        journal_saved();
         return true;
     }
     status_text("Save Failure !!!");
@@ -159,6 +160,7 @@ bool ScreenEditor::save_program(const std::string& name) {
 void ScreenEditor::take_replaced_program() {
     m_clears_before_run = m_program.clears;
     m_store.changed = false;
+    restart_journal();
     m_top = 0;
     m_store.locate(0);
     show_line(0);
@@ -169,10 +171,13 @@ void ScreenEditor::load_program(const std::string& name) {
     status_file_name();
     const progfile::LoadStatus status = progfile::load_program(m_program, m_system.current_program_name);
     if (status != progfile::LoadStatus::loaded) {
+        restart_journal();
         status_text(progfile::load_status_message(status));
         return;
     }
     m_store.changed = false;
+    // At the start the offer comes once the command line is done.
+    if (m_journal_checked) offer_recovery();
     if (m_program.run_only) {
         run();
         startup::exit_routine(m_system, 0);
@@ -214,15 +219,23 @@ void ScreenEditor::print_lines(uint16_t first, uint16_t end) {
 
 void ScreenEditor::new_program() {
     if (gui::alert(m_system, 1, "Kill Program ?", 1, kYesNo) != 1) return;
+    m_journal.clear();
     m_store.changed = false;
     m_store.block_start = m_store.block_end = kUnsetLine;
     m_store.marks.fill(kUnsetLine);
     m_system.current_program_name = m_system.config.default_program_name;
     m_program.clear();
+    restart_journal();
     m_top = 0;
     m_line[0] = 0;
     m_line_changed = false;
     throw progfile::LoadRestart{};
+}
+
+// A quit the user chose leaves no journal behind.
+void ScreenEditor::leave_system() {
+    m_journal.clear();
+    startup::exit_routine(m_system, 0);
 }
 
 void ScreenEditor::quit() {
@@ -231,14 +244,13 @@ void ScreenEditor::quit() {
         case 1:
             save_program(m_system.current_program_name);
             if (m_store.changed) return;
-            startup::exit_routine(m_system, 0);
-        case 2: startup::exit_routine(m_system, 0);
+            leave_system();
+        case 2: leave_system();
         case 3: return;
         default: break;
         }
     }
-    if (gui::alert(m_system, 1, "Quit LYN-BASIC ?", m_store.changed ? 2 : 1, kYesNo) == 1)
-        startup::exit_routine(m_system, 0);
+    if (gui::alert(m_system, 1, "Quit LYN-BASIC ?", m_store.changed ? 2 : 1, kYesNo) == 1) leave_system();
 }
 
 // ---- translation and runs ----

@@ -51,6 +51,7 @@ ScreenEditor::ScreenEditor(startup::System& system)
     m_table.set_new_name_question([this](std::string_view text) {
         return gui::alert(m_system, 2, text, 1, "_Ok|_Error") == 1;
     });
+    if (system.keep_journal) m_store.on_line_change = [this](LineChange change, uint16_t line) { journal_change(change, line); };
 }
 
 ScreenEditor::~ScreenEditor() {
@@ -128,6 +129,12 @@ void ScreenEditor::main_entry() {
     init_screen();
     redraw_window();
     take_command_line();
+    if (!m_journal_checked) {
+        m_journal_checked = true;
+        // A named listing starts a new program; the journal of an unnamed one is not its own.
+        if (m_listing_start) restart_journal();
+        else offer_recovery();
+    }
     if (m_error != 0) place_error_line();
     // The error has been shown; a later restart (New, a damaged file) does not show it again.
     m_error = 0;
@@ -180,6 +187,7 @@ void ScreenEditor::take_command_line() {
         // Nothing to load: say so rather than open an empty program without a word.
         status_text("File not found: " + (named_listing ? listing_name : program_name));
     } else {
+        m_listing_start = true;
         merge_file(listing_name);
         m_system.current_program_name = m_system.config.default_program_name;
         status_file_name();

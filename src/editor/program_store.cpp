@@ -352,6 +352,7 @@ void ProgramStore::store_line(const StoredLine& line) {
     changed = true;
     translated = false;
     locate(m_current_line);
+    if (on_line_change) on_line_change(LineChange::stored, m_current_line);
 }
 
 void ProgramStore::insert_empty_line() {
@@ -366,6 +367,7 @@ void ProgramStore::insert_empty_line() {
     changed = true;
     translated = false;
     locate(m_current_line);
+    if (on_line_change) on_line_change(LineChange::inserted, m_current_line);
 }
 
 void ProgramStore::delete_line() {
@@ -382,6 +384,7 @@ void ProgramStore::delete_line() {
     changed = true;
     translated = false;
     locate(m_current_line);
+    if (on_line_change) on_line_change(LineChange::deleted, m_current_line);
 }
 
 void ProgramStore::clear_program() {

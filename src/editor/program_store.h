@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "machine/far_ptr.h"
 
@@ -37,6 +38,9 @@ inline constexpr std::array<uint16_t, kNameKinds> kStorageElementSize = {
     8, 4, 1, 2, 1, 4, 16, 16, 16, 16, 16, 16, 4, 2, 8, 8, 8, 8, 8, 4, 4, 16};
 
 // One line handed to the store: token words (already in stored form) and the packed text.
+// What a line operation did, for the one who keeps a record of them (the edit journal).
+enum class LineChange : uint8_t { stored, inserted, deleted };
+
 struct StoredLine {
     const uint16_t* tokens = nullptr;  // without the line-start token
     uint16_t token_bytes = 0;          // 0 for a line with no tokens
@@ -112,6 +116,9 @@ public:
     // Installs an already built block (file loading); the caller gives its segment and sizes.
     void adopt_block(int block, FarPtr memory, uint16_t capacity_and_flags, uint16_t line_count);
     void recount_lines();
+
+    // Told after every store, insert and delete of a line, with the line's number.
+    std::function<void(LineChange, uint16_t)> on_line_change;
 
 private:
     uint32_t base(int block) const;

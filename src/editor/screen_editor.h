@@ -18,7 +18,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "editor/edit_journal.h"
 #include "editor/editor_keys.h"
 #include "editor/program_store.h"
 #include "gui/dialog_context.h"
@@ -206,6 +208,7 @@ private:
     void pull_down(int which);
     void file_menu_action(int entry);
     void quit();
+    [[noreturn]] void leave_system();
     void new_program();
     void new_program_after_run();
     void after_run(bool program_end, bool discard);
@@ -221,6 +224,18 @@ private:
     void view();
     void direct_mode();
     void toggle_font();
+
+    // ==== the edit journal (edit_recovery.cpp) ====
+    std::string program_host_path();
+    // Every line's text as stored, without the indent.
+    std::vector<std::string> program_lines();
+    void journal_change(LineChange change, uint16_t line);
+    // A new journal for the current program and name; the old file stays.
+    void restart_journal();
+    void journal_saved();
+    // Offers the changes a journal holds that the program lacks; restarts the journal.
+    void offer_recovery();
+    void replay_journal(const journal::Contents& found, const std::vector<std::string>& lines);
 
     startup::System& m_system;
     machine::Machine& m_machine;
@@ -278,6 +293,11 @@ private:
         uint16_t x = 0, y = 0;
     } m_press;
     void take_mouse_presses();
+    // ---- the edit journal ----
+    journal::JournalFile m_journal;
+    bool m_journal_muted = false;    // a rebuild the journal's base already holds
+    bool m_journal_checked = false;  // the start's offer has been made
+    bool m_listing_start = false;    // the command line named a listing
     // ---- find and exchange ----
     std::string m_find;
     std::string m_exchange;

@@ -54,6 +54,7 @@ const char* command_line_help() {
            "  --lsp           serve the language server protocol on stdin and stdout (for editors)\n"
            "  --grammar       print the TextMate grammar of the language (made from the keyword tables)\n"
            "  --no-optimise   do not run the peephole pass on tokenized lines\n"
+           "  --no-journal    the editor keeps no edit journal (in $XDG_STATE_HOME/lyn)\n"
            "  Messages of --check and --run (FILE:LINE: message) count lines from 1;\n"
            "  the editor's status line counts them from 0.\n"
            "Machine and host:\n"
@@ -250,6 +251,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
         if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
         if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
+        if (arg == "--no-journal") { cl.no_journal = true; continue; }
         if (apply_value_option(cl, arg)) continue;
         throw CommandLineError{"unknown option " + arg + " (see --help)"};
     }

@@ -38,6 +38,7 @@ struct CommandLine {
     bool optimised = false;    // --optimised (with --tokens)
     bool token_names = false;  // --names (with --tokens)
     bool no_optimise = false;  // --no-optimise
+    bool no_journal = false;   // --no-journal
 
     // The system's own arguments, as DOS would pass them: FILE, +FILE or + FILE.
     std::vector<std::string> program_args;

@@ -162,6 +162,7 @@ int run_ide(const CommandLine& cl) {
         machine.start_ticks();
         System system(machine);
         system.config_file = cl.config_file;
+        system.keep_journal = !cl.no_journal;
         system.program_host_dir = program_host_dir(cl);
         system.args.push_back(machine.config().program_path);
         system.args.insert(system.args.end(), cl.program_args.begin(), cl.program_args.end());

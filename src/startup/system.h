@@ -53,6 +53,7 @@ struct System {
     std::string config_file;         // host path (--config); empty: search through DOS
     std::string program_host_dir;    // the executable's host directory when outside drive C
     std::vector<std::string> args;   // the process arguments; args[0] the program's own path
+    bool keep_journal = false;       // the editor's edit journal (the IDE, unless --no-journal)
     // Called by the exit routine before it resets the screen, so that the last
     // picture the user saw can still be dumped.
     std::function<void()> before_screen_restore;
