@@ -287,6 +287,9 @@ void prepare_record_or_replay(CommandLine& cl) {
     replay.screen_file = cl.screen_file;
     replay.screenshot_file = cl.screenshot_file;
     replay.replay_file = cl.replay_file;
+    // The user's edit journal is no part of the replay: it neither offers
+    // recovery nor takes the replayed typing for the user's own.
+    replay.no_journal = true;
     // The keys come from the recording; the host gives none of its own.
     replay.keys.clear();
     replay.has_keys = true;

@@ -48,9 +48,11 @@ protected:
         m_dir = pattern;
     }
     void TearDown() override { fs::remove_all(m_dir); }
-    // lyn in the test's folder, with the host's clock in the given time zone.
+    // lyn in the test's folder, with the host's clock in the given time zone
+    // and an edit journal of its own.
     Result lyn(const std::string& tz, const std::string& args) {
-        return run("cd '" + m_dir.string() + "' && TZ=" + tz + " '" + LYN_BINARY + "' --host=headless " + args);
+        return run("cd '" + m_dir.string() + "' && TZ=" + tz + " XDG_STATE_HOME='" + (m_dir / "state").string() + "' '" +
+                   LYN_BINARY + "' --host=headless " + args);
     }
     fs::path m_dir;
 };
