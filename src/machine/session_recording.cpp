@@ -151,8 +151,8 @@ bool parse_start(std::string_view text, int64_t& ms) {
     if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%n", &year, &month, &day, &hour, &minute, &second, &milli,
                     &used) != 7 || static_cast<size_t>(used) != s.size())
         return false;
-    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 59 || milli < 0)
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59 || milli < 0)
         return false;
     std::tm tm{};
     tm.tm_year = year - 1900;
@@ -270,7 +270,7 @@ RecordingWriter::RecordingWriter(const std::string& path, int64_t start_ms, cons
             head += "\n";
         }
     }
-    if (std::fputs(head.c_str(), m_file) < 0 || std::fflush(m_file) != 0) m_failed = true;
+    if (std::fwrite(head.data(), 1, head.size(), m_file) != head.size() || std::fflush(m_file) != 0) m_failed = true;
 }
 
 RecordingWriter::~RecordingWriter() {
