@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 #include "translator/translator.h"
 
 using namespace lyn;
@@ -15,18 +15,18 @@ namespace tok = tokens::tok;
 namespace {
 
 struct Builder {
-    editor::ProgramStore& store;
+    lyn::program::ProgramStore& store;
     std::vector<uint16_t> words;
 
     Builder& t(uint16_t token, std::initializer_list<uint16_t> ops = {}) {
-        words.push_back(translator::primitive_address(token));
+        words.push_back(lyn::program::primitive_address(token));
         words.insert(words.end(), ops);
         return *this;
     }
     void line(bool head = false) {
         store.locate(store.total_lines());
         static const uint8_t text[] = "line";
-        editor::StoredLine s;
+        lyn::program::StoredLine s;
         s.tokens = words.data();
         s.token_bytes = static_cast<uint16_t>(words.size() * 2);
         s.packed = text;
@@ -53,7 +53,7 @@ void body(Builder& b, uint16_t var) {
 
 void BM_TranslateTenThousandLines(benchmark::State& state) {
     machine::Machine m;
-    editor::ProgramStore store{m};
+    lyn::program::ProgramStore store{m};
     translator::Translator tr{m, store};
     translator::NameCounts counts{};
     for (size_t k = 0; k < 6; ++k) counts[k] = 64;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine_config.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"

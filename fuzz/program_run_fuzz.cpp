@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "machine/machine_config.h"
 #include "machine/machine_stop.h"
@@ -19,7 +19,7 @@
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "startup/entry.h"
 #include "startup/program_run.h"
 #include "startup/system.h"
@@ -37,7 +37,7 @@ void run_listing(lyn::progfile::ToolSession& session, lyn::startup::System& syst
     program.store.locate(program.store.total_lines());
     merge_listing(program, session.source(), "INPUT.LST");
     constexpr uint16_t kStackBytes = startup::kRunStackParagraphs * 16;
-    machine::FarPtr stack = runtime::memory::allocate_block(program.machine, kStackBytes);
+    machine::FarPtr stack = machine::allocate_block(program.machine, kStackBytes);
     if (stack.is_null()) return;
     startup::install_break_handlers(system);
     startup::ProgramRunner runner(program, system.strings, system.arrays, stack.segment, kStackBytes,

@@ -13,6 +13,8 @@
 
 namespace lyn::editor {
 
+using program::kUnsetLine;
+
 namespace menu = gui::editor_menu;
 
 namespace {
@@ -65,7 +67,9 @@ void ScreenEditor::insert_text_line(std::string_view text) {
         m_store.insert_empty_line();
     }
     m_store.locate(at);
-    if (!m_builder.store_text(text)) {
+    try {
+        m_builder.store_text(text);
+    } catch (const tokenizer::SyntaxError&) {
         // The line the copy stopped at is not lost: it waits in the buffer, as if typed.
         show_line(at);
         const size_t n = std::min<size_t>(text.size(), kLineMax);
@@ -74,7 +78,7 @@ void ScreenEditor::insert_text_line(std::string_view text) {
         m_line_changed = true;
         m_syntax_shift = 0;
         redraw_window();
-        throw tokenizer::SyntaxError{};
+        throw;
     }
     m_store.locate(at);
 }

@@ -11,8 +11,11 @@
 #include "gui/alert.h"
 #include "machine/machine.h"
 #include "startup/system.h"
+#include "tokenizer/syntax_error.h"
 
 namespace lyn::editor {
+
+using program::LineChange;
 
 namespace fs = std::filesystem;
 
@@ -167,7 +170,9 @@ void ScreenEditor::replay_journal(const journal::Contents& found, const std::vec
             switch (change.op) {
             case journal::Op::store:
                 // A line the check refuses now is kept as a comment, as a merge keeps it.
-                if (!m_builder.store_text(change.text)) {
+                try {
+                    m_builder.store_text(change.text);
+                } catch (const tokenizer::SyntaxError&) {
                     if (change.line < m_store.total_lines()) m_store.delete_line();
                     m_store.locate(static_cast<uint16_t>(change.line));
                     m_builder.insert_text(change.text);

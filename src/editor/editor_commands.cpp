@@ -21,6 +21,8 @@
 
 namespace lyn::editor {
 
+using program::kUnsetLine;
+
 namespace menu = gui::editor_menu;
 
 namespace {
@@ -253,6 +255,28 @@ void ScreenEditor::quit() {
     if (gui::alert(m_system, 1, "Quit LYN-BASIC ?", m_store.changed ? 2 : 1, kYesNo) == 1) leave_system();
 }
 
+// The recovery file: the program's name with RCV for its extension, a program
+// file that loads by that name. A recovery file from before is replaced
+// first, so that saving makes no backup of it over the program's own.
+void ScreenEditor::keep_work_for_recovery() {
+    // the line being typed, unless storing it could ask about a new name
+    if (!m_check_names && !m_running) {
+        try {
+            commit_line();
+        } catch (...) {
+            // a line that does not store stays out; the rest is kept
+        }
+    }
+    if (!m_store.changed) return;
+    std::string name = m_system.current_program_name;
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of("\\:");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    name += ".RCV";
+    m_machine.dos().delete_file(name);
+    progfile::save_program(m_program, name);
+}
+
 // ---- translation and runs ----
 
 int ScreenEditor::translate() {
@@ -298,7 +322,7 @@ void ScreenEditor::run() {
 // Back from a run: "Program end" when it got there, then the editor's own screen.
 void ScreenEditor::after_run(bool program_end, bool discard) {
     m_running = false;
-    if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
+    if (program_end) m_run->program_end();
     init_screen();
     if (m_program.clears != m_clears_before_run) take_replaced_program();
     redraw_window();

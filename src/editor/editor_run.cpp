@@ -6,22 +6,26 @@
 
 #include "gui/alert.h"
 #include "gui/dialog_input.h"
+#include "gui/graphics_alert.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
 #include "errors/run_error.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/io/channels.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "progfile/program_file.h"
 #include "startup/entry.h"
 #include "startup/program_run.h"
 #include "startup/system.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 #include "translator/translator.h"
 
 namespace lyn::editor {
+
+using program::kNameKinds;
 
 namespace {
 
@@ -34,7 +38,7 @@ EditorRun::EditorRun(const Parts& parts) : m_parts(parts), m_screen(parts.system
 
 EditorRun::~EditorRun() {
     m_runner.reset();
-    if (!m_direct_code.is_null()) runtime::memory::release_block(m_parts.system.machine, m_direct_code);
+    if (!m_direct_code.is_null()) machine::release_block(m_parts.system.machine, m_direct_code);
 }
 
 startup::ProgramRunner& EditorRun::runner() {
@@ -80,6 +84,19 @@ void EditorRun::view() {
     leave_run_screen();
 }
 
+void EditorRun::program_end() {
+    gui::DialogContext context = gui::editor_dialogs(m_parts.system);
+    runtime::graphics::GraphicsState* g = nullptr;
+    if (!m_parts.system.machine.video().is_text_mode() && m_runner) {
+        g = &runtime::graphics::graphics(m_runner->run());
+        if (g->text_mode) g = nullptr;
+    }
+    if (g) gui::graphics_alert(*g, context, 0, "Program end", 1, "Return");
+    else gui::alert(context, 0, "Program end", 1, "Return");
+    // an empty program ends without ever showing the run screen
+    if (m_screen.run_screen_active()) leave_run_screen();
+}
+
 // ---- Run ----
 
 int EditorRun::translate() {
@@ -101,6 +118,8 @@ bool EditorRun::run_program() {
     run.tables.data_head_cell = m_parts.translator.data_chain_head();
     run.bind_storage();
     const startup::ProgramRunResult result = r.run_program();
+    // at its end the program's screen stays for the "Program end" box
+    if (result.end == startup::ProgramRunEnd::Ended && !run.ended_by_edit) return true;
     leave_run_screen();
     switch (result.end) {
     case startup::ProgramRunEnd::Ended: return !run.ended_by_edit;
@@ -173,7 +192,7 @@ std::string EditorRun::read_line() {
 void EditorRun::direct_line(const std::string& line) {
     progfile::Program& p = m_parts.program;
     progfile::TokenizedLine tokens;
-    if (!m_parts.source.tokenize(line, tokens)) {
+    if (!m_parts.source.tokenizes(line, tokens)) {
         print("Syntax error\r\n");
         return;
     }
@@ -196,17 +215,17 @@ void EditorRun::direct_line(const std::string& line) {
     // The line's tokens as primitive addresses, led by a line start and ended by the end token.
     std::array<uint16_t, progfile::kMaxLineTokenWords + 4> code{};
     size_t n = 0;
-    code[n++] = translator::primitive_address(tok::line_start);
+    code[n++] = lyn::program::primitive_address(tok::line_start);
     for (size_t at = 0; at < tokens.tokens.size() && n + 1 < code.size();) {
         const size_t words = tokens::checked_token_words(&tokens.tokens[at], tokens.tokens.size() - at);
         if (words == 0) break;
-        code[n++] = translator::primitive_address(tokens.tokens[at]);
+        code[n++] = lyn::program::primitive_address(tokens.tokens[at]);
         for (size_t k = 1; k < words && n + 1 < code.size(); ++k) code[n++] = tokens.tokens[at + k];
         at += words;
     }
-    code[n++] = translator::primitive_address(0);
+    code[n++] = lyn::program::primitive_address(0);
     machine::Machine& m = m_parts.system.machine;
-    if (m_direct_code.is_null()) m_direct_code = runtime::memory::allocate_block(m, kDirectCodeBytes);
+    if (m_direct_code.is_null()) m_direct_code = machine::allocate_block(m, kDirectCodeBytes);
     if (m_direct_code.is_null()) runtime::raise_error(err::out_of_memory);
     m.memory().write_block(m_direct_code.linear(), code.data(), static_cast<uint32_t>(n * 2));
     // New names of the line need their storage before it runs.
@@ -281,7 +300,7 @@ bool EditorRun::direct_mode() {
         const std::string line = read_line();
         if (line.empty()) break;
         progfile::TokenizedLine probe;
-        if (m_parts.source.tokenize(line, probe) && !probe.tokens.empty() &&
+        if (m_parts.source.tokenizes(line, probe) && !probe.tokens.empty() &&
             (probe.tokens[0] == tok::edit || probe.tokens[0] == tok::cont)) {
             cont = probe.tokens[0] == tok::cont;
             break;
@@ -317,7 +336,7 @@ bool EditorRun::direct_mode() {
     m_stopped = false;
     runtime::continue_run(run, run.break_position);
     const runtime::RunOutcome out = runtime::execute(run);
-    leave_run_screen();
+    if (out.end != runtime::RunEnd::Ended || run.ended_by_edit) leave_run_screen();
     return program_outcome(out);
 }
 

@@ -10,6 +10,8 @@
 
 namespace lyn::editor {
 
+using program::kUnsetLine;
+
 namespace {
 constexpr std::string_view kFoldPrefix = "> ";
 }
@@ -23,7 +25,7 @@ void ScreenEditor::store_text(std::string_view text, bool from_editor) {
     }
     const uint16_t line = m_store.current_line();
     m_store.locate(line);
-    if (!m_builder.store_text(text)) throw tokenizer::SyntaxError{};
+    m_builder.store_text(text);
     m_store.locate(line);
     if (from_editor) m_store.marks[0] = line;
 }

@@ -17,7 +17,7 @@
 
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "runtime/memory/ems_stack.h"
 #include "startup/entry.h"
 #include "startup/system.h"
@@ -46,7 +46,8 @@ void seq_out(machine::Machine& m, uint8_t index, uint8_t value) {
 
 }  // namespace
 
-RunScreen::RunScreen(startup::System& s) : m_system(s) {
+RunScreen::RunScreen(startup::System& s) : m_system(s), m_clock(s.machine, s.text_video_segment) {
+    m_clock.install();
     m_system.restore_text_screen = [this] { to_text_screen_at_exit(); };
 }
 
@@ -78,11 +79,13 @@ void RunScreen::to_editor_screen() {
     machine::Registers r;
     r.ax = m_system.text_video_segment == startup::kMonoTextSegment ? 0x87 : 0x83;
     m.interrupts().raise(0x10, r);
+    m_clock.install();
 }
 
 void RunScreen::to_run_screen() {
     if (m_active) return;
     m_active = true;
+    m_clock.remove();
     if (!m_saved) {
         startup::set_text_mode(m_system);
         return;
@@ -109,6 +112,7 @@ void RunScreen::to_run_screen() {
 // The system ends: the user is left with the program's last text screen in text mode.
 void RunScreen::to_text_screen_at_exit() {
     machine::Machine& m = m_system.machine;
+    m_clock.remove();
     const uint8_t mode = m.memory().read8(bda::kVideoMode) & 0x7F;
     if (m_active) {
         // the program's screen is shown (QUIT in a run): a text screen stays as it is
@@ -182,8 +186,8 @@ void RunScreen::save_text() {
     default: break;
     }
     s.text_save_bytes = 0;
-    s.text_save_block = s.text_save_block.is_null() ? mem::allocate_block(m, bytes)
-                                                    : mem::resize_block(m, s.text_save_block, bytes);
+    s.text_save_block = s.text_save_block.is_null() ? machine::allocate_block(m, bytes)
+                                                    : machine::resize_block(m, s.text_save_block, bytes);
     if (s.text_save_block.is_null()) return;
     const bool mono = m_mode == 7 || m_adapter.hercules_graphics;
     const uint32_t base = mono ? 0xB0000u : 0xB8000u;
@@ -245,7 +249,7 @@ void RunScreen::save_planes(int count) {
         return;
     }
     for (int p = 0; p < count; ++p) {
-        m_plane_blocks[static_cast<size_t>(p)] = mem::allocate_block(m, static_cast<uint16_t>(kPlaneSaveBytes));
+        m_plane_blocks[static_cast<size_t>(p)] = machine::allocate_block(m, static_cast<uint16_t>(kPlaneSaveBytes));
         if (m_plane_blocks[static_cast<size_t>(p)].is_null()) {
             release_plane_blocks();
             return;
@@ -284,7 +288,7 @@ void RunScreen::restore_planes(int count) {
 
 void RunScreen::release_plane_blocks() {
     for (machine::FarPtr& block : m_plane_blocks) {
-        if (!block.is_null()) mem::release_block(m_system.machine, block);
+        if (!block.is_null()) machine::release_block(m_system.machine, block);
         block = {};
     }
 }

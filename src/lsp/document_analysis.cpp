@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "host/cp437.h"
 #include "machine/machine_config.h"
 #include "progfile/listing.h"
@@ -14,6 +14,7 @@
 #include "progfile/tool_session.h"
 #include "errors/run_error.h"
 #include "tokenizer/names_table.h"
+#include "tokenizer/syntax_error.h"
 #include "translator/translator.h"
 
 namespace lyn::lsp {
@@ -33,23 +34,10 @@ public:
 
     void begin_line() { m_first = true; }
 
-    bool tokenize(std::string_view line, progfile::TokenizedLine& out) override {
-        const bool ok = m_inner.tokenize(line, out);
-        if (!m_first) return ok;
-        m_first = false;
-        accepted = ok;
-        occurrences.clear();
-        tokens.clear();
-        text.clear();
-        if (!ok) {
-            column = m_tokenizer ? m_tokenizer->farthest_column() : 0;
-            return ok;
-        }
-        tokens.assign(out.tokens.begin(), out.tokens.end());
-        occurrences.assign(out.occurrences.begin(), out.occurrences.end());
-        text.assign(out.text);
-        procedure_head = out.procedure_head;
-        return ok;
+    void tokenize(std::string_view line, progfile::TokenizedLine& out) override {
+        const bool ok = m_inner.tokenizes(line, out);
+        if (m_first) record(ok, out);
+        if (!ok) throw tokenizer::SyntaxError{};
     }
     bool set_name_checking(bool on) override { return m_inner.set_name_checking(on); }
 
@@ -61,6 +49,22 @@ public:
     std::string text;
 
 private:
+    void record(bool ok, const progfile::TokenizedLine& out) {
+        m_first = false;
+        accepted = ok;
+        occurrences.clear();
+        tokens.clear();
+        text.clear();
+        if (!ok) {
+            column = m_tokenizer ? m_tokenizer->farthest_column() : 0;
+            return;
+        }
+        tokens.assign(out.tokens.begin(), out.tokens.end());
+        occurrences.assign(out.occurrences.begin(), out.occurrences.end());
+        text.assign(out.text);
+        procedure_head = out.procedure_head;
+    }
+
     progfile::LineSource& m_inner;
     progfile::TokenizerSource* m_tokenizer;
     bool m_first = true;
@@ -275,7 +279,7 @@ private:
             if (o.column + o.length > s.text.size()) continue;
             NameUse use;
             use.kind = o.kind;
-            use.index = static_cast<uint16_t>(o.reference >> tokenizer::kNameKinds[o.kind].shift);
+            use.index = static_cast<uint16_t>(o.reference / tokens::name_kind_bytes[o.kind]);
             use.name = s.text.substr(o.column, o.length);
             // The same word counted in the normalised text and in the document's own.
             const std::vector<Word> shown_words = words_named(s.text, use.name);
@@ -343,7 +347,7 @@ private:
     void translate(progfile::Program& program) {
         try {
             translator::NameCounts counts{};
-            for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
+            for (int k = 0; k < lyn::program::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
             translator::Translator translator(program.machine, program.store);
             const translator::TranslationResult r = translator.translate(counts, program.empty_string);
             if (r.ok()) return;

@@ -35,6 +35,7 @@ void Bios::attach() {
     ints.set_vector(0x1A, ints.install_native([this](Registers& r) { int1a(r); }));
     fill_rom();
     fill_data_area();
+    attach_services();
     if (m_machine.clock().driven()) m_pit.set_time_source([&clock = m_machine.clock()] { return clock.tick_time(); });
     m_pit.attach();
     m_keyboard.attach();
@@ -67,6 +68,13 @@ void Bios::fill_data_area() {
     bool mono = m_machine.video().mono_display();
     uint16_t equipment = static_cast<uint16_t>((3u << 14) | (static_cast<unsigned>(serial) << 9) | ((mono ? 3u : 2u) << 4));
     mem.write16(bda::kEquipment, equipment);
+    // Base ports of the serial lines that have files, then of the printers.
+    static constexpr uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    static constexpr uint16_t kLptBase[3] = {0x378, 0x278, 0x3BC};
+    uint16_t com = 0;
+    for (int n = 0; n < 4; ++n)
+        if (!config.com_files[n].empty()) mem.write16(0x400u + 2u * com++, kComBase[n]);
+    for (int n = 0; n < 3; ++n) mem.write16(0x408u + 2u * static_cast<uint32_t>(n), config.lpt_files[n].empty() ? 0 : kLptBase[n]);
     mem.write16(bda::kMemoryKb, config.conventional_kb);
     mem.write8(bda::kMidnight, 0);
     mem.write8(bda::kBreakFlag, 0);

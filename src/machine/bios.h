@@ -6,6 +6,7 @@
 //   A800  8x14 font            B600  8x16 font
 //   C600  empty alternate-font tables (9-dot replacements)
 //   E000  native service stubs (interrupt_table)
+//   F000  configuration table (15h/C0h)
 //   FA6E  8x8 font, characters 0-127, where the PC BIOS keeps it
 //   FFF5  BIOS date MM/DD/YY   FFFE  model byte
 #pragma once
@@ -26,6 +27,7 @@ inline constexpr FarPtr kFont8x8Upper{0xA400, 0xF000};
 inline constexpr FarPtr kFont8x14{0xA800, 0xF000};
 inline constexpr FarPtr kFont8x16{0xB600, 0xF000};
 inline constexpr FarPtr kAlternateFonts{0xC600, 0xF000};
+inline constexpr FarPtr kConfigTable{0xF000, 0xF000};
 inline constexpr FarPtr kFont8x8Lower{0xFA6E, 0xF000};
 inline constexpr FarPtr kDate{0xFFF5, 0xF000};
 inline constexpr FarPtr kModel{0xFFFE, 0xF000};
@@ -42,6 +44,11 @@ public:
     void int10(Registers& regs);
     void int16(Registers& regs) { m_keyboard.int16(regs); }
     void int1a(Registers& regs);
+    void int14(Registers& regs);
+    void int15(Registers& regs);
+    void int17(Registers& regs);
+    // Print screen (05h): the text of the screen to the first printer.
+    void print_screen();
     // One timer tick (INT 8): updates the tick count, calls INT 1Ch.
     void timer_tick();
 
@@ -68,6 +75,7 @@ public:
 
 private:
     void fill_data_area();
+    void attach_services();
     void fill_rom();
     uint32_t page_address(uint8_t page);
     int page_count();

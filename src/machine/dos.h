@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/far_ptr.h"
 #include "machine/machine_clock.h"
@@ -36,6 +37,7 @@ inline constexpr uint16_t kArenaTrashed = 7;
 inline constexpr uint16_t kInsufficientMemory = 8;
 inline constexpr uint16_t kInvalidBlock = 9;
 inline constexpr uint16_t kInvalidAccess = 12;
+inline constexpr uint16_t kInvalidFormat = 11;
 inline constexpr uint16_t kInvalidData = 13;
 inline constexpr uint16_t kInvalidDrive = 15;
 inline constexpr uint16_t kCurrentDirectory = 16;
@@ -82,6 +84,8 @@ struct DosConsole {
     std::function<void(const uint8_t* bytes, uint16_t count)> write;
     // The next character; with wait false, -1 when none is waiting. -1 also when input has ended.
     std::function<int(bool wait)> read;
+    // Drops the keys typed ahead (function 0Ch).
+    std::function<void()> flush;
 };
 
 // Function 59h: the last error with its class, suggested action and locus.
@@ -198,6 +202,14 @@ public:
     DosResult output_status(uint16_t handle);
     DosResult removable(uint8_t drive);  // drive 0 = current; value 0 removable, 1 fixed
     void set_console(DosConsole console);
+    const DosConsole& console() const;
+
+    // ---- printer and serial lines as the BIOS reaches them (the LPTn and COMn host files) ----
+    bool port_connected(bool printer, int unit) const;
+    bool port_output(bool printer, int unit, const uint8_t* data, uint16_t count);
+    // The next byte of a serial line's file, in order; -1 at its end or without a file.
+    int serial_input(int unit);
+    bool serial_input_ready(int unit);
 
     // ---- find (1Ah, 2Fh, 4Eh, 4Fh) ----
     FarPtr dta() const;
@@ -215,6 +227,20 @@ public:
     const DosExtendedError& last_error() const;
     // Ends the program: records the code and throws MachineStop.
     [[noreturn]] void terminate(uint8_t code);
+
+    // ---- programs (4Bh, 4Dh, 31h) ----
+    // Loads and runs a .COM or MZ .EXE file as a child process. `tail` is the
+    // DOS command tail (length byte, text, CR); environment 0 inherits the
+    // current one. On success value is the exit code with the termination
+    // type in bits 8-9, as 4Dh gives it.
+    DosResult exec(std::string_view path, const std::vector<uint8_t>& tail, uint16_t environment = 0);
+    bool in_child() const;
+    // A variable of the current process's environment ("" when it has none).
+    std::string environment_value(std::string_view name);
+    // Ends the running child (type 0 normal, 3 resident keeping paragraphs);
+    // with no child it ends the system as terminate does.
+    [[noreturn]] void end_process(uint8_t code, uint8_t type, uint16_t keep_paragraphs);
+    uint16_t take_exit_status();  // 4Dh: given once
     int exit_code() const;  // -1 while running
 
     void int21(Registers& regs);
@@ -242,6 +268,9 @@ private:
     void int21_ioctl(Registers& regs);
     void int21_console(Registers& regs);
     void int21_extended_open(Registers& regs);
+    void int21_exec(Registers& regs);
+    void int21_misc(Registers& regs);
+    void release_owned_by(uint16_t psp, uint16_t keep);
 
     Machine& m_machine;
     uint16_t m_first_mcb = 0;
@@ -253,6 +282,8 @@ private:
     uint16_t m_data_segment = 0;
     uint16_t m_strategy = 0;
     bool m_umb_linked = false;
+    std::vector<uint16_t> m_parents;  // PSPs of the processes waiting for a child
+    uint16_t m_last_exit = 0;
     std::unique_ptr<DosFileState> m_files;
 };
 

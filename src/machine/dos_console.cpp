@@ -60,7 +60,12 @@ void read_line(DosFileState& s, uint16_t max, std::string& line, bool& ended) {
 
 DosResult device_read(DosFileState& s, OpenFile& file, uint8_t* out, uint16_t count) {
     const DeviceEntry& d = kDevices[file.device];
-    if (d.kind != DeviceKind::Con) return succeed(s, 0);  // NUL, printers and ports give end of file
+    if (d.kind == DeviceKind::Com) {
+        uint16_t n = 0;
+        for (int c; n < count && (c = serial_read(s, d.unit, true)) >= 0;) out[n++] = static_cast<uint8_t>(c);
+        return succeed(s, n);
+    }
+    if (d.kind != DeviceKind::Con) return succeed(s, 0);  // NUL and printers give end of file
     uint16_t n = 0;
     bool raw = (file.device_info & 0x20) != 0;
     if (raw) {
@@ -150,6 +155,7 @@ void Dos::int21_console(Registers& r) {
     }
     case 0x0C: {
         s.console_pending.clear();
+        if (s.console.flush) s.console.flush();
         uint8_t function = r.al();
         if (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 || function == 0x0A) {
             r.set_ah(function);

@@ -99,7 +99,46 @@ void close_devices(DosFileState& s) {
         if (fd >= 0) ::close(fd), fd = -1;
     for (int& fd : s.com_fd)
         if (fd >= 0) ::close(fd), fd = -1;
+    for (int& fd : s.com_in_fd)
+        if (fd >= 0) ::close(fd), fd = -1;
+    s.com_peek.fill(-1);
 }
+
+// Serial input is the port file read from its start, a byte at a time, in order.
+int serial_read(DosFileState& s, int unit, bool consume) {
+    if (unit < 0 || unit > 3) return -1;
+    auto u = static_cast<size_t>(unit);
+    if (s.com_peek[u] < 0) {
+        const std::string& name = s.machine->config().com_files[u];
+        if (name.empty()) return -1;
+        int& fd = s.com_in_fd[u];
+        if (fd < 0) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        uint8_t byte = 0;
+        ssize_t n;
+        do n = ::read(fd, &byte, 1);
+        while (n < 0 && errno == EINTR);
+        if (n != 1) return -1;
+        s.com_peek[u] = byte;
+    }
+    int c = s.com_peek[u];
+    if (consume) s.com_peek[u] = -1;
+    return c;
+}
+
+bool Dos::port_connected(bool printer, int unit) const {
+    if (unit < 0 || unit > 3) return false;
+    const auto& config = m_machine.config();
+    return !(printer ? config.lpt_files : config.com_files)[unit].empty();
+}
+
+bool Dos::port_output(bool printer, int unit, const uint8_t* data, uint16_t count) {
+    if (unit < 0 || unit > 3) return false;
+    return port_write(*m_files, kDevices[device_index(printer ? "LPT1" : "COM1") + unit], data, count);
+}
+
+int Dos::serial_input(int unit) { return serial_read(*m_files, unit, true); }
+bool Dos::serial_input_ready(int unit) { return serial_read(*m_files, unit, false) >= 0; }
 
 DosResult device_write(DosFileState& s, OpenFile& file, const uint8_t* data, uint16_t count) {
     const DeviceEntry& d = kDevices[file.device];
@@ -160,6 +199,7 @@ DosResult Dos::input_status(uint16_t handle) {
     }
     case DeviceKind::Nul:
     case DeviceKind::Clock: return succeed(s, 0xFF);
+    case DeviceKind::Com: return succeed(s, serial_read(s, kDevices[f.device].unit, false) >= 0 ? 0xFF : 0x00);
     default: return succeed(s, 0x00);
     }
 }
@@ -170,7 +210,7 @@ DosResult Dos::output_status(uint16_t handle) {
     const OpenFile& f = s.files[s.handles[handle]];
     if (f.device < 0) return succeed(s, 0xFF);
     const DeviceEntry& d = kDevices[f.device];
-    if (d.kind == DeviceKind::Lpt || d.kind == DeviceKind::Com) return succeed(s, port_connected(s, d) ? 0xFF : 0x00);
+    if (d.kind == DeviceKind::Lpt || d.kind == DeviceKind::Com) return succeed(s, machine::port_connected(s, d) ? 0xFF : 0x00);
     return succeed(s, 0xFF);
 }
 
@@ -182,6 +222,7 @@ DosResult Dos::removable(uint8_t drive) {
 }
 
 void Dos::set_console(DosConsole console) { m_files->console = std::move(console); }
+const DosConsole& Dos::console() const { return m_files->console; }
 
 void Dos::int21_ioctl(Registers& r) {
     auto answer = [&](const DosResult& res) {

@@ -154,6 +154,8 @@ struct DosFileState {
     DosConsole console;
     std::array<int, 4> lpt_fd{-1, -1, -1, -1};
     std::array<int, 4> com_fd{-1, -1, -1, -1};
+    std::array<int, 4> com_in_fd{-1, -1, -1, -1};  // reads the same file from its start
+    std::array<int, 4> com_peek{-1, -1, -1, -1};   // a byte read ahead by a status check
     bool break_checking = false;
     int exit_code = -1;
     uint32_t temp_counter = 0;
@@ -202,6 +204,7 @@ uint16_t check_drive_ready(DosFileState& s, uint8_t drive);
 DosResult device_read(DosFileState& s, OpenFile& file, uint8_t* out, uint16_t count);
 DosResult device_write(DosFileState& s, OpenFile& file, const uint8_t* data, uint16_t count);
 void close_devices(DosFileState& s);
+int serial_read(DosFileState& s, int unit, bool consume);
 
 // DOS packed date and time from a host time stamp (local time), and back.
 void pack_date_time(int64_t host_seconds, uint16_t& time, uint16_t& date);

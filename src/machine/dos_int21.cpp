@@ -33,7 +33,7 @@ void Dos::int21(Registers& r) {
     auto path = [&](uint16_t offset, uint16_t segment) { return read_asciiz(m_machine, {offset, segment}, kPathMax); };
     auto& s = *m_files;
     switch (r.ah()) {
-    case 0x00: terminate(0);
+    case 0x00: end_process(0, 0, 0);
     case 0x01: case 0x02: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
         int21_console(r); break;
     case 0x0D: r.set_carry(false); break;  // disk reset: nothing is cached
@@ -119,7 +119,12 @@ void Dos::int21(Registers& r) {
         if (answer_file(r, current_directory(r.dl(), cwd))) { write_asciiz(m_machine, {r.si, r.ds}, cwd); r.ax = 0x0100; }
         break;
     }
-    case 0x4C: terminate(r.al());
+    case 0x4C: end_process(r.al(), 0, 0);
+    case 0x31: end_process(r.al(), 3, r.dx);
+    case 0x4B: int21_exec(r); break;
+    case 0x29: case 0x34: case 0x37: case 0x38: int21_misc(r); break;
+    case 0x4D: r.ax = take_exit_status(); r.set_carry(false); break;
+    case 0x50: m_psp_segment = r.bx; break;
     case 0x4E: answer(r, find_first(path(r.dx, r.ds), r.cx)); break;
     case 0x4F: answer(r, find_next()); break;
     case 0x54: r.set_al(0); break;

@@ -12,6 +12,7 @@ void Dos::attach() {
     attach_files();
     auto& ints = m_machine.interrupts();
     ints.set_vector(0x21, ints.install_native([this](Registers& r) { int21(r); }));
+    ints.set_vector(0x20, ints.install_native([this](Registers&) { end_process(0, 0, 0); }));
 }
 
 void Dos::build_psp() {

@@ -3,12 +3,14 @@
 
 #include <stdexcept>
 
+#include "machine/cpu.h"
+
 namespace lyn::machine {
 
 InterruptTable::InterruptTable(AddressSpace& memory) : m_memory(memory) {
-    // Every vector starts at one shared IRET so that an unhooked interrupt does nothing.
-    FarPtr iret = install_native([](Registers&) {});
-    for (int n = 0; n < 256; ++n) set_vector(static_cast<uint8_t>(n), iret);
+    // Every vector starts at an IRET of its own: an unhooked interrupt does
+    // nothing, and no two vectors look alike (a check for one never takes another).
+    for (int n = 0; n < 256; ++n) set_vector(static_cast<uint8_t>(n), install_native([](Registers&) {}));
 }
 
 FarPtr InterruptTable::install_native(Service service) {
@@ -33,7 +35,12 @@ FarPtr InterruptTable::vector(uint8_t number) const {
     return {memory.read16(uint32_t{number} * 4), memory.read16(uint32_t{number} * 4 + 2)};
 }
 
-void InterruptTable::raise(uint8_t number, Registers& regs) { call(vector(number), regs); }
+bool InterruptTable::raise(uint8_t number, Registers& regs) {
+    if (call(vector(number), regs)) return true;
+    if (!m_cpu) return false;
+    m_cpu->interrupt(number, regs);
+    return true;
+}
 
 bool InterruptTable::call(FarPtr target, Registers& regs) {
     auto it = m_service_at.find(target.linear());
@@ -45,5 +52,9 @@ bool InterruptTable::call(FarPtr target, Registers& regs) {
 }
 
 bool InterruptTable::is_native(FarPtr target) const { return m_service_at.count(target.linear()) != 0; }
+
+FarPtr InterruptTable::unhooked(uint8_t number) {
+    return {static_cast<uint16_t>(kFirstStub + number * 4), kStubSegment};
+}
 
 }  // namespace lyn::machine

@@ -36,6 +36,8 @@ void Keyboard::attach() {
     mem.write8(bda::kShiftFlags2, 0);
     if (m_machine.config().cpu != CpuClass::i8088) mem.write8(bda::kKbdStatus3, 0x10);
     m_machine.set_event_sink([this](const HostEvent& event) { on_event(event); });
+    auto& ints = m_machine.interrupts();
+    ints.set_vector(0x09, ints.install_native([this](Registers&) { int09(); }));
 }
 
 Keyboard::Pointers Keyboard::pointers() {
@@ -113,7 +115,19 @@ void Keyboard::on_event(const HostEvent& event) {
         m_machine.interrupts().raise(0x1B, regs);
         return;
     }
-    if (event.bios_key != 0) push(event.bios_key);
+    if (event.bios_key == 0) return;
+    // The key goes through INT 9, which a program may hook and read port 60h in;
+    // the BIOS's own handler puts it in the buffer.
+    m_pending = event.bios_key;
+    m_machine.pc_ports().set_scan_code(static_cast<uint8_t>(event.bios_key >> 8));
+    Registers regs;
+    m_machine.interrupts().raise(0x09, regs);
+    m_pending = 0;  // a handler that did not chain to the BIOS kept the key
+}
+
+void Keyboard::int09() {
+    if (m_pending) push(m_pending);
+    m_pending = 0;
 }
 
 bool Keyboard::plain_form(uint16_t& key) {
@@ -169,7 +183,7 @@ void Keyboard::int16(Registers& regs) {
         }
         bool waiting = check_key(enhanced, key);
         // No key now and none ever again: a program polling for one is done.
-        if (!waiting && m_machine.input_ended()) throw MachineStop{0};
+        if (!waiting && m_machine.input_ended()) m_machine.stop_for_input_end();
         regs.set_zero(!waiting);
         if (waiting) regs.ax = key;
         break;

@@ -16,6 +16,8 @@ public:
     // Empties the buffer, sets its pointers and installs the event sink.
     void attach();
     void int16(Registers& regs);
+    // The BIOS's INT 9: the key that just arrived into the buffer.
+    void int09();
 
     // A key or shift change from the host. Ctrl-Break raises 1Bh and leaves
     // 0000h in the buffer.
@@ -43,6 +45,7 @@ private:
     static bool plain_form(uint16_t& key);
 
     Machine& m_machine;
+    uint16_t m_pending = 0;  // the key INT 9 is raised for
 };
 
 }  // namespace lyn::machine

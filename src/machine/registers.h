@@ -9,6 +9,10 @@ struct Registers {
     uint16_t si = 0, di = 0, bp = 0;
     uint16_t ds = 0, es = 0;
     uint16_t flags = 0;
+    // What guest code runs with besides: its stack (0:0 lets the processor
+    // choose one), FS, GS, and where it stopped.
+    uint16_t ss = 0, sp = 0, fs = 0, gs = 0;
+    uint16_t cs = 0, ip = 0;
 
     static constexpr uint16_t kCarry = 0x0001;
     static constexpr uint16_t kZero = 0x0040;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/dos_stream.h"
 #include "machine/machine.h"
 #include "progfile/file_names.h"
@@ -65,7 +65,7 @@ void set_listing_decoder(ListingDecoder decoder) { listing_decoder() = std::move
 
 void for_each_display_line(Program& p, uint16_t first, uint16_t end,
                            const std::function<bool(const DisplayLine&)>& visit) {
-    editor::ProgramStore& store = p.store;
+    program::ProgramStore& store = p.store;
     machine::AddressSpace& mem = p.machine.memory();
     if (end > store.total_lines()) end = store.total_lines();
     const std::array<uint8_t, kLetters> default_kinds = p.names.default_kinds();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "tokenizer/token_catalogue.h"
+
 namespace lyn::progfile {
 
 uint16_t pack_line(std::string_view text, const NameOccurrence* occurrences, int occurrence_count, uint8_t* out) {
@@ -107,8 +109,8 @@ int expand_line(const uint8_t* packed, int packed_bytes, int depth, int line_cla
             int kind = b - kFirstNameByte;
             uint16_t reference = static_cast<uint16_t>(packed[i] | (packed[i + 1] << 8));
             i += 2;
-            if (static_cast<size_t>(kind) >= kReferenceShift.size()) continue;  // a damaged file: no such kind
-            std::string_view name = names.name ? names.name(kind, static_cast<uint16_t>(reference >> kReferenceShift[static_cast<size_t>(kind)])) : std::string_view{};
+            if (static_cast<size_t>(kind) >= tokens::name_kind_bytes.size()) continue;  // a damaged file: no such kind
+            std::string_view name = names.name ? names.name(kind, static_cast<uint16_t>(reference / tokens::name_kind_bytes[static_cast<size_t>(kind)])) : std::string_view{};
             w.put(name);
             if (kind < 12) {
                 int scalar = kind % 6;

@@ -14,9 +14,6 @@ namespace lyn::progfile {
 inline constexpr int kLineBufferSize = 240;
 inline constexpr uint8_t kEscape = 0xDF;
 inline constexpr uint8_t kFirstNameByte = 0xE0;
-// Shift from reference word to name index, by kind.
-inline constexpr std::array<uint8_t, 22> kReferenceShift = {3, 2, 0, 1, 0, 2, 4, 4, 4, 4, 4, 4,
-                                                            2, 1, 3, 3, 3, 3, 3, 2, 2, 4};
 inline constexpr char kSuffixes[6] = {'#', '%', '!', '&', '|', '$'};
 
 struct NameOccurrence {

@@ -1,7 +1,7 @@
 // The program seen by files and listings: clearing and the variable storage.
 #include "progfile/program.h"
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 
 namespace lyn::progfile {
 
@@ -13,7 +13,7 @@ void Program::clear() {
 }
 
 void Program::rebuild_variable_storage() {
-    std::array<uint16_t, editor::kNameKinds> counts{};
+    std::array<uint16_t, lyn::program::kNameKinds> counts{};
     for (int k = 0; k < kNameKinds; ++k) counts[static_cast<size_t>(k)] = names.count(k);
     store.rebuild_variable_storage(counts, empty_string);
 }

@@ -6,17 +6,18 @@
 #include <string_view>
 
 #include "machine/far_ptr.h"
+#include "tokenizer/token_catalogue.h"
 
 namespace lyn::machine {
 class Machine;
 }
-namespace lyn::editor {
+namespace lyn::program {
 class ProgramStore;
-}
+}  // namespace lyn::program
 
 namespace lyn::progfile {
 
-inline constexpr int kNameKinds = 22;
+inline constexpr int kNameKinds = tokens::name_kind_count;
 inline constexpr int kLetters = 26;
 
 // What program files and listings need from the names table: per kind the
@@ -40,7 +41,7 @@ public:
 
 struct Program {
     machine::Machine& machine;
-    editor::ProgramStore& store;
+    lyn::program::ProgramStore& store;
     ProgramNames& names;
     machine::FarPtr empty_string{};  // the string store's shared empty string
     bool run_only = false;           // the last load read a run-only file

@@ -3,11 +3,21 @@
 
 #include <algorithm>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
+#include "tokenizer/syntax_error.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::progfile {
+
+bool LineSource::tokenizes(std::string_view line, TokenizedLine& out) {
+    try {
+        tokenize(line, out);
+        return true;
+    } catch (const tokenizer::SyntaxError&) {
+        return false;
+    }
+}
 
 void ProgramBuilder::store(const TokenizedLine& line) {
     size_t words = std::min(line.tokens.size(), m_words.size());
@@ -19,13 +29,13 @@ void ProgramBuilder::store(const TokenizedLine& line) {
             words = pos;
             break;
         }
-        m_words[pos] = translator::primitive_address(m_words[pos]);
+        m_words[pos] = lyn::program::primitive_address(m_words[pos]);
         pos += n;
     }
     std::string_view text = line.text.substr(0, std::min<size_t>(line.text.size(), kMaxNormalisedText));
     uint16_t packed = pack_line(text, line.occurrences.data(), static_cast<int>(line.occurrences.size()),
                                 m_packed.data());
-    editor::StoredLine s;
+    lyn::program::StoredLine s;
     s.tokens = m_words.data();
     s.token_bytes = static_cast<uint16_t>(words * 2);
     s.packed = m_packed.data();
@@ -35,11 +45,10 @@ void ProgramBuilder::store(const TokenizedLine& line) {
     m_program.store.store_line(s);
 }
 
-bool ProgramBuilder::store_text(std::string_view text) {
+void ProgramBuilder::store_text(std::string_view text) {
     TokenizedLine line;
-    if (!m_source.tokenize(text, line)) return false;
+    m_source.tokenize(text, line);
     store(line);
-    return true;
 }
 
 void ProgramBuilder::store_failed(std::string_view text) {
@@ -48,7 +57,7 @@ void ProgramBuilder::store_failed(std::string_view text) {
     std::copy_n(text.begin(), n, m_comment.begin() + kFailedLinePrefix.size());
     std::string_view comment(m_comment.data(), kFailedLinePrefix.size() + n);
     TokenizedLine line;
-    if (!m_source.tokenize(comment, line)) {
+    if (!m_source.tokenizes(comment, line)) {
         line = TokenizedLine{};
         line.text = comment;
     }
@@ -56,10 +65,10 @@ void ProgramBuilder::store_failed(std::string_view text) {
 }
 
 bool ProgramBuilder::insert_text(std::string_view text) {
-    editor::ProgramStore& store_ = m_program.store;
+    lyn::program::ProgramStore& store_ = m_program.store;
     const uint16_t at = store_.current_line();
     TokenizedLine line;
-    const bool ok = m_source.tokenize(text, line);
+    const bool ok = m_source.tokenizes(text, line);
     if (at < store_.total_lines()) store_.insert_empty_line();
     store_.locate(at);
     if (ok) store(line);

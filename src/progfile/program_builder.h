@@ -29,8 +29,10 @@ struct TokenizedLine {
 class LineSource {
 public:
     virtual ~LineSource() = default;
-    // False on a syntax error; the outputs stay valid until the next call.
-    virtual bool tokenize(std::string_view line, TokenizedLine& out) = 0;
+    // Throws tokenizer::SyntaxError; the outputs stay valid until the next call.
+    virtual void tokenize(std::string_view line, TokenizedLine& out) = 0;
+    // For callers that answer a syntax error on the spot: false on one.
+    bool tokenizes(std::string_view line, TokenizedLine& out);
     // Name checking (asking before new names); returns the previous setting.
     virtual bool set_name_checking(bool on) = 0;
 };
@@ -40,9 +42,9 @@ public:
     ProgramBuilder(Program& program, LineSource& source) : m_program(program), m_source(source) {}
 
     // Stores the text as the current line (replacing it, or appending at the end
-    // position). False on a syntax error, with nothing stored. Store errors
+    // position). Throws tokenizer::SyntaxError, with nothing stored. Store errors
     // (122, -8) are raised as run-time errors.
-    bool store_text(std::string_view text);
+    void store_text(std::string_view text);
     // Inserts the text before the current line, or appends it at the end; the
     // current line advances past it. A line that fails the syntax check is
     // stored as a comment "'=>>" + text instead; false then.

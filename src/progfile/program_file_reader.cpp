@@ -6,15 +6,15 @@
 #include <exception>
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/dos_stream.h"
 #include "machine/machine.h"
 #include "progfile/file_names.h"
 #include "progfile/program_file.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::progfile {
 
@@ -81,7 +81,7 @@ void read_names(FileReader& r, Program& p, std::vector<uint8_t>& list) {
         uint16_t count = r.need_word();
         uint16_t size = r.need_word();
         // The kind's storage area holds one element per name in one block.
-        if (uint32_t{count} * editor::kStorageElementSize[static_cast<size_t>(k)] > editor::kMaxBlockBytes)
+        if (uint32_t{count} * tokens::name_kind_bytes[static_cast<size_t>(k)] > lyn::program::kMaxBlockBytes)
             throw Damaged{};
         list.resize(size);
         r.need(list.data(), size);
@@ -108,14 +108,14 @@ public:
         // A later empty block would break the rule that each procedure has a block; the
         // main block is kept even when empty, since a null descriptor ends the table.
         if (lines == 0 && b > 0) return b;
-        if (b >= editor::kMaxBlocks) throw Damaged{};
+        if (b >= lyn::program::kMaxBlocks) throw Damaged{};
         if (h.token_bytes % 2 != 0) throw Damaged{};
         m_total_lines += lines;
         // Line numbers are 16-bit, and 0xFFFF means "unset".
-        if (m_total_lines >= editor::kUnsetLine) throw Damaged{};
+        if (m_total_lines >= lyn::program::kUnsetLine) throw Damaged{};
         const uint32_t index_bytes = 6u * lines + 16u;
         const uint32_t needed = (index_bytes + h.text_bytes + h.token_bytes + 2u + 31u) & ~31u;
-        if (needed > editor::kMaxBlockBytes) throw Damaged{};
+        if (needed > lyn::program::kMaxBlockBytes) throw Damaged{};
 
         m_tokens.resize(h.token_bytes / 2u);
         m_text.resize(h.text_bytes);
@@ -131,7 +131,7 @@ public:
         check_entries(h, textless);
         convert_tokens(h);
 
-        machine::FarPtr memory = runtime::memory::allocate_block(m_p.machine, static_cast<uint16_t>(needed));
+        machine::FarPtr memory = machine::allocate_block(m_p.machine, static_cast<uint16_t>(needed));
         if (memory.is_null()) runtime::raise_error(err::out_of_memory);
         // Adopted first, so that clearing the program after a later failure frees it.
         m_p.store.adopt_block(b, memory, static_cast<uint16_t>(needed | (h.folded ? 1 : 0)), h.lines);
@@ -161,11 +161,11 @@ private:
         for (uint32_t k = 0; k < h.lines; ++k) {
             size_t pos = le16(&m_entries[6u * k]) / 2u;
             const size_t end = le16(&m_entries[6u * (k + 1)]) / 2u;
-            if (pos < end && m_tokens[pos] != editor::kLineStartToken) throw Damaged{};
+            if (pos < end && m_tokens[pos] != tokens::tok::line_start) throw Damaged{};
             while (pos < end) {
                 size_t n = tokens::checked_token_words(&m_tokens[pos], end - pos);
                 if (n == 0) throw Damaged{};
-                m_tokens[pos] = translator::primitive_address(m_tokens[pos]);
+                m_tokens[pos] = lyn::program::primitive_address(m_tokens[pos]);
                 pos += n;
             }
         }
@@ -193,7 +193,7 @@ private:
         mem.write_block(at, index.data(), static_cast<uint32_t>(index.size()));
         if (h.text_bytes > 0) mem.write_block(at + text_start, m_text.data(), h.text_bytes);
         for (size_t i = 0; i < m_tokens.size(); ++i) mem.write16(at + token_start + static_cast<uint32_t>(2u * i), m_tokens[i]);
-        mem.write16(at + token_start + h.token_bytes, translator::primitive_address(tokens::tok::end_of_line));
+        mem.write16(at + token_start + h.token_bytes, lyn::program::primitive_address(tokens::tok::end_of_line));
     }
 
     Program& m_p;
@@ -308,9 +308,9 @@ LoadStatus load_program(Program& p, std::string_view typed_name) {
     p.store.recount_lines();
     p.store.locate(0);
     p.loading = false;
-    p.store.block_start = editor::kUnsetLine;
-    p.store.block_end = editor::kUnsetLine;
-    p.store.marks.fill(editor::kUnsetLine);
+    p.store.block_start = lyn::program::kUnsetLine;
+    p.store.block_end = lyn::program::kUnsetLine;
+    p.store.marks.fill(lyn::program::kUnsetLine);
     return LoadStatus::loaded;
 }
 

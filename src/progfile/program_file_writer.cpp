@@ -2,13 +2,13 @@
 // token numbers through a small buffer.
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/dos_stream.h"
 #include "machine/machine.h"
 #include "progfile/file_names.h"
 #include "progfile/program_file.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::progfile {
 
@@ -58,7 +58,7 @@ void write_token_area(FileWriter& w, machine::AddressSpace& mem, uint32_t area, 
     while (pos < words) {
         uint16_t address = mem.read16(area + 2 * pos);
         // Memory holds only primitive addresses where tokens start; anything else is copied as it is.
-        uint16_t token = translator::is_primitive_address(address) ? translator::token_of_primitive(address) : address;
+        uint16_t token = lyn::program::is_primitive_address(address) ? lyn::program::token_of_primitive(address) : address;
         const int8_t size = tokens::operand_size(token);
         size_t n = 1 + static_cast<size_t>(size < 0 ? 0 : size);
         if (size < 0) {
@@ -76,7 +76,7 @@ void write_token_area(FileWriter& w, machine::AddressSpace& mem, uint32_t area, 
 }
 
 void write_block(FileWriter& w, Program& p, int b, bool run_only) {
-    editor::ProgramStore& store = p.store;
+    lyn::program::ProgramStore& store = p.store;
     machine::AddressSpace& mem = p.machine.memory();
     const uint32_t base = store.block_pointer(b).linear();
     const uint16_t lines = store.block_line_count(b);

@@ -5,7 +5,7 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "tokenizer/line_tokenizer.h"
 #include "tokenizer/names_table.h"
 
@@ -44,11 +44,11 @@ void TableNames::replace_list(int kind, uint16_t count, const uint8_t* bytes, ui
         // Room as the table keeps it: steps of 16 bytes with more than 4 to spare.
         allocated = (size + 4u) / kListStep * kListStep + kListStep;
         if (allocated > 0xFFF0) runtime::raise_error(err::out_of_memory);
-        fresh = runtime::memory::allocate_block(m, static_cast<uint16_t>(allocated));
+        fresh = machine::allocate_block(m, static_cast<uint16_t>(allocated));
         if (fresh.is_null()) runtime::raise_error(err::out_of_memory);
         m.memory().write_block(fresh.linear(), bytes, size);
     }
-    if (!old.is_null()) runtime::memory::release_block(m, old);
+    if (!old.is_null()) machine::release_block(m, old);
     m.memory().write32(dir.linear() + kNameListsAt + 4u * static_cast<uint32_t>(kind), fresh.as_u32());
     m.memory().write16(dir.linear() + kCountsAt + 2u * static_cast<uint32_t>(kind), count);
     m.memory().write16(dir.linear() + kSizesAt + 2u * static_cast<uint32_t>(kind), static_cast<uint16_t>(allocated));
@@ -77,12 +77,8 @@ std::string_view TableNames::spelling(int kind, uint16_t index) const {
 
 void TableNames::clear() { m_table.clear(); }
 
-bool TokenizerSource::tokenize(std::string_view line, TokenizedLine& out) {
-    try {
-        m_tokenizer.tokenize_line(line);
-    } catch (const tokenizer::SyntaxError&) {
-        return false;
-    }
+void TokenizerSource::tokenize(std::string_view line, TokenizedLine& out) {
+    m_tokenizer.tokenize_line(line);
     std::span<const uint16_t> words = m_tokenizer.tokens();
     std::span<const tokenizer::NameOccurrence> found = m_tokenizer.occurrences();
     size_t n = std::min(found.size(), m_occurrences.size());
@@ -94,7 +90,6 @@ bool TokenizerSource::tokenize(std::string_view line, TokenizedLine& out) {
     out.occurrences = {m_occurrences.data(), n};
     out.line_class = static_cast<uint8_t>(m_tokenizer.structure_class());
     out.procedure_head = m_tokenizer.procedure_header();
-    return true;
 }
 
 bool TokenizerSource::set_name_checking(bool on) {

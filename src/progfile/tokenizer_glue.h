@@ -34,7 +34,7 @@ public:
     // name_checking: the CN setting the table was given.
     TokenizerSource(tokenizer::LineTokenizer& tokenizer, bool name_checking)
         : m_tokenizer(tokenizer), m_name_checking(name_checking) {}
-    bool tokenize(std::string_view line, TokenizedLine& out) override;
+    void tokenize(std::string_view line, TokenizedLine& out) override;
     bool set_name_checking(bool on) override;
     // Where the last failed line was rejected.
     int farthest_column() const;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "progfile/program_file.h"
 #include "tokenizer/line_tokenizer.h"
@@ -27,7 +27,7 @@ struct ToolSession::Parts {
         table.set_check_new_names(false);
     }
     machine::Machine machine;
-    editor::ProgramStore store;
+    lyn::program::ProgramStore store;
     tokenizer::NamesTable table;
     tokenizer::LineTokenizer tokenizer;
     TableNames names;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine_config.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
@@ -42,7 +42,7 @@ int check_command(const CommandLine& cl) {
             return 1;
         }
         translator::NameCounts counts{};
-        for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
+        for (int k = 0; k < lyn::program::kNameKinds; ++k) counts[static_cast<size_t>(k)] = program.names.count(k);
         translator::Translator translator(program.machine, program.store);
         const translator::TranslationResult r = translator.translate(counts, program.empty_string);
         if (r.ok()) return 0;

@@ -1,6 +1,6 @@
 // The entry routine: every step of start-up, in the order the system depends on.
 #include "machine/machine.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "startup/entry.h"
 
 namespace lyn::startup {
@@ -35,7 +35,7 @@ void terminate_command_tail(machine::Machine& m) {
 
 void copy_rom_font(System& s) {
     auto& m = s.machine;
-    auto block = runtime::memory::allocate_block(m, kFontBytes);
+    auto block = machine::allocate_block(m, kFontBytes);
     if (block.is_null()) exit_routine(s, -1);
     s.font_8x8_segment = block.segment;
     constexpr uint32_t half = kFontFirstHalfCount * 8;
@@ -70,7 +70,7 @@ void run_entry(System& s, const EditorEntry& editor) {
     }
     s.string_arena = {0, s.strings.arena(0).segment};
 
-    auto run_stack = runtime::memory::allocate_block(m, kRunStackParagraphs * 16);
+    auto run_stack = machine::allocate_block(m, kRunStackParagraphs * 16);
     if (!run_stack.is_null()) {
         s.run_stack_segment = run_stack.segment;
         s.run_stack_paragraphs = kRunStackParagraphs;
@@ -90,7 +90,7 @@ void run_entry(System& s, const EditorEntry& editor) {
     s.current_program_name = s.config.default_program_name;
     s.enhanced_keyboard = detect_enhanced_keyboard(s);
 
-    s.text_save_block = runtime::memory::allocate_block(m, kTextSaveInitialBytes);
+    s.text_save_block = machine::allocate_block(m, kTextSaveInitialBytes);
     if (s.text_save_block.is_null()) exit_routine(s, -1);
     s.text_save_bytes = 0;
     set_text_mode(s);

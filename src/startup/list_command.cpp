@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine_config.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"

@@ -1,7 +1,7 @@
 // Running the program: translate, clear, run the main block; LOAD and CHAIN.
 #include "startup/program_run.h"
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "errors/run_error.h"
 #include "progfile/program_file.h"
 #include "runtime/memory/string_store.h"
@@ -23,7 +23,7 @@ ProgramRunner::~ProgramRunner() = default;
 
 translator::TranslationResult ProgramRunner::translate() {
     translator::NameCounts counts{};
-    for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = m_program.names.count(k);
+    for (int k = 0; k < lyn::program::kNameKinds; ++k) counts[static_cast<size_t>(k)] = m_program.names.count(k);
     translator::TranslationResult t = m_translator->translate(counts, m_program.empty_string);
     if (t.ok()) {
         m_run.tables.data_head_cell = m_translator->data_chain_head();
@@ -33,7 +33,7 @@ translator::TranslationResult ProgramRunner::translate() {
 }
 
 ProgramRunResult ProgramRunner::run_program() {
-    editor::ProgramStore& store = m_program.store;
+    lyn::program::ProgramStore& store = m_program.store;
     if (!store.translated) {
         translator::TranslationResult t = translate();
         if (!t.ok()) {
@@ -49,7 +49,7 @@ ProgramRunResult ProgramRunner::run_program() {
 }
 
 ProgramRunResult ProgramRunner::run_from_start() {
-    editor::ProgramStore& store = m_program.store;
+    lyn::program::ProgramStore& store = m_program.store;
     if (store.last_block() < 0 || store.block_pointer(0).is_null()) return {};
     runtime::start_run(m_run, store.block_pointer(0) + store.token_offset(0, 0));
     for (;;) {

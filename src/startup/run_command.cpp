@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "gui/alert.h"
 #include "host/cp437.h"
 #include "host/host_factory.h"
@@ -24,7 +24,7 @@
 #include "errors/run_error.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 #include "startup/entry.h"
 #include "startup/host_files.h"
@@ -96,7 +96,7 @@ int load_and_run(const std::string& file, const std::string& dos_path, progfile:
         report.line(file, failed_line, "Syntax Error");
         return 2;
     }
-    machine::FarPtr stack = runtime::memory::allocate_block(machine, kRunStackBytes);
+    machine::FarPtr stack = machine::allocate_block(machine, kRunStackBytes);
     if (stack.is_null()) {
         report.plain(file, "Out of memory");
         return 2;

@@ -1,7 +1,7 @@
 // Loading the file of a tool mode into its session's program.
 #include "startup/tool_input.h"
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"
 #include "progfile/tool_session.h"

@@ -5,6 +5,7 @@
 
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
 // The store target of the statement forms (statement_forms_common.cpp).
@@ -29,17 +30,22 @@ void comma(T& t) {
 bool close(T& t) { return t.match_char(')'); }
 void emit_dispatch(T& t, int32_t number) {
     t.emit_int32(number);
-    t.emit(700);
+    t.emit(tok::dispatch);
 }
 
 // ==== References ====
 
 // clang-format off
-constexpr uint16_t kPushScalar[5]   = {158, 89, 164, 160, 162};        // double .. byte
-constexpr uint16_t kRefScalar[5]    = {204, 205, 206, 207, 208};
-constexpr uint16_t kRefArray[6]     = {462, 463, 464, 465, 466, 467};  // whole arrays, double .. string
-constexpr uint16_t kRefElement[6]   = {376, 377, 378, 379, 380, 428};  // one index
-constexpr uint16_t kRefElements[6]  = {387, 391, 395, 399, 403, 432};  // several indices
+constexpr uint16_t kPushScalar[5] = {tok::push_real_var, tok::push_long, tok::push_bool_var, tok::push_word_var,
+                                     tok::push_byte_var};  // double .. byte
+constexpr uint16_t kRefScalar[5] = {tok::ref_real, tok::ref_long, tok::ref_bool, tok::ref_word, tok::ref_byte};
+constexpr uint16_t kRefArray[6] = {tok::array_real, tok::array_long, tok::array_bool, tok::array_word,
+                                   tok::array_byte, tok::array_string};  // whole arrays, double .. string
+constexpr uint16_t kRefElement[6] = {tok::ref_real_elem, tok::ref_long_elem, tok::ref_bool_elem, tok::ref_word_elem,
+                                     tok::ref_byte_elem, tok::string_elem};  // one index
+// several indices
+constexpr uint16_t kRefElements[6] = {tok::ref_real_elem_n, tok::ref_long_elem_n, tok::ref_bool_elem_n,
+                                      tok::ref_word_elem_n, tok::ref_byte_elem_n, tok::string_elem_n};
 // clang-format on
 
 // a() with its ")": the whole-array reference; false, unchanged, otherwise.
@@ -66,12 +72,16 @@ bool variable_reference(T& t, bool& is_string) {
             return true;
         }
     if (uint16_t v = t.recognise_name(5)) {
-        t.emit({425, v, 0});
+        t.emit({tok::push_string_var, v, 0});
         is_string = true;
         return true;
     }
     if (uint16_t v = t.recognise_name(17)) {
-        t.emit({659, v});
+        t.emit({tok::ref_record, v});
+        return true;
+    }
+    if (RecordArrayIndex arr = record_array_index(t)) {
+        t.emit({arr.token(1094), arr.array, 1102});
         return true;
     }
     return false;
@@ -81,7 +91,7 @@ bool variable_reference(T& t, bool& is_string) {
 bool reference(T& t) {
     bool is_string;
     if (!whole_array(t) && !variable_reference(t, is_string)) t.syntax_error();
-    t.emit(2);
+    t.emit(tok::int_to_real);
     return true;
 }
 
@@ -99,8 +109,8 @@ bool element_or_variable_reference(T& t) {
         }
     }
     if (!found && !variable_reference(t, is_string)) t.syntax_error();
-    if (is_string) t.emit(157);
-    t.emit(2);
+    if (is_string) t.emit(tok::string_address);
+    t.emit(tok::int_to_real);
     return true;
 }
 
@@ -147,12 +157,12 @@ bool instr(T& t, uint16_t token) {
     if (!string_first) {
         n(t), comma(t), s(t), comma(t), s(t);
         if (!close(t)) return false;
-        t.emit({581, token, 2});
+        t.emit({tok::instr_start_first, token, 2});
         return true;
     }
     s(t), comma(t), s(t);
     if (t.match_char(',')) n(t);
-    else if (token == 478) t.emit(601);
+    else if (token == 478) t.emit(tok::push_0);
     else t.emit_int32(-1);
     if (!close(t)) return false;
     t.emit({token, 2});
@@ -161,8 +171,8 @@ bool instr(T& t, uint16_t token) {
 
 // Class 40: INP(#n), INP(^port), INP(PORT port).
 bool inp(T& t, uint16_t variant) {
-    static constexpr uint16_t kChannel[3] = {564, 563, 562};
-    static constexpr uint16_t kPort[3] = {617, 619, 621};
+    static constexpr uint16_t kChannel[3] = {tok::inp_byte, tok::inp_word, tok::inp_long};
+    static constexpr uint16_t kPort[3] = {tok::inp_port_byte, tok::inp_port_word, tok::inp_port_long};
     bool port = t.match_char('^') || t.match_word("PORT");
     if (!port) t.optional_char('#');
     n(t);
@@ -178,17 +188,17 @@ bool brace_address(T& t) {
     Cursors dot = t.save();
     if (t.match_char('.')) {
         if (uint16_t e = t.recognise_name(14)) {
-            t.emit({640, e, 2});
+            t.emit({tok::peek_elem_int, e, tok::int_to_real});
             return true;
         }
         if (uint16_t e = t.recognise_name(15)) {
-            t.emit({641, e});
+            t.emit({tok::peek_elem_real, e});
             return true;
         }
         t.restore(dot);
         return false;  // a string element: the string side takes it
     }
-    t.emit({64, 2});
+    t.emit({tok::peek_long, tok::int_to_real});
     return true;
 }
 
@@ -244,7 +254,7 @@ bool rc_intersect(T& t, uint16_t token) {
 // Class 50: C: and P: machine-code calls.
 bool machine_call(T& t, uint16_t token) {
     if (uint16_t v = t.recognise_name(7)) {  // a 32-bit variable written with "%("
-        t.emit({89, v, 0});
+        t.emit({tok::push_long, v, 0});
     } else {
         a(t);
         t.expect_char('(');
@@ -254,12 +264,12 @@ bool machine_call(T& t, uint16_t token) {
         do {
             if (match_symbol(t, "L:", "L:")) {
                 n(t);
-                if (token == 1034) t.emit(112);
-                t.emit(921);
+                if (token == 1034) t.emit(tok::int_swap_halves);
+                t.emit(tok::arg_long);
                 bytes += 4;
             } else {
                 n(t);
-                t.emit(920);
+                t.emit(tok::arg_word);
                 bytes += 2;
             }
         } while (t.match_char(','));
@@ -292,7 +302,7 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             t.emit(tk);
             while (t.match_char(',')) n(t), t.emit(tk);
             if (!close(t)) return false;
-            t.emit(2);
+            t.emit(tok::int_to_real);
             return true;
         case 8: a(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
         case 9: n(t), comma(t), n(t); if (!close(t)) return false; t.emit(tk); return true;
@@ -300,7 +310,7 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             n(t);
             while (t.match_char(',')) n(t), t.emit(tk);
             if (!close(t)) return false;
-            t.emit(2);
+            t.emit(tok::int_to_real);
             return true;
         case 11: {
             x(t);
@@ -323,7 +333,7 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             if (t.match_char(',')) {
                 n(t);
                 if (!close(t)) return false;
-                t.emit(203);
+                t.emit(tok::real_round_digits);
                 return true;
             }
             if (!close(t)) return false;
@@ -340,14 +350,14 @@ bool parse_class(T& t, const FunctionKeyword& k) {
                 if (t.peek() != '^' || t.peek(1) == '^') break;
                 t.match_char('^');
                 if (!numeric_primary(t)) t.syntax_error();
-                t.emit(47);
+                t.emit(tok::real_pow);
             }
             if (tk) t.emit(tk);
             return true;
         }
-        case 20: if (!numeric_primary(t)) t.syntax_error(); t.emit({104, 2}); return true;
-        case 21: if (!numeric_primary(t)) t.syntax_error(); t.emit({1, 48, 2}); return true;
-        case 22: t.integer_expression(); t.emit({48, 2}); return true;
+        case 20: if (!numeric_primary(t)) t.syntax_error(); t.emit({tok::real_not, tok::int_to_real}); return true;
+        case 21: if (!numeric_primary(t)) t.syntax_error(); t.emit({tok::real_to_int, tok::int_not, tok::int_to_real}); return true;
+        case 22: t.integer_expression(); t.emit({tok::int_not, tok::int_to_real}); return true;
         case 23: {
             unsigned char c = LineTokenizer::fold(t.peek());
             int base = 16;
@@ -363,17 +373,17 @@ bool parse_class(T& t, const FunctionKeyword& k) {
         case 25: radix_constant(t, 16); return true;
         case 26: a(t); t.optional_char('}'); t.emit(tk); return true;
         case 27: a(t); t.expect_char('}'); t.emit({tk, 2}); return true;
-        case 28: x(t); if (!close(t)) return false; t.emit({148, 5, 84}); return true;
+        case 28: x(t); if (!close(t)) return false; t.emit({tok::real_rnd, tok::real_mul, tok::real_trunc}); return true;
         case 29:
             if (close(t)) {
-                t.emit({427, 2});
+                t.emit({tok::fre, tok::int_to_real});
                 return true;
             } else {
                 uint16_t mark = t.token_pos();
                 n(t);
                 if (!close(t)) return false;
                 t.truncate_tokens(mark);
-                t.emit({426, 2});
+                t.emit({tok::fre_arg, tok::int_to_real});
                 return true;
             }
         case 30: s(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
@@ -389,17 +399,21 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             t.emit({tk, 2});
             return true;
         case 38: t.optional_char('#'); n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 39: t.emit_int32(constant_of(tk)); t.emit(2); return true;
+        case 39: t.emit_int32(constant_of(tk)); t.emit(tok::int_to_real); return true;
         case 40: return inp(t, tk);
         case 41: return brace_address(t);
         case 42: {
             Cursors start = t.save();
             if (uint16_t v = t.recognise_name(17)) {
-                if (close(t)) { t.emit({649, v, 2}); return true; }
+                if (close(t)) { t.emit({tok::record_size, v, tok::int_to_real}); return true; }
                 t.restore(start);
             }
             if (uint16_t v = t.recognise_name(13)) {
-                if (close(t)) { t.emit({648, v, 2}); return true; }
+                if (close(t)) { t.emit({tok::type_size, v, tok::int_to_real}); return true; }
+                t.restore(start);
+            }
+            if (RecordArrayIndex arr = record_array_index(t)) {
+                if (close(t)) { t.emit({arr.token(1094), arr.array, 1103, 2}); return true; }
                 t.restore(start);
             }
             s(t);
@@ -427,11 +441,11 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             t.emit({tk, 2});
             return true;
         case 54: s(t), comma(t), s(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 55: n(t); if (!close(t)) return false; t.emit({112, tk, 2}); return true;
-        case 56: s(t), comma(t), n(t); if (!close(t)) return false; emit_dispatch(t, 3); t.emit(2); return true;
-        case 57: s(t); if (!close(t)) return false; emit_dispatch(t, 2); t.emit(2); return true;
-        case 58: n(t); if (!close(t)) return false; emit_dispatch(t, tk); t.emit(2); return true;
-        case 59: n(t), comma(t), n(t); if (!close(t)) return false; emit_dispatch(t, tk); t.emit(2); return true;
+        case 55: n(t); if (!close(t)) return false; t.emit({tok::int_swap_halves, tk, 2}); return true;
+        case 56: s(t), comma(t), n(t); if (!close(t)) return false; emit_dispatch(t, 3); t.emit(tok::int_to_real); return true;
+        case 57: s(t); if (!close(t)) return false; emit_dispatch(t, 2); t.emit(tok::int_to_real); return true;
+        case 58: n(t); if (!close(t)) return false; emit_dispatch(t, tk); t.emit(tok::int_to_real); return true;
+        case 59: n(t), comma(t), n(t); if (!close(t)) return false; emit_dispatch(t, tk); t.emit(tok::int_to_real); return true;
         case 60:
             x(t);
             if (t.match_char(',')) {
@@ -441,15 +455,15 @@ bool parse_class(T& t, const FunctionKeyword& k) {
                 return true;
             }
             if (!close(t)) return false;
-            t.emit({475, 0x3FE0, 7, 59});  // x + 0.5, then its integer part
+            t.emit({tok::push_real_high, 0x3FE0, tok::real_add, tok::real_floor});  // x + 0.5, then its integer part
             return true;
-        case 61: emit_dispatch(t, tk); t.emit(2); return true;
+        case 61: emit_dispatch(t, tk); t.emit(tok::int_to_real); return true;
         case 62:
             t.optional_char('#');
             n(t), comma(t), n(t), comma(t), n(t);
             if (!close(t)) return false;
             emit_dispatch(t, tk);
-            t.emit(2);
+            t.emit(tok::int_to_real);
             return true;
         default: return false;
     }

@@ -4,12 +4,9 @@
 #include <cstring>
 
 #include "tokenizer/expression_tokenizer.h"
+#include "tokenizer/record_array_index.h"
 #include "tokenizer/function_keywords.h"
 
-namespace lyn::tokenizer {
-// A record array "a[" with its index and "]" (statement_forms_common.cpp).
-uint16_t record_array_index(LineTokenizer& t);
-}  // namespace lyn::tokenizer
 
 namespace lyn::tokenizer::expr {
 
@@ -106,8 +103,8 @@ bool parse_form(T& t, const StringFunction& f) {
         case Form::one_s: s(t); t.emit(tk); return close(t);
         case Form::string_of:
             n(t), comma(t);
-            if (string_expression_if_any(t)) t.emit(606);
-            else n(t), t.emit(473);
+            if (string_expression_if_any(t)) t.emit(tok::str_string_str);
+            else n(t), t.emit(tok::str_string_code);
             return close(t);
         case Form::radix:
             n(t);
@@ -116,11 +113,11 @@ bool parse_form(T& t, const StringFunction& f) {
             return close(t);
         case Form::str:
             x(t);
-            if (!t.match_char(',')) t.emit(469);
+            if (!t.match_char(',')) t.emit(tok::str_str);
             else {
                 n(t);
-                if (t.match_char(',')) n(t), t.emit(471);
-                else t.emit(470);
+                if (t.match_char(',')) n(t), t.emit(tok::str_str_format);
+                else t.emit(tok::str_str_width);
             }
             return close(t);
         case Form::left_right:
@@ -137,7 +134,7 @@ bool parse_form(T& t, const StringFunction& f) {
         case Form::ztrim:
             s(t);
             t.emit_int32(14);
-            t.emit(700);
+            t.emit(tok::dispatch);
             return close(t);
         case Form::char_at: t.address(); t.expect_char('}'); t.emit(tk); return true;
         case Form::peek: t.address(), comma(t), n(t); t.emit(tk); return close(t);
@@ -146,15 +143,15 @@ bool parse_form(T& t, const StringFunction& f) {
             if (t.match_char(',')) {
                 t.optional_char('#');
                 n(t);
-                t.emit(561);
+                t.emit(tok::str_input_channel);
             } else {
-                t.emit(560);
+                t.emit(tok::str_input_keys);
             }
             return close(t);
         case Form::xlate: {
             s(t), comma(t);
             static constexpr int kKinds[3] = {1, 3, 4};  // 32-bit, 16-bit, byte
-            static constexpr uint16_t kRefs[3] = {463, 465, 466};
+            static constexpr uint16_t kRefs[3] = {tok::array_long, tok::array_word, tok::array_byte};
             for (int i = 0; i < 3; ++i) {
                 Cursors start = t.save();
                 if (uint16_t a = t.recognise_name(6 + kKinds[i])) {
@@ -168,7 +165,7 @@ bool parse_form(T& t, const StringFunction& f) {
             t.syntax_error();
         }
         case Form::none: t.emit(tk); return true;
-        case Form::name: t.emit_int32(15); t.emit(700); return true;
+        case Form::name: t.emit_int32(15); t.emit(tok::dispatch); return true;
         case Form::min_max:
             if (!string_expression_if_any(t)) return false;
             while (t.match_char(',')) s(t), t.emit(tk);
@@ -183,7 +180,7 @@ bool pred_succ(T& t) {
         Cursors start = t.save();
         if (!match_keyword(t, word)) continue;
         if (string_expression_if_any(t) && close(t)) {
-            t.emit({441, token, 406});
+            t.emit({tok::str_asc, token, 406});
             return true;
         }
         t.restore(start);
@@ -215,33 +212,33 @@ void string_literal(T& t) {
         }
         chars[count++] = c;
     }
-    t.emit(404);
+    t.emit(tok::push_string);
     t.emit_counted(std::string_view(chars.data(), count));
 }
 
 bool string_variable(T& t) {
     if (uint16_t v = t.recognise_name(5)) {
-        t.emit({425, v, 0});
+        t.emit({tok::push_string_var, v, 0});
         return true;
     }
     if (uint16_t a = t.recognise_name(11)) {
         int count = t.index_list();
-        if (count == 1) t.emit({428, a});
-        else t.emit({432, a, static_cast<uint16_t>(count)});
+        if (count == 1) t.emit({tok::string_elem, a});
+        else t.emit({tok::string_elem_n, a, static_cast<uint16_t>(count)});
         return true;
     }
     Cursors start = t.save();
     if (uint16_t rec = t.recognise_name(17)) {
         if (uint16_t e = t.recognise_name(16)) {
-            t.emit({636, rec, e});
+            t.emit({tok::push_rec_string, rec, e});
             return true;
         }
         t.restore(start);
     }
-    if (uint16_t array = record_array_index(t)) {
+    if (RecordArrayIndex array = record_array_index(t)) {
         if (t.match_char('.')) {
             if (uint16_t e = t.recognise_name(16)) {
-                t.emit({1097, array, e});
+                t.emit({array.token(1097), array.array, e});
                 return true;
             }
         }
@@ -258,7 +255,7 @@ bool string_at_address(T& t) {
     t.expect_char('}');
     if (t.match_char('.')) {
         if (uint16_t e = t.recognise_name(16)) {
-            t.emit({644, e});
+            t.emit({tok::peek_elem_string, e});
             return true;
         }
     }
@@ -306,7 +303,7 @@ bool string_expression_if_any(LineTokenizer& t) {
         if (t.peek() != '+' || t.peek(1) == '=' || t.peek(1) == '+') return true;
         t.match_char('+');
         if (!string_primary(t)) t.syntax_error();
-        t.emit(435);
+        t.emit(tok::str_concat);
     }
 }
 

@@ -23,11 +23,9 @@
 #include "tokenizer/decimal_scanner.h"
 #include "tokenizer/expression_tokenizer.h"
 #include "tokenizer/function_keywords.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
-
-// A record array "a[" with its index and "]" (statement_forms_common.cpp).
-uint16_t record_array_index(LineTokenizer& t);
 
 namespace {
 
@@ -47,46 +45,46 @@ struct Level {
 };
 
 // clang-format off
-//                          spelling  shown   token  wrap           not before
-constexpr Operator kLevel1[]  = {{"^^",   "^^",   88,  Wrap::truth,   0}};
-constexpr Operator kLevel2[]  = {{"||",   "||",   10,  Wrap::truth,   0}};
-constexpr Operator kLevel3[]  = {{"&&",   "&&",    9,  Wrap::truth,   0}};
-constexpr Operator kLevel4[]  = {{"XOR",  "XOR",  88,  Wrap::integer, 0},
-                                 {"IMP",  "IMP", 457,  Wrap::integer, 0},
-                                 {"EQV",  "EQV", 460,  Wrap::integer, 0}};
-constexpr Operator kLevel5[]  = {{"OR",   "OR",   10,  Wrap::integer, 0}};
-constexpr Operator kLevel6[]  = {{"AND",  "AND",   9,  Wrap::integer, 0}};
+//                          spelling  shown   token               wrap           not before
+constexpr Operator kLevel1[]  = {{"^^",   "^^",  tok::int_xor,       Wrap::truth,   0}};
+constexpr Operator kLevel2[]  = {{"||",   "||",  tok::int_or,        Wrap::truth,   0}};
+constexpr Operator kLevel3[]  = {{"&&",   "&&",  tok::int_and,       Wrap::truth,   0}};
+constexpr Operator kLevel4[]  = {{"XOR",  "XOR", tok::int_xor,       Wrap::integer, 0},
+                                 {"IMP",  "IMP", tok::int_imp,       Wrap::integer, 0},
+                                 {"EQV",  "EQV", tok::int_eqv,       Wrap::integer, 0}};
+constexpr Operator kLevel5[]  = {{"OR",   "OR",  tok::int_or,        Wrap::integer, 0}};
+constexpr Operator kLevel6[]  = {{"AND",  "AND", tok::int_and,       Wrap::integer, 0}};
 // Tried in this order; the dotted forms show as their symbols.
-constexpr Operator kLevel7[]  = {{".LE.", "<=",   32,  Wrap::plain,   0},
-                                 {"<=",   "<=",   32,  Wrap::plain,   0},
-                                 {"=<",   "=<",   32,  Wrap::plain,   0},
-                                 {".GE.", ">=",   30,  Wrap::plain,   0},
-                                 {">=",   ">=",   30,  Wrap::plain,   0},
-                                 {"=>",   "=>",   30,  Wrap::plain,   0},
-                                 {".NE.", "<>",   35,  Wrap::plain,   0},
-                                 {"<>",   "<>",   35,  Wrap::plain,   0},
-                                 {"><",   "><",   35,  Wrap::plain,   0},
-                                 {"!=",   "!=",   35,  Wrap::plain,   0},
-                                 {".LT.", "<",    33,  Wrap::plain,   0},
-                                 {"<",    "<",    33,  Wrap::plain,   0},
-                                 {".GT.", ">",    31,  Wrap::plain,   0},
-                                 {">",    ">",    31,  Wrap::plain,   0},
-                                 {"==",   "==",  651,  Wrap::plain,   0},
-                                 {".EQ.", "=",    34,  Wrap::plain,   0},
-                                 {"=",    "=",    34,  Wrap::plain,   0}};
-constexpr Operator kLevel8[]  = {{"|",    "|",    10,  Wrap::integer, '|'}};
-constexpr Operator kLevel9[]  = {{"&",    "&",     9,  Wrap::integer, '&'}};
-constexpr Operator kLevel10[] = {{"<<",   "<<",   12,  Wrap::integer, 0},
-                                 {">>",   ">>",   13,  Wrap::integer, 0}};
-constexpr Operator kLevel11[] = {{"+",    "+",     7,  Wrap::plain,   0},
-                                 {"-",    "-",     8,  Wrap::plain,   0}};
-constexpr Operator kLevel12[] = {{"MOD",  "MOD",  82,  Wrap::plain,   0},
-                                 {"DIV",  "DIV",  86,  Wrap::plain,   0},
-                                 {"%",    "%",    83,  Wrap::integer, 0},
-                                 {"\\",   "\\",   68,  Wrap::integer, 0}};
-constexpr Operator kLevel13[] = {{"*",    "*",     5,  Wrap::plain,   0},
-                                 {"/",    "/",     6,  Wrap::plain,   0}};
-constexpr Operator kLevel14[] = {{"^",    "^",    47,  Wrap::plain,   '^'}};
+constexpr Operator kLevel7[]  = {{".LE.", "<=",  tok::real_le,       Wrap::plain,   0},
+                                 {"<=",   "<=",  tok::real_le,       Wrap::plain,   0},
+                                 {"=<",   "=<",  tok::real_le,       Wrap::plain,   0},
+                                 {".GE.", ">=",  tok::real_ge,       Wrap::plain,   0},
+                                 {">=",   ">=",  tok::real_ge,       Wrap::plain,   0},
+                                 {"=>",   "=>",  tok::real_ge,       Wrap::plain,   0},
+                                 {".NE.", "<>",  tok::real_ne,       Wrap::plain,   0},
+                                 {"<>",   "<>",  tok::real_ne,       Wrap::plain,   0},
+                                 {"><",   "><",  tok::real_ne,       Wrap::plain,   0},
+                                 {"!=",   "!=",  tok::real_ne,       Wrap::plain,   0},
+                                 {".LT.", "<",   tok::real_lt,       Wrap::plain,   0},
+                                 {"<",    "<",   tok::real_lt,       Wrap::plain,   0},
+                                 {".GT.", ">",   tok::real_gt,       Wrap::plain,   0},
+                                 {">",    ">",   tok::real_gt,       Wrap::plain,   0},
+                                 {"==",   "==",  tok::real_eq_exact, Wrap::plain,   0},
+                                 {".EQ.", "=",   tok::real_eq,       Wrap::plain,   0},
+                                 {"=",    "=",   tok::real_eq,       Wrap::plain,   0}};
+constexpr Operator kLevel8[]  = {{"|",    "|",   tok::int_or,        Wrap::integer, '|'}};
+constexpr Operator kLevel9[]  = {{"&",    "&",   tok::int_and,       Wrap::integer, '&'}};
+constexpr Operator kLevel10[] = {{"<<",   "<<",  tok::int_shl,       Wrap::integer, 0},
+                                 {">>",   ">>",  tok::int_shr,       Wrap::integer, 0}};
+constexpr Operator kLevel11[] = {{"+",    "+",   tok::real_add,      Wrap::plain,   0},
+                                 {"-",    "-",   tok::real_sub,      Wrap::plain,   0}};
+constexpr Operator kLevel12[] = {{"MOD",  "MOD", tok::real_mod,      Wrap::plain,   0},
+                                 {"DIV",  "DIV", tok::real_int_div,  Wrap::plain,   0},
+                                 {"%",    "%",   tok::int_mod,       Wrap::integer, 0},
+                                 {"\\",   "\\",  tok::int_div,       Wrap::integer, 0}};
+constexpr Operator kLevel13[] = {{"*",    "*",   tok::real_mul,      Wrap::plain,   0},
+                                 {"/",    "/",   tok::real_div,      Wrap::plain,   0}};
+constexpr Operator kLevel14[] = {{"^",    "^",   tok::real_pow,      Wrap::plain,   '^'}};
 // clang-format on
 
 template <size_t N>
@@ -120,8 +118,8 @@ const Operator* match_operator(LineTokenizer& t, const Level& level) {
 }
 
 void operand_wrap(LineTokenizer& t, Wrap wrap) {
-    if (wrap == Wrap::integer) t.emit(1);
-    else if (wrap == Wrap::truth) t.emit(49);
+    if (wrap == Wrap::integer) t.emit(tok::real_to_int);
+    else if (wrap == Wrap::truth) t.emit(tok::real_truth);
 }
 
 void level(LineTokenizer& t, int index) {
@@ -136,13 +134,13 @@ void level(LineTokenizer& t, int index) {
         operand_wrap(t, op->wrap);
         t.emit(op->token);
         // A comparison's truth value and a wrapped result become doubles again.
-        if (op->wrap != Wrap::plain || index == 6) t.emit(2);
+        if (op->wrap != Wrap::plain || index == 6) t.emit(tok::int_to_real);
     }
 }
 
 void emit_double(LineTokenizer& t, double v) {
     auto bits = std::bit_cast<uint64_t>(v);
-    t.emit({3, static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
+    t.emit({tok::push_real, static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
             static_cast<uint16_t>(bits >> 48)});
 }
 
@@ -160,16 +158,20 @@ void decimal_number(LineTokenizer& t) {
 }
 
 // clang-format off
-constexpr uint16_t kPushScalar[5]  = {158, 89, 164, 160, 162};  // double, 32-bit, boolean, 16-bit, byte
-constexpr uint16_t kPushElement[5] = {356, 360, 364, 368, 372};  // one index
-constexpr uint16_t kPushElements[5] = {385, 389, 393, 397, 401}; // several indices, then the count
+constexpr uint16_t kPushScalar[5] = {tok::push_real_var, tok::push_long, tok::push_bool_var, tok::push_word_var,
+                                     tok::push_byte_var};  // double, 32-bit, boolean, 16-bit, byte
+constexpr uint16_t kPushElement[5] = {tok::push_real_elem, tok::push_long_elem, tok::push_bool_elem,
+                                      tok::push_word_elem, tok::push_byte_elem};  // one index
+// several indices, then the count
+constexpr uint16_t kPushElements[5] = {tok::push_real_elem_n, tok::push_long_elem_n, tok::push_bool_elem_n,
+                                       tok::push_word_elem_n, tok::push_byte_elem_n};
 // clang-format on
 
 bool numeric_variable(LineTokenizer& t) {
     for (int k = 0; k < 5; ++k) {
         if (uint16_t v = t.recognise_name(k)) {
             t.emit({kPushScalar[k], v, 0});
-            if (k) t.emit(2);
+            if (k) t.emit(tok::int_to_real);
             return true;
         }
     }
@@ -178,7 +180,7 @@ bool numeric_variable(LineTokenizer& t) {
             int count = t.index_list();
             if (count == 1) t.emit({kPushElement[k], a});
             else t.emit({kPushElements[k], a, static_cast<uint16_t>(count)});
-            if (k) t.emit(2);
+            if (k) t.emit(tok::int_to_real);
             return true;
         }
     }
@@ -191,12 +193,13 @@ bool record_element(LineTokenizer& t) {
     uint16_t push_int = 634, push_real = 635;
     uint16_t rec = t.recognise_name(17);
     if (!rec) {
-        rec = record_array_index(t);
-        if (!rec || !t.match_char('.')) {
+        RecordArrayIndex a = record_array_index(t);
+        if (!a || !t.match_char('.')) {
             t.restore(start);
             return false;
         }
-        push_int = 1095, push_real = 1096;
+        rec = a.array;
+        push_int = a.token(1095), push_real = a.token(1096);
     }
     if (uint16_t e = t.recognise_name(14)) {
         t.emit({push_int, rec, e, 2});
@@ -268,7 +271,7 @@ void radix_constant(LineTokenizer& t, int base) {
     }
     if (digits == 0) t.syntax_error();
     t.emit_int32(static_cast<int32_t>(value));
-    t.emit(2);
+    t.emit(tok::int_to_real);
 }
 
 bool numeric_primary(LineTokenizer& t) {
@@ -319,7 +322,7 @@ void LineTokenizer::address() {
         integer_expression();
         if (match_char(':')) {
             integer_expression();
-            emit(155);
+            emit(tok::make_long);
         }
         return;
     } catch (const SyntaxError&) {
@@ -330,7 +333,7 @@ void LineTokenizer::address() {
     integer_expression();
     if (match_char(':')) {
         integer_expression();
-        emit(155);
+        emit(tok::make_long);
     }
     while (open-- > 0) expect_char(')');
 }

@@ -5,83 +5,116 @@
 
 #include <array>
 
+#include "tokenizer/token_catalogue.h"
+
 namespace lyn::tokenizer {
+
+namespace tok = tokens::tok;
 
 namespace {
 
 using K = FunctionKeyword;
 
 // clang-format off
-//                         keyword        token  class
-constexpr K kA[] = {{"ABS", 51, 1}, {"ADD", 65, 7}, {"ARSINH", 55, 1}, {"ARCOSH", 56, 1},
-                    {"ARTANH", 57, 1}, {"ASIN", 24, 1}, {"ACOS", 25, 1}, {"ATAN", 27, 1},
-                    {"ATN", 27, 1}, {"AND", 9, 7}, {"ASC", 441, 30}, {"ARRPTR", 0, 34},
-                    {"ALERT", 584, 53}};
-constexpr K kB[] = {{"BYTE{", 62, 27}, {"BYTE", 117, 3}, {"BSET", 126, 4}, {"BCLR", 127, 4},
-                    {"BCHG", 128, 4}, {"BTST", 129, 4}, {"BOUNDW", 897, 3}, {"BOUNDC", 898, 3},
-                    {"BOUNDB", 899, 3}, {"BOUND", 896, 5}, {"BASEPAGE", 944, 16}};
-constexpr K kC[] = {{"CARD{", 290, 27}, {"CARD", 116, 3}, {"COMBIN", 110, 9}, {"COSH", 53, 1},
-                    {"COSQ", 280, 1}, {"COS", 22, 1}, {"CEIL", 58, 1}, {"CVI", 442, 30},
-                    {"CVL", 443, 30}, {"CVDMBF", 1051, 31}, {"CVSMBF", 1050, 31}, {"CVD", 445, 31},
-                    {"CVS", 444, 31}, {"CINT", 609, 14}, {"CFLOAT", 610, 12}, {"CRSLIN", 804, 16},
-                    {"CRSCOL", 805, 16}, {"C:", 922, 50}};
-constexpr K kD[] = {{"DPEEK", 63, 8}, {"DIV", 68, 4}, {"DEG", 281, 1}, {"DOUBLE{", 289, 26},
-                    {"DIM?", 533, 37}, {"DFREE", 947, 3}, {"DRAW", 1024, 12}};
-constexpr K kE[] = {{"EVEN", 61, 3}, {"EXP", 92, 1}, {"EQV", 460, 4}, {"EOF", 977, 38},
-                    {"EXIST", 1007, 30}, {"ERR", 978, 16}, {"EXEC", 1019, 54}};
-constexpr K kF[] = {{"FLOOR", 59, 1}, {"FRAC", 85, 1}, {"FIX", 84, 1}, {"FACT", 109, 12},
-                    {"FRE", 427, 29}, {"FALSE", 0, 39}, {"FSFIRST", 872, 46}, {"FSNEXT", 873, 47},
-                    {"FSETDTA", 874, 48}, {"FGETDTA", 875, 49}, {"FN", 968, 52}, {"FATAL", 1029, 16},
-                    {"FSATTR", 0, 56}, {"FGATTR", 0, 57}, {"FROUND", 0, 60}};
-constexpr K kG[] = {{"GETSIZE", 939, 6}};
-constexpr K kH[] = {{"HIWORD", 115, 55}, {"HICARD", 116, 55}};
-constexpr K kI[] = {{"INTR", 661, 44}, {"INT{", 63, 27}, {"INT", 59, 1}, {"IMIN", 153, 10},
-                    {"IMAX", 154, 10}, {"IMP", 457, 4}, {"INSTR", 478, 32}, {"INP%", 2, 40},
-                    {"INP&", 1, 40}, {"INP|", 0, 40}, {"INP", 0, 40}};
-constexpr K kL[] = {{"LONG{", 64, 27}, {"LPEEK", 64, 8}, {"LOG10", 94, 1}, {"LOG2", 95, 1},
-                    {"LOG", 93, 1}, {"LEN", 438, 42}, {"LOCARD", 116, 3}, {"LOCK", 9, 62},
-                    {"LOC", 559, 38}, {"LOF", 976, 38}, {"LPOS", 1026, 3}, {"LOWORD", 115, 3}};
-constexpr K kM[] = {{"MUL", 67, 7}, {"MOD", 83, 4}, {"MIN", 151, 11}, {"MAX", 152, 11},
-                    {"MOUSEX", 585, 16}, {"MOUSEY", 586, 16}, {"MOUSEK", 587, 16}, {"MENU", 838, 3},
-                    {"MALLOC", 924, 3}, {"MFREE", 925, 8}, {"MSHRINK", 926, 51}, {"MAKELONG", 155, 4}};
-constexpr K kN[] = {{"NOT", 48, 22}};
-constexpr K kO[] = {{"ODD", 60, 3}, {"OR", 10, 7}};
-constexpr K kP[] = {{"PEEK", 62, 8}, {"PRED", 79, 3}, {"PERMUT", 111, 9}, {"PI", 14, 17},
-                    {"POPUP", 660, 43}, {"POINT", 26, 4}, {"PTST", 26, 4}, {"POS", 1025, 3},
-                    {"P:", 1034, 50}};
-constexpr K kR[] = {{"RANDOM", 0, 28}, {"ROL&", 120, 4}, {"ROL|", 124, 4}, {"ROL", 113, 4},
-                    {"ROR&", 121, 4}, {"ROR|", 125, 4}, {"ROR", 114, 4}, {"RAND", 150, 3},
-                    {"RND", 148, 13}, {"ROUND", 81, 15}, {"RAD", 282, 1}, {"RINSTR", 583, 32},
-                    {"RC_INTERSECT", 834, 45}};
-constexpr K kS[] = {{"SUCC", 80, 3}, {"SWAP", 112, 3}, {"SUB", 66, 4}, {"SHL&", 119, 4},
-                    {"SHL|", 122, 4}, {"SHL", 12, 4}, {"SHR&", 118, 4}, {"SHR|", 123, 4},
-                    {"SHR", 13, 4}, {"SQR", 11, 1}, {"SINGLE{", 288, 26}, {"SINH", 52, 1},
-                    {"SINQ", 279, 1}, {"SIN", 21, 1}, {"SGN", 146, 14}, {"SCALE", 278, 5},
-                    {"SHORT{", 63, 27}, {"SHORT", 115, 3}, {"SYSTEM", 655, 30}, {"STICK", 4, 58},
-                    {"STRIG", 5, 58}};
-constexpr K kT[] = {{"TRUNC", 84, 1}, {"TANH", 54, 1}, {"TAN", 23, 1}, {"TIMER", 15, 16},
-                    {"TRUE", 16383, 39}};
-constexpr K kU[] = {{"USHORT{", 290, 27}, {"USHORT", 116, 3}, {"UWORD{", 290, 27}, {"UWORD", 116, 3},
-                    {"UNLOCK", 62, 10}};
-constexpr K kV[] = {{"VARIAT", 111, 9}, {"VARPTR", 0, 36}, {"V:", 0, 35}, {"VAL?", 548, 30},
-                    {"VAL", 549, 31}};
-constexpr K kW[] = {{"WORD{", 63, 27}, {"WORD", 115, 3}, {"WIND_FIND", 908, 4}, {"WIND_GET", 843, 3}};
-constexpr K kX[] = {{"XOR", 88, 4}};
+// {keyword, token or class parameter, class}
+constexpr K kA[] = {
+    {"ABS", tok::real_abs, 1}, {"ADD", tok::int_add, 7}, {"ARSINH", tok::real_arsinh, 1},
+    {"ARCOSH", tok::real_arcosh, 1}, {"ARTANH", tok::real_artanh, 1}, {"ASIN", tok::real_asin, 1},
+    {"ACOS", tok::real_acos, 1}, {"ATAN", tok::real_atan, 1}, {"ATN", tok::real_atan, 1}, {"AND", tok::int_and, 7},
+    {"ASC", tok::str_asc, 30}, {"ARRPTR", 0, 34}, {"ALERT", tok::alert, 53}};
+constexpr K kB[] = {
+    {"BYTE{", tok::peek_byte, 27}, {"BYTE", tok::int_byte, 3}, {"BSET", tok::int_bset, 4}, {"BCLR", tok::int_bclr, 4},
+    {"BCHG", tok::int_bchg, 4}, {"BTST", tok::int_btst, 4}, {"BOUNDW", tok::bound_word, 3},
+    {"BOUNDC", tok::bound_card, 3}, {"BOUNDB", tok::bound_byte, 3}, {"BOUND", tok::bound, 5},
+    {"BASEPAGE", tok::basepage, 16}};
+constexpr K kC[] = {
+    {"CARD{", tok::peek_card, 27}, {"CARD", tok::int_card, 3}, {"COMBIN", tok::real_combin, 9},
+    {"COSH", tok::real_cosh, 1}, {"COSQ", tok::real_cosq, 1}, {"COS", tok::real_cos, 1}, {"CEIL", tok::real_ceil, 1},
+    {"CVI", tok::str_cvi, 30}, {"CVL", tok::str_cvl, 30}, {"CVDMBF", tok::str_cvdmbf, 31},
+    {"CVSMBF", tok::str_cvsmbf, 31}, {"CVD", tok::str_cvd, 31}, {"CVS", tok::str_cvs, 31},
+    {"CINT", tok::real_cint, 14}, {"CFLOAT", tok::int_cfloat, 12}, {"CRSLIN", tok::crslin, 16},
+    {"CRSCOL", tok::crscol, 16}, {"C:", tok::call_c, 50}};
+constexpr K kD[] = {
+    {"DPEEK", tok::peek_word, 8}, {"DIV", tok::int_div, 4}, {"DEG", tok::real_deg, 1},
+    {"DOUBLE{", tok::peek_double, 26}, {"DIM?", tok::dim_query, 37}, {"DFREE", tok::dfree, 3},
+    {"DRAW", tok::draw_query, 12}};
+constexpr K kE[] = {
+    {"EVEN", tok::int_even, 3}, {"EXP", tok::real_exp, 1}, {"EQV", tok::int_eqv, 4}, {"EOF", tok::file_eof, 38},
+    {"EXIST", tok::file_exist, 30}, {"ERR", tok::err, 16}, {"EXEC", tok::exec, 54}};
+constexpr K kF[] = {
+    {"FLOOR", tok::real_floor, 1}, {"FRAC", tok::real_frac, 1}, {"FIX", tok::real_trunc, 1},
+    {"FACT", tok::real_fact, 12}, {"FRE", tok::fre, 29}, {"FALSE", 0, 39}, {"FSFIRST", tok::fsfirst, 46},
+    {"FSNEXT", tok::fsnext, 47}, {"FSETDTA", tok::fsetdta, 48}, {"FGETDTA", tok::fgetdta, 49},
+    {"FN", tok::call_function, 52}, {"FATAL", tok::fatal, 16}, {"FSATTR", 0, 56}, {"FGATTR", 0, 57},
+    {"FROUND", 0, 60}};
+constexpr K kG[] = {
+    {"GETSIZE", tok::getsize, 6}};
+constexpr K kH[] = {
+    {"HIWORD", tok::int_word, 55}, {"HICARD", tok::int_card, 55}};
+constexpr K kI[] = {
+    {"INTR", tok::intr, 44}, {"INT{", tok::peek_word, 27}, {"INT", tok::real_floor, 1}, {"IMIN", tok::int_min, 10},
+    {"IMAX", tok::int_max, 10}, {"IMP", tok::int_imp, 4}, {"INSTR", tok::str_instr, 32}, {"INP%", 2, 40},
+    {"INP&", 1, 40}, {"INP|", 0, 40}, {"INP", 0, 40}};
+constexpr K kL[] = {
+    {"LONG{", tok::peek_long, 27}, {"LPEEK", tok::peek_long, 8}, {"LOG10", tok::real_log10, 1},
+    {"LOG2", tok::real_log2, 1}, {"LOG", tok::real_log, 1}, {"LEN", tok::str_len, 42}, {"LOCARD", tok::int_card, 3},
+    {"LOCK", 9, 62}, {"LOC", tok::file_loc, 38}, {"LOF", tok::file_lof, 38}, {"LPOS", tok::lpos, 3},
+    {"LOWORD", tok::int_word, 3}};
+constexpr K kM[] = {
+    {"MUL", tok::int_mul, 7}, {"MOD", tok::int_mod, 4}, {"MIN", tok::real_min, 11}, {"MAX", tok::real_max, 11},
+    {"MOUSEX", tok::mouse_x, 16}, {"MOUSEY", tok::mouse_y, 16}, {"MOUSEK", tok::mouse_k, 16},
+    {"MENU", tok::menu_value, 3}, {"MALLOC", tok::malloc, 3}, {"MFREE", tok::mfree, 8}, {"MSHRINK", tok::mshrink, 51},
+    {"MAKELONG", tok::make_long, 4}};
+constexpr K kN[] = {
+    {"NOT", tok::int_not, 22}};
+constexpr K kO[] = {
+    {"ODD", tok::int_odd, 3}, {"OR", tok::int_or, 7}};
+constexpr K kP[] = {
+    {"PEEK", tok::peek_byte, 8}, {"PRED", tok::int_pred, 3}, {"PERMUT", tok::real_permut, 9},
+    {"PI", tok::real_pi, 17}, {"POPUP", tok::popup, 43}, {"POINT", tok::point, 4}, {"PTST", tok::point, 4},
+    {"POS", tok::text_pos, 3}, {"P:", tok::call_p, 50}};
+constexpr K kR[] = {
+    {"RANDOM", 0, 28}, {"ROL&", tok::int_rol_word, 4}, {"ROL|", tok::int_rol_byte, 4}, {"ROL", tok::int_rol, 4},
+    {"ROR&", tok::int_ror_word, 4}, {"ROR|", tok::int_ror_byte, 4}, {"ROR", tok::int_ror, 4},
+    {"RAND", tok::int_rand, 3}, {"RND", tok::real_rnd, 13}, {"ROUND", tok::real_round, 15}, {"RAD", tok::real_rad, 1},
+    {"RINSTR", tok::str_rinstr, 32}, {"RC_INTERSECT", tok::rc_intersect, 45}};
+constexpr K kS[] = {
+    {"SUCC", tok::int_succ, 3}, {"SWAP", tok::int_swap_halves, 3}, {"SUB", tok::int_sub, 4},
+    {"SHL&", tok::int_shl_word, 4}, {"SHL|", tok::int_shl_byte, 4}, {"SHL", tok::int_shl, 4},
+    {"SHR&", tok::int_shr_word, 4}, {"SHR|", tok::int_shr_byte, 4}, {"SHR", tok::int_shr, 4},
+    {"SQR", tok::real_sqr, 1}, {"SINGLE{", tok::peek_single, 26}, {"SINH", tok::real_sinh, 1},
+    {"SINQ", tok::real_sinq, 1}, {"SIN", tok::real_sin, 1}, {"SGN", tok::real_sgn, 14}, {"SCALE", tok::scale, 5},
+    {"SHORT{", tok::peek_word, 27}, {"SHORT", tok::int_word, 3}, {"SYSTEM", tok::shell, 30}, {"STICK", 4, 58},
+    {"STRIG", 5, 58}};
+constexpr K kT[] = {
+    {"TRUNC", tok::real_trunc, 1}, {"TANH", tok::real_tanh, 1}, {"TAN", tok::real_tan, 1},
+    {"TIMER", tok::real_timer, 16}, {"TRUE", 16383, 39}};
+constexpr K kU[] = {
+    {"USHORT{", tok::peek_card, 27}, {"USHORT", tok::int_card, 3}, {"UWORD{", tok::peek_card, 27},
+    {"UWORD", tok::int_card, 3}, {"UNLOCK", tok::peek_byte, 10}};
+constexpr K kV[] = {
+    {"VARIAT", tok::real_permut, 9}, {"VARPTR", 0, 36}, {"V:", 0, 35}, {"VAL?", tok::val_query, 30},
+    {"VAL", tok::str_val, 31}};
+constexpr K kW[] = {
+    {"WORD{", tok::peek_word, 27}, {"WORD", tok::int_word, 3}, {"WIND_FIND", tok::wind_find, 4},
+    {"WIND_GET", tok::wind_get, 3}};
+constexpr K kX[] = {
+    {"XOR", tok::int_xor, 4}};
 constexpr K kOther[] = {
-    {"(", 0, 18}, {"+", 0, 19}, {"-", 50, 19}, {"!", 104, 20}, {"~", 48, 21}, {"&", 0, 23},
-    {"%", 0, 24}, {"$", 0, 25}, {"{", 64, 41},
-    {"_AX", 292, 16}, {"_BX", 293, 16}, {"_CX", 294, 16}, {"_DX", 295, 16},
-    {"_AL", 296, 16}, {"_BL", 297, 16}, {"_CL", 298, 16}, {"_DL", 299, 16},
-    {"_AH", 300, 16}, {"_BH", 301, 16}, {"_CH", 302, 16}, {"_DH", 303, 16},
-    {"_EAX", 304, 16}, {"_EBX", 305, 16}, {"_ECX", 306, 16}, {"_EDX", 307, 16},
-    {"_SI", 308, 16}, {"_ESI", 309, 16}, {"_DI", 310, 16}, {"_EDI", 311, 16},
-    {"_BP", 312, 16}, {"_EBP", 313, 16}, {"_SP", 314, 16}, {"_ESP", 315, 16},
-    {"_IP", 316, 16}, {"_EIP", 317, 16}, {"_FL", 318, 16}, {"_EFL", 319, 16},
-    {"_CS", 320, 16}, {"_DS", 321, 16}, {"_ES", 322, 16}, {"_FS", 323, 16},
-    {"_GS", 324, 16}, {"_SS", 325, 16}, {"*", 0, 33},
-    {"_X", 821, 16}, {"_Y", 822, 16}, {"_C", 823, 16}, {"_TS", 824, 16}, {"_MD", 825, 16},
-    {"_ADAP", 826, 16}, {"_PSP", 944, 16}, {"_FILE", 1035, 3}, {"@", 968, 52},
-    {"_DATA", 1036, 16}, {"_Huge", 6, 59}, {"_Share", 8, 61}};
+    {"(", 0, 18}, {"+", 0, 19}, {"-", tok::real_neg, 19}, {"!", tok::real_not, 20}, {"~", tok::int_not, 21},
+    {"&", 0, 23}, {"%", 0, 24}, {"$", 0, 25}, {"{", tok::peek_long, 41}, {"_AX", tok::reg_ax, 16},
+    {"_BX", tok::reg_bx, 16}, {"_CX", tok::reg_cx, 16}, {"_DX", tok::reg_dx, 16}, {"_AL", tok::reg_al, 16},
+    {"_BL", tok::reg_bl, 16}, {"_CL", tok::reg_cl, 16}, {"_DL", tok::reg_dl, 16}, {"_AH", tok::reg_ah, 16},
+    {"_BH", tok::reg_bh, 16}, {"_CH", tok::reg_ch, 16}, {"_DH", tok::reg_dh, 16}, {"_EAX", tok::reg_eax, 16},
+    {"_EBX", tok::reg_ebx, 16}, {"_ECX", tok::reg_ecx, 16}, {"_EDX", tok::reg_edx, 16}, {"_SI", tok::reg_si, 16},
+    {"_ESI", tok::reg_esi, 16}, {"_DI", tok::reg_di, 16}, {"_EDI", tok::reg_edi, 16}, {"_BP", tok::reg_bp, 16},
+    {"_EBP", tok::reg_ebp, 16}, {"_SP", tok::reg_sp, 16}, {"_ESP", tok::reg_esp, 16}, {"_IP", tok::reg_ip, 16},
+    {"_EIP", tok::reg_eip, 16}, {"_FL", tok::reg_fl, 16}, {"_EFL", tok::reg_efl, 16}, {"_CS", tok::reg_cs, 16},
+    {"_DS", tok::reg_ds, 16}, {"_ES", tok::reg_es, 16}, {"_FS", tok::reg_fs, 16}, {"_GS", tok::reg_gs, 16},
+    {"_SS", tok::reg_ss, 16}, {"*", 0, 33}, {"_X", tok::sys_x, 16}, {"_Y", tok::sys_y, 16}, {"_C", tok::sys_c, 16},
+    {"_TS", tok::sys_ts, 16}, {"_MD", tok::sys_md, 16}, {"_ADAP", tok::sys_adap, 16}, {"_PSP", tok::basepage, 16},
+    {"_FILE", tok::file_handle, 3}, {"@", tok::call_function, 52}, {"_DATA", tok::data_address, 16}, {"_Huge", 6, 59},
+    {"_Share", 8, 61}};
 // clang-format on
 
 const std::array<std::span<const K>, kFunctionLists> kLists = {

@@ -56,7 +56,7 @@ void LineTokenizer::emit(uint16_t word) {
 
 void LineTokenizer::emit_int32(int32_t v) {
     auto u = static_cast<uint32_t>(v);
-    emit({4, static_cast<uint16_t>(u & 0xFFFF), static_cast<uint16_t>(u >> 16)});
+    emit({tok::push_int, static_cast<uint16_t>(u & 0xFFFF), static_cast<uint16_t>(u >> 16)});
 }
 
 void LineTokenizer::emit_counted(std::string_view bytes) {

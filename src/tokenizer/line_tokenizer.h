@@ -50,13 +50,14 @@
 #include <span>
 #include <string_view>
 
+#include "tokenizer/syntax_error.h"
+#include "tokenizer/token_catalogue.h"
+
 namespace lyn::tokenizer {
 
-class NamesTable;
+namespace tok = tokens::tok;
 
-// The syntax error: where a line is rejected. It carries nothing; the tokenizer's
-// farthest_column() says where.
-struct SyntaxError {};
+class NamesTable;
 
 inline constexpr int kMaxTokenWords = 391;     // words before the end token
 inline constexpr int kMaxInputChars = 255;     // longer lines are refused
@@ -173,7 +174,7 @@ public:
     bool match_word(std::string_view w);
     void keyword_or_insert(std::string_view w);
     bool abbreviated_keyword(std::string_view w);
-    void integer_expression() { numeric_expression(); emit(1); }
+    void integer_expression() { numeric_expression(); emit(tok::real_to_int); }
 
     // ---- the expression and names side (see the header comment) ----
     void numeric_expression();

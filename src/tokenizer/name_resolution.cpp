@@ -89,13 +89,13 @@ void LineTokenizer::resolve_names() {
         int length = position >> 8;
         std::string_view name = text().substr(static_cast<size_t>(column), static_cast<size_t>(length));
         uint16_t index = m_names.look_up_or_add(kind, name);
-        word = static_cast<uint16_t>(index << kNameKinds[static_cast<size_t>(kind)].shift);
+        word = static_cast<uint16_t>(index * tokens::name_kind_bytes[static_cast<size_t>(kind)]);
         add_occurrence(position, static_cast<uint16_t>(kind), word);
     };
     for (size_t pos = 0; m_tokens[pos] != 0; pos = tokens::next_token(m_tokens.data(), pos)) {
         uint16_t* op = &m_tokens[pos + 1];
         const uint8_t nk = tokens::name_kind(m_tokens[pos]);
-        if (nk >= 1 && nk <= 22) {
+        if (nk >= 1 && nk <= tokens::name_kind_count) {
             resolve(op[0], nk - 1);
             if (nk - 1 <= kind::kString) op[1] = 0;
         } else if (nk >= 65 && nk <= 70) {

@@ -5,36 +5,36 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "tokenizer/line_tokenizer.h"
 
 namespace lyn::tokenizer {
 
 // clang-format off
-//                                                   suffix   question     shift
+//                                                   suffix   question
 const std::array<NameKindInfo, kNameKindCount> kNameKinds = {{
-    /*  0 double            */ {"#",   "Variable",  3},
-    /*  1 32-bit integer    */ {"%",   "Variable",  2},
-    /*  2 boolean           */ {"!",   "Variable",  0},
-    /*  3 16-bit integer    */ {"&",   "Variable",  1},
-    /*  4 byte              */ {"|",   "Variable",  0},
-    /*  5 string            */ {"$",   "Variable",  2},
-    /*  6 double array      */ {"#()", "Array",     4},
-    /*  7 32-bit array      */ {"%()", "Array",     4},
-    /*  8 boolean array     */ {"!()", "Array",     4},
-    /*  9 16-bit array      */ {"&()", "Array",     4},
-    /* 10 byte array        */ {"|()", "Array",     4},
-    /* 11 string array      */ {"$()", "Array",     4},
-    /* 12 procedure         */ {"",    "Procedure", 2},
-    /* 13 record type name  */ {":",   "TYPE",      1},
-    /* 14 integer element   */ {"",    "Element",   3},
-    /* 15 double element    */ {"#",   "Element",   3},
-    /* 16 string element    */ {"$",   "Element",   3},
-    /* 17 record variable   */ {".",   "TYPE-Var",  3},
-    /* 18 record array      */ {"[",   "TYPE-Arr",  3},
-    /* 19 numeric function  */ {"",    "Function",  2},
-    /* 20 string function   */ {"$",   "Function",  2},
-    /* 21 label             */ {":",   "Label",     4},
+    /*  0 double            */ {"#",   "Variable"},
+    /*  1 32-bit integer    */ {"%",   "Variable"},
+    /*  2 boolean           */ {"!",   "Variable"},
+    /*  3 16-bit integer    */ {"&",   "Variable"},
+    /*  4 byte              */ {"|",   "Variable"},
+    /*  5 string            */ {"$",   "Variable"},
+    /*  6 double array      */ {"#()", "Array"},
+    /*  7 32-bit array      */ {"%()", "Array"},
+    /*  8 boolean array     */ {"!()", "Array"},
+    /*  9 16-bit array      */ {"&()", "Array"},
+    /* 10 byte array        */ {"|()", "Array"},
+    /* 11 string array      */ {"$()", "Array"},
+    /* 12 procedure         */ {"",    "Procedure"},
+    /* 13 record type name  */ {":",   "TYPE"},
+    /* 14 integer element   */ {"",    "Element"},
+    /* 15 double element    */ {"#",   "Element"},
+    /* 16 string element    */ {"$",   "Element"},
+    /* 17 record variable   */ {".",   "TYPE-Var"},
+    /* 18 record array      */ {"[",   "TYPE-Arr"},
+    /* 19 numeric function  */ {"",    "Function"},
+    /* 20 string function   */ {"$",   "Function"},
+    /* 21 label             */ {":",   "Label"},
 }};
 // clang-format on
 
@@ -145,12 +145,12 @@ void NamesTable::grow_list(int kind, uint16_t needed) {
     while (needed + 4u >= size) size += kListStep;
     if (size > 0xFFF0) runtime::raise_error(err::out_of_memory);
     auto& m = *m_machine;
-    FarPtr fresh = runtime::memory::allocate_block(m, static_cast<uint16_t>(size));
+    FarPtr fresh = machine::allocate_block(m, static_cast<uint16_t>(size));
     if (fresh.is_null()) runtime::raise_error(err::out_of_memory);
     FarPtr old = name_list(kind);
     if (!old.is_null()) {
         m.memory().move(fresh.linear(), old.linear(), list_size(kind));
-        runtime::memory::release_block(m, old);
+        machine::release_block(m, old);
     }
     m.memory().write32(m_directory + at(kNameLists, kind, 4), fresh.as_u32());
     m.memory().write16(m_directory + at(kSizes, kind, 2), static_cast<uint16_t>(size));
@@ -185,7 +185,7 @@ uint16_t NamesTable::look_up_or_add(int kind, std::string_view name) {
     if (!ask_new_name(kind, name)) throw SyntaxError{};
     index = count(kind);
     // The operand is index << shift and must stay a 16-bit offset.
-    if ((uint32_t{index} + 1) << kNameKinds[static_cast<size_t>(kind)].shift > 0x10000)
+    if ((uint32_t{index} + 1) * tokens::name_kind_bytes[static_cast<size_t>(kind)] > 0x10000)
         runtime::raise_error(err::out_of_memory);
     uint16_t used = used_bytes(kind);
     if (used + name.size() + 4u >= list_size(kind)) grow_list(kind, static_cast<uint16_t>(used + name.size()));
@@ -204,7 +204,7 @@ void NamesTable::clear() {
     auto& m = *m_machine;
     for (int k = 0; k < kNameKindCount; ++k) {
         FarPtr list = name_list(k);
-        if (!list.is_null()) runtime::memory::release_block(m, list);
+        if (!list.is_null()) machine::release_block(m, list);
     }
     zero_directory();
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "machine/far_ptr.h"
+#include "tokenizer/token_catalogue.h"
 
 namespace lyn::machine {
 class Machine;
@@ -27,7 +28,7 @@ namespace lyn::tokenizer {
 
 using machine::FarPtr;
 
-inline constexpr int kNameKindCount = 22;
+inline constexpr int kNameKindCount = tokens::name_kind_count;
 
 // clang-format off
 namespace kind {
@@ -42,7 +43,6 @@ inline constexpr uint8_t kProcedure = 12, kRecordType = 13, kElement = 14, kElem
 struct NameKindInfo {
     std::string_view suffix;         // as the user writes it ("" for none)
     std::string_view question_word;  // shown when CN asks about a new name
-    uint8_t shift;                   // slot size 2^shift bytes
 };
 extern const std::array<NameKindInfo, kNameKindCount> kNameKinds;
 

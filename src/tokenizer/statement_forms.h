@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tokenizer/line_tokenizer.h"
+#include "tokenizer/record_array_index.h"
 
 namespace lyn::tokenizer {
 
@@ -52,9 +53,6 @@ void store_target(LineTokenizer& t);
 void string_target(LineTokenizer& t);
 // An EMS item reference (variable or whole array with its kind).
 void item_reference(LineTokenizer& t);
-// A record array "a[" with its index and "]": writes the index and returns the array's
-// name word; 0 (nothing consumed) when no record array starts.
-uint16_t record_array_index(LineTokenizer& t);
 
 // The element tokens by scalar kind.
 extern const uint16_t kScalarAssign[6];   // 159 36 165 161 163 424

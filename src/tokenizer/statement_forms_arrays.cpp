@@ -7,14 +7,21 @@ namespace lyn::tokenizer {
 namespace {
 
 // clang-format off
-//                                    double 32-bit bool 16-bit byte string
-constexpr uint16_t kDim1[6]        = {358,   362,   366, 370,   374, 430};
-constexpr uint16_t kDimN[6]        = {384,   388,   392, 396,   400, 434};
-constexpr uint16_t kErase[6]       = {359,   363,   367, 371,   375, 431};
-constexpr uint16_t kClearScalar[6] = {167,   166,   170, 168,   169, 0};
-constexpr uint16_t kSwap[6]        = {222,   223,   226, 224,   225, 436};
-constexpr uint16_t kSwapRefs[6]    = {1084,  1085,  1086, 1087, 1088, 1089};
-constexpr uint16_t kRefScalar[6]   = {204,   205,   206, 207,   208, 425};
+// By scalar kind: double, 32-bit, boolean, 16-bit, byte, string.
+constexpr uint16_t kDim1[6] = {tok::dim_real, tok::dim_long, tok::dim_bool, tok::dim_word, tok::dim_byte,
+                               tok::dim_string};
+constexpr uint16_t kDimN[6] = {tok::dim_real_n, tok::dim_long_n, tok::dim_bool_n, tok::dim_word_n, tok::dim_byte_n,
+                               tok::dim_string_n};
+constexpr uint16_t kErase[6] = {tok::erase_real, tok::erase_long, tok::erase_bool, tok::erase_word, tok::erase_byte,
+                                tok::erase_string};
+constexpr uint16_t kClearScalar[6] = {tok::zero_real, tok::zero_long, tok::zero_bool, tok::zero_word, tok::zero_byte,
+                                      0};
+constexpr uint16_t kSwap[6] = {tok::swap_real, tok::swap_long, tok::swap_bool, tok::swap_word, tok::swap_byte,
+                               tok::swap_string};
+constexpr uint16_t kSwapRefs[6] = {tok::swap_real_refs, tok::swap_long_refs, tok::swap_bool_refs,
+                                   tok::swap_word_refs, tok::swap_byte_refs, tok::swap_string_refs};
+constexpr uint16_t kRefScalar[6] = {tok::ref_real, tok::ref_long, tok::ref_bool, tok::ref_word, tok::ref_byte,
+                                    tok::push_string_var};
 // clang-format on
 
 constexpr unsigned kIntegerArrays = 0x1A;  // 32-bit, 16-bit, byte
@@ -31,9 +38,9 @@ bool assignment_sign(LineTokenizer& t) {
 
 // The zero of a kind, for CLR of elements.
 void zero_of_kind(LineTokenizer& t, int kind) {
-    if (kind == kDouble) t.emit({475, 0});
-    else if (kind == kString) t.emit({404, 0});
-    else t.emit(601);
+    if (kind == kDouble) t.emit({tok::push_real_high, 0});
+    else if (kind == kString) t.emit({tok::push_string, 0});
+    else t.emit(tok::push_0);
 }
 
 // "a(" already taken: (n) then ")".
@@ -47,13 +54,13 @@ void single_index(LineTokenizer& t) {
 bool parse_dim(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t type = t.recognise_name(13)) {
-            if (uint16_t array = record_array_index(t)) {
-                t.emit({1092, type, array});
+            if (RecordArrayIndex array = record_array_bounds(t)) {
+                emit_record_dim(t, type, array);
                 continue;
             }
             uint16_t rec = t.recognise_name(17);
             if (!rec) t.syntax_error();
-            t.emit({637, type, rec});
+            t.emit({tok::dim_record, type, rec});
             continue;
         }
         NameRef a = array_name(t);
@@ -68,12 +75,12 @@ bool parse_dim(LineTokenizer& t, uint16_t) {
 bool parse_erase(LineTokenizer& t, uint16_t) {
     do {
         if (uint16_t rec = t.recognise_name(17)) {
-            t.emit({1030, rec});
+            t.emit({tok::erase_record, rec});
             continue;
         }
         if (uint16_t array = t.recognise_name(18)) {
             t.expect_char(']');
-            t.emit({1093, array});
+            t.emit({tok::erase_record_array, array});
             continue;
         }
         NameRef a = array_name(t);
@@ -87,7 +94,7 @@ bool parse_clr(LineTokenizer& t, uint16_t) {
     do {
         NameRef v = scalar_name(t);
         if (v.kind == kString) {
-            t.emit({404, 0, 424, v.name, 0});
+            t.emit({tok::push_string, 0, 424, v.name, 0});
             continue;
         }
         if (v.kind >= 0) {
@@ -95,9 +102,9 @@ bool parse_clr(LineTokenizer& t, uint16_t) {
             continue;
         }
         if (uint16_t rec = t.recognise_name(17)) {
-            if (uint16_t e = t.recognise_name(15)) t.emit({475, 0, 639, rec, e});
-            else if (uint16_t s = t.recognise_name(16)) t.emit({404, 0, 623, rec, s});
-            else if (uint16_t i = t.recognise_name(14)) t.emit({601, 638, rec, i});
+            if (uint16_t e = t.recognise_name(15)) t.emit({tok::push_real_high, 0, tok::store_rec_real, rec, e});
+            else if (uint16_t s = t.recognise_name(16)) t.emit({tok::push_string, 0, 623, rec, s});
+            else if (uint16_t i = t.recognise_name(14)) t.emit({tok::push_0, tok::store_rec_int, rec, i});
             else t.syntax_error();
             continue;
         }
@@ -115,9 +122,9 @@ bool parse_arrayfill(LineTokenizer& t, uint16_t) {
     NameRef a = expect_whole_array(t, 0x1F);
     if (!t.comma() && !assignment_sign(t)) t.syntax_error();
     t.numeric_expression();
-    if (a.kind == kBool) t.emit(49);
-    else if (a.kind != kDouble) t.emit(1);
-    t.emit(532);
+    if (a.kind == kBool) t.emit(tok::real_truth);
+    else if (a.kind != kDouble) t.emit(tok::real_to_int);
+    t.emit(tok::arrayfill);
     return true;
 }
 
@@ -137,12 +144,38 @@ NameRef swap_side(LineTokenizer& t, unsigned kinds_mask) {
     return a;
 }
 
+// One side of a SWAP of whole records: rec. or a[i] with no element after it.
+bool record_swap_side(LineTokenizer& t) {
+    Cursors start = t.save();
+    if (uint16_t rec = t.recognise_name(17)) {
+        t.skip_blanks();
+        if (t.peek() == ',' || t.at_end()) {
+            t.emit({tok::record_ref, rec});
+            return true;
+        }
+    } else if (RecordArrayIndex array = record_array_index(t)) {
+        t.skip_blanks();
+        if (t.peek() != '.') {
+            t.emit({array.token(1094), array.array});
+            return true;
+        }
+    }
+    t.restore(start);
+    return false;
+}
+
 bool parse_swap(LineTokenizer& t, uint16_t) {
+    if (record_swap_side(t)) {
+        t.expect_comma();
+        if (!record_swap_side(t)) t.syntax_error();
+        t.emit(tok::swap_records);
+        return true;
+    }
     NameRef a;
     if (whole_array(t, a)) {
         t.expect_comma();
         expect_whole_array(t, 1u << a.kind);
-        t.emit(1020);
+        t.emit(tok::swap_arrays);
         return true;
     }
     uint16_t first_at = t.token_pos();
@@ -172,26 +205,26 @@ bool parse_sort(LineTokenizer& t, uint16_t token) {
     if (!t.match_char('+')) descending = t.match_char('-');
     t.expect_char(')');
     t.emit({kArrayRef[a.kind], name});
-    if (descending) t.emit(602);
-    else t.emit(601);
+    if (descending) t.emit(tok::push_1);
+    else t.emit(tok::push_0);
     if (a.kind == kString) {
         if (t.match_word("WITH")) {
             NameRef with;
             if (!whole_array(t, with, 0x3F) || !((1u << with.kind) & kIntegerArrays)) t.syntax_error();
         } else {
-            t.emit(601);
+            t.emit(tok::push_0);
         }
         if (t.match_word("OFFSET")) t.integer_expression();
-        else t.emit(601);
+        else t.emit(tok::push_0);
     } else {
-        t.emit({601, 601});
+        t.emit({tok::push_0, tok::push_0});
     }
     if (t.comma()) {
         t.integer_expression();
         if (t.comma()) expect_whole_array(t, 1u << kLong);
-        else t.emit(601);
+        else t.emit(tok::push_0);
     } else {
-        t.emit({605, 601});
+        t.emit({tok::push_minus_1, tok::push_0});
     }
     t.emit(token);
     return true;
@@ -204,7 +237,7 @@ bool parse_insert(LineTokenizer& t, uint16_t) {
     single_index(t);
     if (!assignment_sign(t)) t.syntax_error();
     value_of_kind(t, a.kind);
-    t.emit(994);
+    t.emit(tok::insert);
     return true;
 }
 
@@ -213,29 +246,29 @@ bool parse_delete(LineTokenizer& t, uint16_t) {
     if (a.kind < 0) return false;
     t.emit({kArrayRef[a.kind], a.name});
     single_index(t);
-    t.emit(995);
+    t.emit(tok::delete_elem);
     return true;
 }
 
 bool parse_store(LineTokenizer& t, uint16_t) {
     channel_number(t);
-    t.emit(556);
+    t.emit(tok::select_channel);
     t.expect_comma();
     expect_whole_array(t, 1u << kString);
     if (t.comma()) t.integer_expression();
-    else t.emit(605);
-    t.emit(929);
+    else t.emit(tok::push_minus_1);
+    t.emit(tok::store_lines);
     return true;
 }
 
 bool parse_recall(LineTokenizer& t, uint16_t) {
     channel_number(t);
-    t.emit(556);
+    t.emit(tok::select_channel);
     t.expect_comma();
     expect_whole_array(t, 1u << kString);
     t.expect_comma();
     t.integer_expression();
-    t.emit(930);
+    t.emit(tok::recall_lines);
     t.expect_comma();
     store_target(t);
     return true;
@@ -252,7 +285,7 @@ bool parse_polyline(LineTokenizer& t, uint16_t token) {
         t.expect_comma();
         t.integer_expression();
     } else {
-        t.emit({601, 601});
+        t.emit({tok::push_0, tok::push_0});
     }
     t.emit(token);
     return true;

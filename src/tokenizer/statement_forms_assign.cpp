@@ -1,5 +1,6 @@
 // Assignments: the operator table by target type, scalars, array elements, records, the
 // assignment keywords (LET, ADD, ... SHL), labels and register assignments.
+#include <algorithm>
 #include <cstring>
 
 #include "tokenizer/statement_forms.h"
@@ -19,27 +20,52 @@ constexpr std::string_view kOpText[kOpCount] = {":=", "=", "+=", "-=", "*=", "/=
 // Operator tokens by target (0: not allowed). Rows 0..5 scalars, 6..11 array elements
 // (":=" and "=" of elements use the store tokens instead: marked 1).
 constexpr uint16_t kOpToken[12][kOpCount] = {
-    //  :=   =    +=   -=   *=   /=   |=   &=   ^=   ++   --   >>=  <<=
-    {159, 159, 174, 175, 176, 177,   0,   0,   0, 172, 173,   0,   0},  // double
-    { 36,  36,  39,  40,  41,  42,  44,  43, 227,  37,  38,  46,  45},  // 32-bit
-    {165, 165,   0,   0,   0,   0, 198, 199, 200,   0,   0,   0,   0},  // boolean
-    {161, 161, 180, 181, 182, 183, 184, 185, 186, 178, 179, 188, 187},  // 16-bit
-    {163, 163, 189, 190, 191, 192, 193, 194, 195, 201, 202, 197, 196},  // byte
-    {424, 424,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0},  // string
-    {  1,   1, 492, 493, 494, 495,   0,   0,   0, 490, 491,   0,   0},  // double element
-    {  1,   1, 496, 497, 498, 499, 500, 501, 502, 503, 504, 505, 506},  // 32-bit element
-    {  1,   1,   0,   0,   0,   0, 507, 508, 509,   0,   0,   0,   0},  // boolean element
-    {  1,   1, 510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520},  // 16-bit element
-    {  1,   1, 521, 522, 523, 524, 525, 526, 527, 528, 529, 530, 531},  // byte element
-    {  1,   1,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0},  // string element
+    // double
+    {tok::store_real, tok::store_real, tok::add_to_real, tok::sub_from_real, tok::mul_real, tok::div_real, 0, 0, 0,
+     tok::inc_real, tok::dec_real, 0, 0},
+    // 32-bit
+    {tok::store_long, tok::store_long, tok::add_to_long, tok::sub_from_long, tok::mul_long, tok::div_long,
+     tok::or_long, tok::and_long, tok::xor_long, tok::inc_long, tok::dec_long, tok::shr_long, tok::shl_long},
+    // boolean
+    {tok::store_bool, tok::store_bool, 0, 0, 0, 0, tok::or_bool, tok::and_bool, tok::xor_bool, 0, 0, 0, 0},
+    // 16-bit
+    {tok::store_word, tok::store_word, tok::add_to_word, tok::sub_from_word, tok::mul_word, tok::div_word,
+     tok::or_word, tok::and_word, tok::xor_word, tok::inc_word, tok::dec_word, tok::shr_word, tok::shl_word},
+    // byte
+    {tok::store_byte, tok::store_byte, tok::add_to_byte, tok::sub_from_byte, tok::mul_byte, tok::div_byte,
+     tok::or_byte, tok::and_byte, tok::xor_byte, tok::inc_byte, tok::dec_byte, tok::shr_byte, tok::shl_byte},
+    // string
+    {tok::store_string, tok::store_string, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // double element
+    {1, 1, tok::add_to_real_elem, tok::sub_from_real_elem, tok::mul_real_elem, tok::div_real_elem, 0, 0, 0,
+     tok::inc_real_elem, tok::dec_real_elem, 0, 0},
+    // 32-bit element
+    {1, 1, tok::add_to_long_elem, tok::sub_from_long_elem, tok::mul_long_elem, tok::div_long_elem, tok::or_long_elem,
+     tok::and_long_elem, tok::xor_long_elem, tok::inc_long_elem, tok::dec_long_elem, tok::shr_long_elem,
+     tok::shl_long_elem},
+    // boolean element
+    {1, 1, 0, 0, 0, 0, tok::or_bool_elem, tok::and_bool_elem, tok::xor_bool_elem, 0, 0, 0, 0},
+    // 16-bit element
+    {1, 1, tok::add_to_word_elem, tok::sub_from_word_elem, tok::mul_word_elem, tok::div_word_elem, tok::or_word_elem,
+     tok::and_word_elem, tok::xor_word_elem, tok::inc_word_elem, tok::dec_word_elem, tok::shr_word_elem,
+     tok::shl_word_elem},
+    // byte element
+    {1, 1, tok::add_to_byte_elem, tok::sub_from_byte_elem, tok::mul_byte_elem, tok::div_byte_elem, tok::or_byte_elem,
+     tok::and_byte_elem, tok::xor_byte_elem, tok::inc_byte_elem, tok::dec_byte_elem, tok::shr_byte_elem,
+     tok::shl_byte_elem},
+    // string element
+    {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 // Integer record element: the operator applied to the current value.
-constexpr uint16_t kIntElementOp[kOpCount] = {0, 0, 65, 66, 67, 68, 10, 9, 88, 80, 79, 13, 12};
+constexpr uint16_t kIntElementOp[kOpCount] = {0, 0, tok::int_add, tok::int_sub, tok::int_mul, tok::int_div,
+                                              tok::int_or, tok::int_and, tok::int_xor, tok::int_succ, tok::int_pred,
+                                              tok::int_shr, tok::int_shl};
 // Double record element.
-constexpr uint16_t kDoubleElementOp[kOpCount] = {0, 0, 7, 8, 5, 6, 0, 0, 0, 90, 91, 0, 0};
+constexpr uint16_t kDoubleElementOp[kOpCount] = {0, 0, tok::real_add, tok::real_sub, tok::real_mul, tok::real_div, 0,
+                                                 0, 0, tok::real_inc, tok::real_dec, 0, 0};
 // clang-format on
 
-constexpr uint16_t kRangeCheck[6] = {0, 0, 0, 897, 899, 0};  // ":=" on 16-bit and byte
+constexpr uint16_t kRangeCheck[6] = {0, 0, 0, tok::bound_word, tok::bound_byte, 0};  // ":=" on 16-bit and byte
 
 bool takes_no_value(int op) { return op == kIncrement || op == kDecrement; }
 
@@ -104,49 +130,56 @@ void brace_address(LineTokenizer& t) {
 // index stands before them): the whole record, the element reads and the stores.
 enum RecordForm { kWhole, kPushInt, kPushReal, kPushString, kStoreInt, kStoreReal, kStoreString };
 constexpr uint16_t kRecordTokens[2][7] = {
-    {646, 634, 635, 636, 638, 639, 623},          // rec.
-    {1094, 1095, 1096, 1097, 1098, 1099, 1100},   // a[i]
+    // rec.
+    {tok::record_ref, tok::push_rec_int, tok::push_rec_real, tok::push_rec_string, tok::store_rec_int,
+     tok::store_rec_real, tok::store_rec_string},
+    // a[i]
+    {tok::record_array_element, tok::push_recarr_int, tok::push_recarr_real, tok::push_recarr_string,
+     tok::store_recarr_int, tok::store_recarr_real, tok::store_recarr_string},
 };
 
 // The source of a whole-record assignment: rec2., a[i] or T:{address}.
 void record_source(LineTokenizer& t) {
     if (uint16_t rec2 = t.recognise_name(17)) {
-        t.emit({646, rec2});
+        t.emit({tok::record_ref, rec2});
         return;
     }
-    if (uint16_t array = record_array_index(t)) {
-        t.emit({1094, array});
+    if (RecordArrayIndex array = record_array_index(t)) {
+        t.emit({array.token(1094), array.array});
         return;
     }
     uint16_t type = t.recognise_name(13);
     if (!type) t.syntax_error();
     brace_address(t);
-    t.emit({650, type});
+    t.emit({tok::record_at, type});
 }
 
 // rec. or a[i], followed by an element, or by an operator (whole-record assignment).
 bool record_target(LineTokenizer& t) {
     bool array = false;
     uint16_t rec = t.recognise_name(17);
+    uint16_t k[7];
+    std::copy(kRecordTokens[0], kRecordTokens[0] + 7, k);
     if (!rec) {
-        rec = record_array_index(t);
-        if (!rec) return false;
+        RecordArrayIndex a = record_array_index(t);
+        if (!a) return false;
+        rec = a.array;
         array = true;
+        for (int form = 0; form < 7; ++form) k[form] = a.token(kRecordTokens[1][form]);
     }
-    const uint16_t* k = kRecordTokens[array];
     Cursors after_rec = t.save();
     int op = match_operator(t);
     if (op == kColonEq || op == kEq) {
         t.emit({k[kWhole], rec});
         record_source(t);
-        t.emit(647);
+        t.emit(tok::record_copy);
         return true;
     }
     t.restore(after_rec);
     if (array) t.expect_char('.');
     // An update reads the element first; a record array element needs its index twice.
     auto current = [&](RecordForm form, uint16_t e) {
-        if (array) t.emit(657);
+        if (array) t.emit(tok::dup_int);
         t.emit({k[form], rec, e});
     };
     if (uint16_t e = t.recognise_name(15)) {
@@ -191,21 +224,21 @@ bool type_target(LineTokenizer& t) {
     if (!type) return false;
     t.skip_blanks();
     if (t.peek() != '{') {
-        if (uint16_t array = record_array_index(t)) {
-            t.emit({1092, type, array});
+        if (RecordArrayIndex array = record_array_bounds(t)) {
+            emit_record_dim(t, type, array);
             return true;
         }
         uint16_t rec = t.recognise_name(17);
         if (!rec) t.syntax_error();
-        t.emit({637, type, rec});
+        t.emit({tok::dim_record, type, rec});
         return true;
     }
     brace_address(t);
-    t.emit({650, type});
+    t.emit({tok::record_at, type});
     int op = match_operator(t);
     if (op != kColonEq && op != kEq) t.syntax_error();
     record_source(t);
-    t.emit(647);
+    t.emit(tok::record_copy);
     return true;
 }
 
@@ -243,7 +276,7 @@ bool assignment_form(LineTokenizer& t) {
 bool label_form(LineTokenizer& t) {
     uint16_t label = t.recognise_name(13);
     if (!label || !t.at_end()) return false;
-    t.emit({984, label});
+    t.emit({tok::label, label});
     return true;
 }
 

@@ -52,7 +52,7 @@ NameRef expect_whole_array(LineTokenizer& t, unsigned kinds_mask) {
 void value_of_kind(LineTokenizer& t, int kind) {
     switch (kind) {
     case kDouble: t.numeric_expression(); break;
-    case kBool: t.numeric_expression(); t.emit(49); break;
+    case kBool: t.numeric_expression(); t.emit(tok::real_truth); break;
     case kString: t.string_expression(); break;
     default: t.integer_expression(); break;
     }
@@ -65,19 +65,19 @@ void channel_number(LineTokenizer& t) {
 
 bool optional_channel(LineTokenizer& t) {
     if (!t.match_char('#')) {
-        t.emit(557);
+        t.emit(tok::select_screen);
         return false;
     }
     t.integer_expression();
     t.expect_comma();
-    t.emit(556);
+    t.emit(tok::select_channel);
     return true;
 }
 
 void file_name(LineTokenizer& t, bool may_be_missing) {
     if (t.at_end()) {
         if (!may_be_missing) t.syntax_error();
-        t.emit({404, 0});
+        t.emit({tok::push_string, 0});
         return;
     }
     if (t.try_string_expression()) return;
@@ -89,7 +89,7 @@ void file_name(LineTokenizer& t, bool may_be_missing) {
     t.put_text(rest);
     t.put_text('"');
     t.advance(static_cast<int>(rest.size()));
-    t.emit(404);
+    t.emit(tok::push_string);
     t.emit_counted(rest);
 }
 
@@ -97,28 +97,28 @@ void store_target(LineTokenizer& t) {
     constexpr unsigned kNumericNoBool = 0x1B;  // double, 32-bit, 16-bit, byte
     NameRef v = scalar_name(t, kNumericNoBool);
     if (v.kind >= 0) {
-        if (v.kind == kDouble) t.emit(2);
+        if (v.kind == kDouble) t.emit(tok::int_to_real);
         t.emit({kScalarAssign[v.kind], v.name, 0});
         return;
     }
     NameRef a = array_name(t, kNumericNoBool);
     if (a.kind < 0) t.syntax_error();
-    t.emit(952);
-    if (a.kind == kDouble) t.emit(2);
+    t.emit(tok::target_hold);
+    if (a.kind == kDouble) t.emit(tok::int_to_real);
     int count = t.index_list();
-    t.emit({953, kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
+    t.emit({tok::target_release, kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
 }
 
 void string_target(LineTokenizer& t) {
     if (uint16_t n = t.recognise_name(kString)) {
-        t.emit({425, n, 0});
+        t.emit({tok::push_string_var, n, 0});
         return;
     }
     uint16_t a = t.recognise_name(6 + kString);
     if (!a) t.syntax_error();
     int count = t.index_list();
-    if (count == 1) t.emit({428, a});
-    else t.emit({432, a, static_cast<uint16_t>(count)});
+    if (count == 1) t.emit({tok::string_elem, a});
+    else t.emit({tok::string_elem_n, a, static_cast<uint16_t>(count)});
 }
 
 void item_reference(LineTokenizer& t) {
@@ -134,12 +134,28 @@ void item_reference(LineTokenizer& t) {
     t.emit_int32(v.kind);
 }
 
-uint16_t record_array_index(LineTokenizer& t) {
-    uint16_t array = t.recognise_name(18);
-    if (!array) return 0;
-    t.integer_expression();
+RecordArrayIndex record_array_bounds(LineTokenizer& t) {
+    constexpr uint16_t kMostIndices = 6;
+    RecordArrayIndex a{t.recognise_name(18), 0};
+    if (!a) return a;
+    do {
+        if (a.count == kMostIndices) t.syntax_error();
+        t.integer_expression();
+        ++a.count;
+    } while (t.match_char(','));
     t.expect_char(']');
-    return array;
+    return a;
+}
+
+RecordArrayIndex record_array_index(LineTokenizer& t) {
+    RecordArrayIndex a = record_array_bounds(t);
+    if (a.count > 1) t.emit({tok::record_array_indices, a.array, a.count});
+    return a;
+}
+
+void emit_record_dim(LineTokenizer& t, uint16_t type, const RecordArrayIndex& a) {
+    if (a.count > 1) t.emit({tok::dim_record_array_n, type, a.array, a.count});
+    else t.emit({tok::dim_record_array, type, a.array});
 }
 
 void reverse_groups(LineTokenizer& t, const uint16_t* starts, int n, int end) {
@@ -168,25 +184,27 @@ constexpr ByReference kByReference[] = {
     {158, 204, 3}, {89, 205, 4}, {164, 206, 4}, {160, 207, 4}, {162, 208, 4},
 };
 
-// A record variable alone, for a VAR record parameter.
+// A record variable or a record array element alone, for a VAR record parameter.
 bool record_argument(LineTokenizer& t) {
     Cursors start = t.save();
     uint16_t rec = t.recognise_name(17);
-    if (!rec) return false;
+    RecordArrayIndex array = rec ? RecordArrayIndex{} : record_array_index(t);
+    if (!rec && !array) return false;
     t.skip_blanks();
     if (t.peek() != ',' && t.peek() != ')' && !t.at_end()) {
         t.restore(start);
         return false;
     }
-    t.emit({1090, rec});
-    t.emit_int32(17);
+    if (rec) t.emit({tok::record_argument, rec});
+    else t.emit({array.token(1101), array.array});
+    t.emit_int32(rec ? 17 : 18);
     return true;
 }
 
 void call_argument(LineTokenizer& t) {
     NameRef a;
     if (whole_array(t, a)) {
-        t.emit(1010);
+        t.emit(tok::array_argument);
         t.emit_int32(6 + a.kind);
         return;
     }
@@ -246,7 +264,7 @@ bool procedure_call(LineTokenizer& t, bool parentheses_optional) {
         count = parentheses_optional && !t.at_end() ? call_arguments(t, false) : 0;
     }
     (void)args_at;
-    t.emit({570, name, static_cast<uint16_t>(count)});
+    t.emit({tok::gosub, name, static_cast<uint16_t>(count)});
     t.set_calls_procedure();
     return true;
 }

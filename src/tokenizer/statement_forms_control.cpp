@@ -23,7 +23,7 @@ uint16_t label_name(LineTokenizer& t) {
 
 // FOR and NEXT: control variables of the double, 32-bit, 16-bit and byte kinds.
 constexpr unsigned kForKinds = 0x1B;
-constexpr uint16_t kForBase[6] = {269, 245, 0, 257, 263, 0};
+constexpr uint16_t kForBase[6] = {tok::for_real, tok::for_long, 0, tok::for_word, tok::for_byte, 0};
 
 // NEXT v: [base + 3][v][0][slot].
 bool next_variable(LineTokenizer& t) {
@@ -68,7 +68,7 @@ uint16_t bare_procedure(LineTokenizer& t) {
 // CASE value: a 32-, 16-bit or byte variable, a decimal integer, a hexadecimal, octal or
 // binary constant, or up to four characters in quotes, all as 32-bit values.
 void case_value(LineTokenizer& t) {
-    static constexpr uint16_t kPush[6] = {0, 89, 0, 160, 162, 0};
+    static constexpr uint16_t kPush[6] = {0, tok::push_long, 0, tok::push_word_var, tok::push_byte_var, 0};
     NameRef v = scalar_name(t, 0x1A);
     if (v.kind >= 0) {
         t.emit({kPush[v.kind], v.name, 0});
@@ -125,7 +125,7 @@ bool parse_if(LineTokenizer& t, uint16_t) {
     condition(t);
     uint16_t condition_end = t.text_pos();
     int if_token = t.token_pos();
-    t.emit({235, 0});
+    t.emit({tok::if_test, 0});
     if (!t.match_word("THEN")) return true;
     if (t.at_end()) return true;
     Cursors before_exit = t.save();
@@ -157,20 +157,20 @@ bool parse_if(LineTokenizer& t, uint16_t) {
 
 bool parse_else(LineTokenizer& t, uint16_t) {
     if (t.at_end()) {
-        t.emit({236, 0});
+        t.emit({tok::else_jump, 0});
         return true;
     }
-    t.emit({461, 0});
+    t.emit({tok::else_of_else_if, 0});
     t.keyword_or_insert("IF");
     condition(t);
-    t.emit({237, 0});
+    t.emit({tok::else_if_test, 0});
     return true;
 }
 
 bool parse_exit(LineTokenizer& t, uint16_t) {
     t.keyword_or_insert("IF");
     condition(t);
-    t.emit({149, 0});
+    t.emit({tok::exit_if, 0});
     return true;
 }
 
@@ -188,88 +188,88 @@ bool parse_do(LineTokenizer& t, uint16_t) {
         t.set_structure_class(1);
         return parse_memory_store(t, 287);
     }
-    t.emit(231);
+    t.emit(tok::do_head);
     if (t.at_end()) return true;
     if (t.match_word("WHILE")) condition(t, 49);
     else if (t.match_word("UNTIL")) condition(t, 104);
     else return false;
-    t.emit({229, 0});
+    t.emit({tok::while_test, 0});
     return true;
 }
 
 bool parse_loop(LineTokenizer& t, uint16_t) {
     if (t.at_end()) {
-        t.emit({232, 0});
+        t.emit({tok::loop_jump, 0});
         return true;
     }
     if (t.match_word("UNTIL")) condition(t, 49);
     else if (t.match_word("WHILE")) condition(t, 104);
     else return false;
-    t.emit({234, 0});
+    t.emit({tok::until_test, 0});
     return true;
 }
 
 bool parse_while(LineTokenizer& t, uint16_t) {
-    t.emit(228);
+    t.emit(tok::while_head);
     condition(t);
-    t.emit({229, 0});
+    t.emit({tok::while_test, 0});
     return true;
 }
 
 bool parse_wend(LineTokenizer& t, uint16_t) {
-    t.emit({230, 0});
+    t.emit({tok::wend_jump, 0});
     return t.at_end();
 }
 
 bool parse_until(LineTokenizer& t, uint16_t) {
     condition(t);
-    t.emit({234, 0});
+    t.emit({tok::until_test, 0});
     return true;
 }
 
 bool parse_select(LineTokenizer& t, uint16_t) {
-    if (t.try_string_expression()) t.emit(909);
+    if (t.try_string_expression()) t.emit(tok::string_selector);
     else t.integer_expression();
-    t.emit({910, 0});
+    t.emit({tok::select_head, 0});
     return true;
 }
 
 bool parse_case(LineTokenizer& t, uint16_t) {
     if (t.match_word("ELSE")) {
-        t.emit({911, 0});
+        t.emit({tok::default_case, 0});
         return t.at_end();
     }
-    t.emit({904, 0});
+    t.emit({tok::case_head, 0});
     bool first = true;
     // The item markers stand between what they join, as the SELECT walk reads them: 906
     // between items, 905 between the ends of a range; a range open at one end has its
     // 905 next to 906 or 907.
     do {
-        if (!first) t.emit(906);
+        if (!first) t.emit(tok::case_next_item);
         first = false;
         if (t.match_word("TO")) {
-            t.emit(905);
+            t.emit(tok::case_to);
             case_value(t);
             continue;
         }
         case_value(t);
         if (t.match_word("TO")) {
-            t.emit(905);
+            t.emit(tok::case_to);
             t.skip_blanks();
             if (!t.at_input_end() && t.peek() != ',' && t.peek() != ';') case_value(t);
         }
     } while (t.comma());
-    t.emit({907, 0});
+    t.emit({tok::case_list_end, 0});
     return true;
 }
 
 bool parse_default(LineTokenizer& t, uint16_t) {
-    t.emit({911, 0});
+    t.emit({tok::default_case, 0});
     return t.at_end();
 }
 
 bool parse_try(LineTokenizer& t, uint16_t) {
-    t.emit({1045, 0, 0});
+    t.emit({tok::try_head, 0, 0});
     return t.at_end();
 }
 
@@ -295,7 +295,7 @@ bool parse_for(LineTokenizer& t, uint16_t) {
     bool integer = v.kind != kDouble;
     auto value = [&] {
         t.numeric_expression();
-        if (integer) t.emit(1);
+        if (integer) t.emit(tok::real_to_int);
     };
     t.optional_char('=');
     value();
@@ -320,7 +320,7 @@ bool parse_next(LineTokenizer& t, uint16_t) { return next_variable(t); }
 
 bool parse_end(LineTokenizer& t, uint16_t) {
     if (t.single_line()) {
-        t.emit(571);
+        t.emit(tok::end_program);
         t.set_structure_class(1);
         return true;
     }
@@ -328,14 +328,14 @@ bool parse_end(LineTokenizer& t, uint16_t) {
     if (!in_full) {  // an abbreviated END is ENDIF, and shows so
         t.truncate_text(t.statement_text());
         t.put_text("ENDIF");
-        t.emit(238);
+        t.emit(tok::endif);
         return true;
     }
     if (!t.at_input_end() && !LineTokenizer::is_blank(t.peek())) t.unput_blank();  // ENDIF as typed
     t.skip_blanks();
     unsigned char c = t.peek();
     if (c == 0 || c == '\'' || c == '/') {
-        t.emit(571);
+        t.emit(tok::end_program);
         t.set_structure_class(1);
         return true;
     }
@@ -360,37 +360,37 @@ bool parse_end(LineTokenizer& t, uint16_t) {
         if (!t.at_input_end() && !LineTokenizer::is_blank(t.peek())) t.put_text(' ');
     }
     switch (form) {
-    case kEndIf: t.emit(238); break;  // any other word stays in the input: a syntax error
-    case kEndWhile: t.emit({230, 0}); break;
+    case kEndIf: t.emit(tok::endif); break;  // any other word stays in the input: a syntax error
+    case kEndWhile: t.emit({tok::wend_jump, 0}); break;
     case kEndFor: if (!next_variable(t)) t.syntax_error(); break;
-    case kEndFunc: t.emit(962); break;
-    case kEndLoop: t.emit({232, 0}); break;
-    case kEndType: t.emit(625); t.set_structure_class(1); break;
-    case kEndRepeat: condition(t); t.emit({234, 0}); break;
-    case kEndSelect: t.emit(912); break;
+    case kEndFunc: t.emit(tok::endfunc); break;
+    case kEndLoop: t.emit({tok::loop_jump, 0}); break;
+    case kEndType: t.emit(tok::end_type); t.set_structure_class(1); break;
+    case kEndRepeat: condition(t); t.emit({tok::until_test, 0}); break;
+    case kEndSelect: t.emit(tok::endselect); break;
     }
     return true;
 }
 
 bool parse_on(LineTokenizer& t, uint16_t) {
     if (t.match_word("ERROR")) {
-        if (t.at_end()) { t.emit(983); return true; }
+        if (t.at_end()) { t.emit(tok::on_error); return true; }
         gosub_word(t);
-        t.emit({932, bare_procedure(t), 981});
+        t.emit({tok::procedure_address, bare_procedure(t), tok::on_error_gosub});
         return true;
     }
     if (t.match_word("BREAK")) {
-        if (t.at_end()) { t.emit(982); return true; }
-        if (t.match_word("CONT")) { t.emit(975); return true; }
+        if (t.at_end()) { t.emit(tok::on_break); return true; }
+        if (t.match_word("CONT")) { t.emit(tok::on_break_cont); return true; }
         gosub_word(t);
-        t.emit({932, bare_procedure(t), 980});
+        t.emit({tok::procedure_address, bare_procedure(t), tok::on_break_gosub});
         return true;
     }
     Cursors before_menu = t.save();
     if (t.match_word("MENU")) {
         t.skip_blanks();
         if (t.peek() != '(') {
-            if (t.at_end()) { t.emit(933); return true; }
+            if (t.at_end()) { t.emit(tok::on_menu); return true; }
             uint16_t token = 937;
             t.skip_blanks();
             unsigned char c = LineTokenizer::fold(t.peek());
@@ -398,19 +398,19 @@ bool parse_on(LineTokenizer& t, uint16_t) {
             else if (c == 'K') t.abbreviated_keyword("KEY"), token = 935;
             else if (c == 'B') t.abbreviated_keyword("BUTTON"), token = 936;
             gosub_word(t);
-            t.emit({932, bare_procedure(t), token});
+            t.emit({tok::procedure_address, bare_procedure(t), token});
             return true;
         }
         t.restore(before_menu);
     }
     t.integer_expression();
-    t.emit(1016);
+    t.emit(tok::on_gosub);
     int count_at = t.token_pos();
-    t.emit(0);
+    t.emit(tok::end_of_line);
     gosub_word(t);
     uint16_t count = 0;
     do {
-        t.emit({1017, bare_procedure(t)});
+        t.emit({tok::on_gosub_entry, bare_procedure(t)});
         ++count;
     } while (t.comma());
     t.token_at(count_at) = count;
@@ -418,16 +418,16 @@ bool parse_on(LineTokenizer& t, uint16_t) {
 }
 
 bool parse_goto(LineTokenizer& t, uint16_t) {
-    t.emit({999, label_name(t)});
+    t.emit({tok::goto_label, label_name(t)});
     return true;
 }
 
 bool parse_restore(LineTokenizer& t, uint16_t) {
     if (t.at_end()) {
-        t.emit(985);
+        t.emit(tok::restore);
         return true;
     }
-    t.emit({986, label_name(t)});
+    t.emit({tok::restore_label, label_name(t)});
     return true;
 }
 

@@ -30,17 +30,17 @@ bool word_here(LineTokenizer& t, std::string_view w, int at = 0) {
 void clip_offset(LineTokenizer& t) {
     if (!t.match_word("OFFSET")) return;
     integers(t, 2);
-    t.emit(684);
+    t.emit(tok::clip_offset);
 }
 
 // A path for DIR and FILES: a string expression, or bare text up to TO.
 void dir_path(LineTokenizer& t) {
     if (t.at_end()) {
-        t.emit({404, 0});
+        t.emit({tok::push_string, 0});
         return;
     }
     if (word_here(t, "TO") && !LineTokenizer::is_letter(t.peek(2))) {
-        t.emit({404, 0});
+        t.emit({tok::push_string, 0});
         return;
     }
     if (t.try_string_expression()) return;
@@ -54,7 +54,7 @@ void dir_path(LineTokenizer& t) {
     t.put_text(path);
     t.put_text('"');
     t.advance(n);
-    t.emit(404);
+    t.emit(tok::push_string);
     t.emit_counted(path);
 }
 
@@ -65,20 +65,20 @@ bool parse_clip(LineTokenizer& t, uint16_t token) {
     t.skip_blanks();
     if (clip && t.peek() == '#') {
         channel_number(t);
-        t.emit(900);
+        t.emit(tok::clip_window);
         return true;
     }
     Cursors start = t.save();
     if (t.match_word("OFF")) {
         if (t.at_end()) {
-            t.emit(clip ? 794 : 795);
+            t.emit(clip ? tok::clip_off : tok::tclip_off);
             return true;
         }
         t.restore(start);
     }
     if (clip && t.match_word("OFFSET")) {
         integers(t, 2);
-        t.emit(684);
+        t.emit(tok::clip_offset);
         return true;
     }
     integers(t, 2);
@@ -88,7 +88,7 @@ bool parse_clip(LineTokenizer& t, uint16_t token) {
     } else {
         t.expect_comma();
         integers(t, 2);
-        t.emit(clip ? 901 : 902);
+        t.emit(clip ? tok::clip_rect : tok::tclip_rect);
     }
     if (clip) clip_offset(t);
     return true;
@@ -117,12 +117,12 @@ bool parse_draw(LineTokenizer& t, uint16_t) {
     }
     if (!t.match_word("TO")) {
         integers(t, 2);
-        t.emit(275);
+        t.emit(tok::plot);
         if (!t.match_word("TO")) return true;
     }
     for (;;) {
         integers(t, 2);
-        t.emit(913);
+        t.emit(tok::draw_to);
         if (!t.match_word("TO")) return true;
     }
 }
@@ -140,9 +140,9 @@ bool parse_dragbox(LineTokenizer& t, uint16_t) {
         integers(t, 2);
         t.expect_comma();
     } else {
-        t.emit({601, 601, 601, 601});
+        t.emit({tok::push_0, tok::push_0, tok::push_0, tok::push_0});
     }
-    t.emit(832);
+    t.emit(tok::dragbox);
     store_target(t);
     t.expect_comma();
     store_target(t);
@@ -151,7 +151,7 @@ bool parse_dragbox(LineTokenizer& t, uint16_t) {
 
 bool parse_mouse(LineTokenizer& t, uint16_t) {
     int token_at = t.token_pos();
-    t.emit(588);
+    t.emit(tok::mouse);
     for (int i = 0; i < 3; ++i) {
         if (i) t.expect_comma();
         store_target(t);
@@ -166,7 +166,7 @@ bool parse_mouse(LineTokenizer& t, uint16_t) {
 bool parse_rubberbox(LineTokenizer& t, uint16_t) {
     integers(t, 4);
     t.expect_comma();
-    t.emit(833);
+    t.emit(tok::rubberbox);
     store_target(t);
     t.expect_comma();
     store_target(t);
@@ -187,15 +187,15 @@ bool parse_win(LineTokenizer& t, uint16_t) {
             t.integer_expression();
             int pending_657 = -1;
             while (t.comma()) {
-                if (pending_657 >= 0) t.emit(80);
+                if (pending_657 >= 0) t.emit(tok::int_succ);
                 pending_657 = t.token_pos();
-                t.emit(657);
+                t.emit(tok::dup_int);
                 if (get) {
-                    t.emit(843);
+                    t.emit(tok::wind_get);
                     store_target(t);
                 } else {
                     t.integer_expression();
-                    t.emit(844);
+                    t.emit(tok::wind_set);
                 }
                 // Only groups followed by another keep their [657].
                 if (!t.at_end()) continue;
@@ -207,24 +207,24 @@ bool parse_win(LineTokenizer& t, uint16_t) {
             t.abbreviated_keyword("FIND");
             integers(t, 2);
             t.expect_comma();
-            t.emit(908);
+            t.emit(tok::wind_find);
             store_target(t);
             return true;
         }
         return false;
     }
     channel_number(t);
-    t.emit(814);
+    t.emit(tok::win);
     return true;
 }
 
 bool parse_menu(LineTokenizer& t, uint16_t) {
     if (t.match_word("KILL")) {
-        t.emit(940);
+        t.emit(tok::menu_kill);
         return t.at_end();
     }
     expect_whole_array(t, 1u << kString);
-    t.emit(686);
+    t.emit(tok::menu_bar);
     return true;
 }
 
@@ -233,7 +233,7 @@ bool parse_text(LineTokenizer& t, uint16_t token) {
     t.expect_comma();
     if (!t.try_string_expression()) {
         t.numeric_expression();
-        t.emit(469);
+        t.emit(tok::str_str);
     }
     t.emit(token);
     return true;
@@ -253,11 +253,11 @@ bool parse_kill(LineTokenizer& t, uint16_t) {
     if (word_here(t, "EVENT", at) && !LineTokenizer::is_letter(t.peek(at + 5))) {
         t.put_text(at ? "_EVENT" : "EVENT");
         t.advance(at + 5);
-        t.emit(931);
+        t.emit(tok::kill_event);
         return true;
     }
     file_name(t, false);
-    t.emit(577);
+    t.emit(tok::kill);
     return true;
 }
 
@@ -266,11 +266,11 @@ bool parse_load(LineTokenizer& t, uint16_t) {
     if (LineTokenizer::fold(t.peek()) == 'F') {
         t.abbreviated_keyword("FONT");
         file_name(t, false);
-        t.emit(614);
+        t.emit(tok::load_font);
         return true;
     }
     file_name(t, false);
-    t.emit(964);
+    t.emit(tok::load);
     return true;
 }
 
@@ -291,18 +291,18 @@ bool parse_dir(LineTokenizer& t, uint16_t token) {
         t.string_expression();
         t.expect_comma();
         string_target(t);
-        t.emit(titled ? 1038 : 652);
+        t.emit(titled ? tok::fileselect_title : tok::fileselect);
         return true;
     }
     dir_path(t);
     if (t.at_end()) {
-        t.emit({557, token});
+        t.emit({tok::select_screen, token});
         return true;
     }
     t.keyword_or_insert("TO");
-    t.emit({16, 79, 16, 87});
+    t.emit({tok::push_word, 79, tok::push_word, 87});
     file_name(t, false);
-    t.emit({601, 555, token, 16, 87, 553});
+    t.emit({tok::push_0, tok::open, token, 16, 87, 553});
     return true;
 }
 

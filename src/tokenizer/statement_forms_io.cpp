@@ -22,19 +22,19 @@ void print_position(LineTokenizer& t) {
     if (word_with_parenthesis(t, "ATYX")) yx = true;
     else if (!word_with_parenthesis(t, "ATXY") && !word_with_parenthesis(t, "AT")) return;
     t.integer_expression();
-    t.emit(yx ? 992 : 806);
+    t.emit(yx ? tok::vtab : tok::htab);
     t.expect_comma();
     t.integer_expression();
-    t.emit(yx ? 806 : 992);
+    t.emit(yx ? tok::htab : tok::vtab);
     t.expect_char(')');
 }
 
 void print_value(LineTokenizer& t) {
     if (t.try_string_expression()) {
-        t.emit(405);
+        t.emit(tok::print_string_value);
     } else {
         t.numeric_expression();
-        t.emit(252);
+        t.emit(tok::print_real);
     }
 }
 
@@ -42,26 +42,26 @@ void print_value(LineTokenizer& t) {
 // Returns true when a ";" ends the line: the print then stays on it.
 bool print_using(LineTokenizer& t) {
     t.string_expression();
-    t.emit(956);
+    t.emit(tok::print_using);
     for (;;) {
         Cursors before = t.save();
         if (t.match_char(';')) {
             t.skip_blanks();
             if (t.at_input_end()) {
-                t.emit(957);
+                t.emit(tok::print_using_end);
                 return true;
             }
             t.restore(before);
         }
         if (!t.comma()) break;
         if (t.try_string_expression()) {
-            t.emit(959);
+            t.emit(tok::print_using_string);
         } else {
             t.numeric_expression();
-            t.emit(958);
+            t.emit(tok::print_using_real);
         }
     }
-    t.emit(957);
+    t.emit(tok::print_using_end);
     return false;
 }
 
@@ -71,7 +71,7 @@ void numeric_input_target(LineTokenizer& t, uint16_t double_token, uint16_t inte
     if (v.kind >= 0) {
         bool real = v.kind == kDouble || v.kind == kBool;
         t.emit(real ? double_token : integer_token);
-        if (v.kind == kBool) t.emit(49);
+        if (v.kind == kBool) t.emit(tok::real_truth);
         t.emit({kScalarAssign[v.kind], v.name, 0});
         return;
     }
@@ -81,7 +81,7 @@ void numeric_input_target(LineTokenizer& t, uint16_t double_token, uint16_t inte
     // The element store takes the value on top of the indices, as an assignment leaves them.
     int count = t.index_list();
     t.emit(real ? double_token : integer_token);
-    if (a.kind == kBool) t.emit(49);
+    if (a.kind == kBool) t.emit(tok::real_truth);
     t.emit({kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
 }
 
@@ -96,19 +96,19 @@ bool starts_string_target(LineTokenizer& t) {
 void input_source(LineTokenizer& t) {
     t.skip_blanks();
     if (t.peek() == '"') {
-        t.emit(557);
+        t.emit(tok::select_screen);
         t.string_expression();
-        t.emit(405);
+        t.emit(tok::print_string_value);
         t.skip_blanks();
         if (t.peek() == ';') {
             t.match_char(';');
-            t.emit(1042);
+            t.emit(tok::input_prompt);
         } else {
             t.expect_char(',');
         }
         return;
     }
-    if (!optional_channel(t)) t.emit(1042);
+    if (!optional_channel(t)) t.emit(tok::input_prompt);
 }
 
 // Is " AS " (any case) somewhere in the rest of the line?
@@ -177,7 +177,7 @@ bool open_modern(LineTokenizer& t) {
     } else {
         t.emit_int32(mode == 1 ? 128 : 1024);
     }
-    t.emit(555);
+    t.emit(tok::open);
     return true;
 }
 
@@ -190,10 +190,10 @@ bool open_classic(LineTokenizer& t) {
         t.put_text('"');
         t.put_text(static_cast<char>(c));
         t.put_text('"');
-        t.emit({16, c});
+        t.emit({tok::push_word, c});
     } else {
         t.string_expression();
-        t.emit(441);
+        t.emit(tok::str_asc);
     }
     t.expect_comma();
     channel_number(t);
@@ -201,7 +201,7 @@ bool open_classic(LineTokenizer& t) {
     file_name(t, false);
     if (t.comma()) t.integer_expression();
     else t.emit_int32(128);
-    t.emit(555);
+    t.emit(tok::open);
     return true;
 }
 
@@ -222,7 +222,7 @@ bool take_w(LineTokenizer& t) {
 bool parse_print(LineTokenizer& t, uint16_t token) {
     t.set_apostrophe_separator(true);
     bool screen = false;
-    if (token == 1) t.emit(1018);  // LPRINT
+    if (token == 1) t.emit(tok::select_printer);  // LPRINT
     else screen = !optional_channel(t);
     if (screen) print_position(t);
     bool separated = true, trailing = false;
@@ -230,7 +230,7 @@ bool parse_print(LineTokenizer& t, uint16_t token) {
         unsigned char c = t.peek();
         if (c == ',') {
             t.match_char(',');
-            t.emit(254);
+            t.emit(tok::print_comma);
             separated = trailing = true;
             continue;
         }
@@ -241,7 +241,7 @@ bool parse_print(LineTokenizer& t, uint16_t token) {
         }
         if (c == '\'') {
             t.match_char('\'');
-            t.emit(251);
+            t.emit(tok::print_apostrophe);
             separated = trailing = true;
             continue;
         }
@@ -252,11 +252,11 @@ bool parse_print(LineTokenizer& t, uint16_t token) {
         if (word_with_parenthesis(t, "TAB")) {
             t.integer_expression();
             t.expect_char(')');
-            t.emit({960, 2});
+            t.emit({tok::print_tab, tok::int_to_real});
         } else if (word_with_parenthesis(t, "SPC")) {
             t.integer_expression();
             t.expect_char(')');
-            t.emit({961, 2});
+            t.emit({tok::print_spc, tok::int_to_real});
         } else if (t.match_word("USING")) {
             if (print_using(t)) {
                 trailing = true;
@@ -267,8 +267,8 @@ bool parse_print(LineTokenizer& t, uint16_t token) {
         }
         separated = trailing = false;
     }
-    if (!trailing) t.emit(255);
-    if (screen) t.emit(256);
+    if (!trailing) t.emit(tok::print_newline);
+    if (screen) t.emit(tok::print_end);
     return true;
 }
 
@@ -282,7 +282,7 @@ bool parse_write(LineTokenizer& t, uint16_t) {
             trailing_semicolon = t.peek() == ';';
             if (!t.match_char(';') && !t.match_char(',')) t.syntax_error();
             if (t.at_end()) break;
-            t.emit({16, 44, 407});
+            t.emit({tok::push_word, 44, tok::print_chr});
         }
         first = false;
         trailing_semicolon = false;
@@ -290,15 +290,15 @@ bool parse_write(LineTokenizer& t, uint16_t) {
         if (t.try_string_expression()) {
             // The string between double quotes: [16][34][407] goes in front of it.
             int end = t.token_pos();
-            t.emit({16, 34, 407});
+            t.emit({tok::push_word, 34, tok::print_chr});
             t.rotate_tokens(value_at, end, t.token_pos());
-            t.emit({405, 16, 34, 407});
+            t.emit({tok::print_string_value, tok::push_word, 34, tok::print_chr});
         } else {
             t.numeric_expression();
-            t.emit(252);
+            t.emit(tok::print_real);
         }
     }
-    if (!trailing_semicolon) t.emit(255);
+    if (!trailing_semicolon) t.emit(tok::print_newline);
     return true;
 }
 
@@ -307,7 +307,7 @@ bool parse_input(LineTokenizer& t, uint16_t) {
     do {
         if (starts_string_target(t)) {
             string_target(t);
-            t.emit(550);
+            t.emit(tok::input_string);
         } else {
             numeric_input_target(t, 551, 552);
         }
@@ -324,7 +324,7 @@ bool parse_line(LineTokenizer& t, uint16_t) {
                 }
                 return t.at_end();
             })) {
-            t.emit(276);
+            t.emit(tok::draw_line);
             return true;
         }
         t.keyword_or_insert("INPUT");
@@ -332,7 +332,7 @@ bool parse_line(LineTokenizer& t, uint16_t) {
     input_source(t);
     do {
         string_target(t);
-        t.emit(996);
+        t.emit(tok::line_input);
     } while (t.comma());
     return true;
 }
@@ -341,7 +341,7 @@ bool parse_read(LineTokenizer& t, uint16_t) {
     do {
         if (starts_string_target(t)) {
             string_target(t);
-            t.emit(667);
+            t.emit(tok::read_string);
         } else {
             numeric_input_target(t, 669, 668);
         }
@@ -353,14 +353,14 @@ bool parse_open(LineTokenizer& t, uint16_t) {
     if (take_w(t)) {  // OPENW
         channel_number(t);
         if (!t.comma()) {
-            t.emit(679);
+            t.emit(tok::openw);
             return true;
         }
         for (int i = 0; i < 5; ++i) {
             if (i) t.expect_comma();
             t.integer_expression();
         }
-        t.emit(680);
+        t.emit(tok::openw_rect);
         return true;
     }
     if (has_blank_as_blank(t.input_at(t.input_pos()))) return open_modern(t);
@@ -370,21 +370,21 @@ bool parse_open(LineTokenizer& t, uint16_t) {
 bool parse_close(LineTokenizer& t, uint16_t) {
     if (take_w(t)) {  // CLOSEW
         channel_number(t);
-        t.emit(828);
+        t.emit(tok::closew);
         return true;
     }
     if (t.at_end()) {
-        t.emit(554);
+        t.emit(tok::close_all);
         return true;
     }
     channel_number(t);
-    t.emit(553);
+    t.emit(tok::close_channel);
     return true;
 }
 
 bool parse_clear(LineTokenizer& t, uint16_t) {
     if (t.at_end()) {
-        t.emit(950);
+        t.emit(tok::clear);
         return true;
     }
     if (!take_w(t)) {
@@ -393,45 +393,45 @@ bool parse_clear(LineTokenizer& t, uint16_t) {
         if (LineTokenizer::is_blank(t.peek())) t.unput_blank();
     }
     channel_number(t);
-    t.emit(831);
+    t.emit(tok::clearw);
     return true;
 }
 
 bool parse_field(LineTokenizer& t, uint16_t) {
     channel_number(t);
-    t.emit(916);
+    t.emit(tok::field);
     while (t.comma()) {
         t.integer_expression();
         if (word_with_parenthesis(t, "AT")) {
             t.address();
             t.expect_char(')');
-            t.emit(917);
+            t.emit(tok::field_at);
             continue;
         }
         if (!t.match_word("AS")) t.syntax_error();
         uint16_t v = t.recognise_name(kString);
         if (!v) t.syntax_error();
-        t.emit({425, v, 0, 918});
+        t.emit({tok::push_string_var, v, 0, tok::field_as});
     }
     return true;
 }
 
 bool parse_record(LineTokenizer& t, uint16_t) {
     channel_number(t);
-    t.emit(1002);
+    t.emit(tok::record_channel);
     t.expect_comma();
     t.integer_expression();
-    t.emit(919);
+    t.emit(tok::record_number);
     return true;
 }
 
 // GET and PUT of file records: #n [, r].
 bool record_get_put(LineTokenizer& t, uint16_t token) {
     channel_number(t);
-    t.emit(1002);
+    t.emit(tok::record_channel);
     if (t.comma()) {
         t.integer_expression();
-        t.emit(919);
+        t.emit(tok::record_number);
     }
     if (!t.at_end()) return false;
     t.emit(token);
@@ -453,16 +453,16 @@ bool parse_get(LineTokenizer& t, uint16_t) {
             }
             if (c == '_' || c == 'E') {
                 t.abbreviated_keyword("EVENT");
-                t.emit(837);
+                t.emit(tok::get_event);
                 return t.at_end();
             }
             if (c == 'F') {
                 t.abbreviated_keyword("FIRST");
                 channel_number(t);
-                t.emit(839);
+                t.emit(tok::get_first);
             } else {
                 t.abbreviated_keyword("NEXT");
-                t.emit(840);
+                t.emit(tok::get_next);
             }
             for (int i = 0; i < 4; ++i) {
                 if (i || c == 'F') t.expect_comma();
@@ -479,7 +479,7 @@ bool parse_get(LineTokenizer& t, uint16_t) {
     }
     t.expect_comma();
     string_target(t);
-    t.emit(611);
+    t.emit(tok::get_block);
     return true;
 }
 
@@ -490,7 +490,7 @@ bool parse_tget(LineTokenizer& t, uint16_t) {
     }
     t.expect_comma();
     string_target(t);
-    t.emit(800);
+    t.emit(tok::tget);
     return true;
 }
 
@@ -504,9 +504,9 @@ bool parse_put(LineTokenizer& t, uint16_t) {
     t.string_expression();
     if (t.comma()) {
         t.integer_expression();
-        t.emit(613);
+        t.emit(tok::put_block_mode);
     } else {
-        t.emit(612);
+        t.emit(tok::put_block);
     }
     return true;
 }
@@ -517,7 +517,7 @@ bool parse_tput(LineTokenizer& t, uint16_t) {
     t.integer_expression();
     t.expect_comma();
     t.string_expression();
-    t.emit(801);
+    t.emit(tok::tput);
     return true;
 }
 
@@ -532,12 +532,12 @@ bool parse_out(LineTokenizer& t, uint16_t) {
         if (!t.at_input_end() && !LineTokenizer::is_blank(t.peek())) t.put_text(' ');
         width = mark == '&' ? 1 : mark == '%' ? 2 : 0;
     }
-    static constexpr uint16_t kChannelTokens[3] = {407, 409, 411};
-    static constexpr uint16_t kPortTokens[3] = {616, 618, 620};
+    static constexpr uint16_t kChannelTokens[3] = {tok::print_chr, tok::print_mki, tok::print_mkl};
+    static constexpr uint16_t kPortTokens[3] = {tok::out_port_byte, tok::out_port_word, tok::out_port_long};
     t.skip_blanks();
     if (t.peek() == '#') {
         channel_number(t);
-        t.emit(556);
+        t.emit(tok::select_channel);
         while (t.comma()) {
             t.integer_expression();
             t.emit(kChannelTokens[width]);

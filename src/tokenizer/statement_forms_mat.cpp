@@ -37,14 +37,14 @@ void matrix_at(LineTokenizer& t) {
     NameRef a = array_name(t, kDoubles);
     if (a.kind < 0) t.syntax_error();
     if (t.match_char(')')) {
-        t.emit({601, 601});
+        t.emit({tok::push_0, tok::push_0});
     } else {
         t.integer_expression();
         t.expect_comma();
         t.integer_expression();
         t.expect_char(')');
     }
-    t.emit({462, a.name});
+    t.emit({tok::array_real, a.name});
 }
 
 void assignment_sign(LineTokenizer& t) {
@@ -64,7 +64,7 @@ void determinant(LineTokenizer& t, uint16_t whole, uint16_t part) {
     assignment_sign(t);
     NameRef a = array_name(t, kDoubles);
     if (a.kind < 0) t.syntax_error();
-    t.emit({462, a.name});
+    t.emit({tok::array_real, a.name});
     if (t.match_char(')')) {
         t.emit(whole);
     } else {
@@ -76,7 +76,7 @@ void determinant(LineTokenizer& t, uint16_t whole, uint16_t part) {
         t.integer_expression();
         t.emit(part);
     }
-    t.emit({159, x, 0});
+    t.emit({tok::store_real, x, 0});
 }
 
 // ADD and SUB: a(), b() / a(), x / a() = b() op c().
@@ -87,14 +87,14 @@ void add_sub(LineTokenizer& t, uint16_t token, char op) {
         int b_at = t.token_pos();
         if (whole_array(t, b, kDoubles)) {
             // a is given twice: [462][a][462][a][462][b].
-            t.emit({462, a.name});
+            t.emit({tok::array_real, a.name});
             t.rotate_tokens(b_at, b_at + 2, t.token_pos());
             t.emit(token);
             return;
         }
         t.numeric_expression();
-        if (op == '-') t.emit(50);
-        t.emit(862);
+        if (op == '-') t.emit(tok::real_neg);
+        t.emit(tok::mat_add_scalar);
         return;
     }
     assignment_sign(t);
@@ -121,14 +121,14 @@ void mat_mul(LineTokenizer& t) {
     matrix(t);
     if (t.comma()) {
         t.numeric_expression();
-        t.emit(884);
+        t.emit(tok::mat_mul_by);
         return;
     }
     assignment_sign(t);
     matrix(t);
     t.optional_char('*');
     matrix(t);
-    t.emit(869);
+    t.emit(tok::mat_mul);
 }
 
 }  // namespace
@@ -168,18 +168,18 @@ bool parse_mat(LineTokenizer& t, uint16_t) {
             t.expect_comma();
             t.integer_expression();
         } else {
-            t.emit({601, 601});
+            t.emit({tok::push_0, tok::push_0});
         }
-        t.emit(468);
+        t.emit(tok::mat_print);
         break;
-    case kClr: matrix(t); t.emit({3, 0, 0, 0, 0, 532}); break;
-    case kSet: matrix(t); assignment_sign(t); t.numeric_expression(); t.emit(532); break;
-    case kOne: matrix(t); t.emit(662); break;
-    case kNeg: matrix(t); t.emit(663); break;
-    case kRead: matrix(t); t.emit(987); break;
-    case kInput: channel_number(t); t.emit(556); t.expect_comma(); matrix(t); t.emit(1009); break;
-    case kAbs: matrix(t); t.emit(665); break;
-    case kTri: matrix(t); t.expect_comma(); t.integer_expression(); t.emit(664); break;
+    case kClr: matrix(t); t.emit({tok::push_real, 0, 0, 0, 0, tok::arrayfill}); break;
+    case kSet: matrix(t); assignment_sign(t); t.numeric_expression(); t.emit(tok::arrayfill); break;
+    case kOne: matrix(t); t.emit(tok::mat_one); break;
+    case kNeg: matrix(t); t.emit(tok::mat_neg); break;
+    case kRead: matrix(t); t.emit(tok::mat_read); break;
+    case kInput: channel_number(t); t.emit(tok::select_channel); t.expect_comma(); matrix(t); t.emit(tok::mat_input); break;
+    case kAbs: matrix(t); t.emit(tok::mat_abs); break;
+    case kTri: matrix(t); t.expect_comma(); t.integer_expression(); t.emit(tok::mat_tri); break;
     case kCpy:
     case kXcpy:
         matrix_at(t);
@@ -190,11 +190,11 @@ bool parse_mat(LineTokenizer& t, uint16_t) {
             t.expect_comma();
             t.integer_expression();
         } else {
-            t.emit({605, 605});
+            t.emit({tok::push_minus_1, tok::push_minus_1});
         }
-        t.emit(entry->form == kCpy ? 685 : 859);
+        t.emit(entry->form == kCpy ? tok::mat_cpy : tok::mat_xcpy);
         break;
-    case kNorm: matrix(t); t.expect_comma(); t.integer_expression(); t.emit(887); break;
+    case kNorm: matrix(t); t.expect_comma(); t.integer_expression(); t.emit(tok::mat_norm); break;
     case kDet: determinant(t, 888, 889); break;
     case kQdet: determinant(t, 890, 891); break;
     case kRang: determinant(t, 892, 893); break;
@@ -202,10 +202,10 @@ bool parse_mat(LineTokenizer& t, uint16_t) {
     case kSub: add_sub(t, 861, '-'); break;
     case kAdd: add_sub(t, 860, '+'); break;
     case kBase:
-        if (t.match_char('0')) t.emit(601);
-        else if (t.match_char('1')) t.emit(602);
+        if (t.match_char('0')) t.emit(tok::push_0);
+        else if (t.match_char('1')) t.emit(tok::push_1);
         else t.syntax_error();
-        t.emit(894);
+        t.emit(tok::mat_base);
         break;
     case kTrans: {
         NameRef a = expect_whole_array(t, kDoubles);
@@ -214,12 +214,12 @@ bool parse_mat(LineTokenizer& t, uint16_t) {
             assignment_sign(t);
             matrix(t);
         } else {
-            t.emit({462, a.name});
+            t.emit({tok::array_real, a.name});
         }
-        t.emit(846);
+        t.emit(tok::mat_trans);
         break;
     }
-    case kInv: matrix(t); assignment_sign(t); matrix(t); t.emit(895); break;
+    case kInv: matrix(t); assignment_sign(t); matrix(t); t.emit(tok::mat_inv); break;
     }
     return true;
 }

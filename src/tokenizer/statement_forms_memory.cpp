@@ -28,16 +28,16 @@ void expect_assignment_sign(LineTokenizer& t) {
 // [, s] or [: s] else the empty string.
 void optional_string_operand(LineTokenizer& t) {
     if (t.comma() || t.match_char(':')) t.string_expression();
-    else t.emit({404, 0});
+    else t.emit({tok::push_string, 0});
 }
 
 // A memory block of the EMEM statements: a, n as [a][921][n][921][4][12][0].
 void memory_block(LineTokenizer& t) {
     t.address();
-    t.emit(921);
+    t.emit(tok::arg_long);
     t.expect_comma();
     t.integer_expression();
-    t.emit(921);
+    t.emit(tok::arg_long);
     t.emit_int32(12);
 }
 
@@ -54,15 +54,15 @@ bool parse_memory_store(LineTokenizer& t, uint16_t token) {
         if (uint16_t e = t.recognise_name(15)) {
             expect_assignment_sign(t);
             t.numeric_expression();
-            t.emit({643, e});
+            t.emit({tok::poke_elem_real, e});
         } else if (uint16_t s = t.recognise_name(16)) {
             expect_assignment_sign(t);
             t.string_expression();
-            t.emit({645, s});
+            t.emit({tok::poke_elem_string, s});
         } else if (uint16_t i = t.recognise_name(14)) {
             expect_assignment_sign(t);
             t.integer_expression();
-            t.emit({642, i});
+            t.emit({tok::poke_elem_int, i});
         } else {
             t.syntax_error();
         }
@@ -89,14 +89,14 @@ bool parse_poke(LineTokenizer& t, uint16_t) {
     t.expect_comma();
     if (string) t.string_expression();
     else t.integer_expression();
-    t.emit(string ? 489 : 283);
+    t.emit(string ? tok::poke_string : tok::poke_byte);
     return true;
 }
 
 bool parse_call(LineTokenizer& t, uint16_t) {
     bool parenthesis = false;
     if (uint16_t v = t.recognise_name(6 + kLong)) {  // "v%(": the 32-bit variable
-        t.emit({89, v, 0});
+        t.emit({tok::push_long, v, 0});
         parenthesis = true;
     } else {
         t.address();
@@ -110,7 +110,7 @@ bool parse_call(LineTokenizer& t, uint16_t) {
         } while (t.comma());
         t.expect_char(')');
     }
-    t.emit(923);
+    t.emit(tok::call);
     return true;
 }
 
@@ -118,8 +118,8 @@ bool parse_epush(LineTokenizer& t, uint16_t) {
     do {
         item_reference(t);
         if (t.match_char(':')) t.string_expression();
-        else t.emit({404, 0});
-        t.emit(670);
+        else t.emit({tok::push_string, 0});
+        t.emit(tok::epush);
     } while (t.comma());
     return true;
 }
@@ -132,7 +132,7 @@ bool parse_epop(LineTokenizer& t, uint16_t) {
         if (n >= kMaxParameters) t.syntax_error();
         starts[n++] = t.token_pos();
         item_reference(t);
-        t.emit(676);
+        t.emit(tok::epop);
     } while (t.comma());
     reverse_groups(t, starts, n, t.token_pos());
     return true;
@@ -142,10 +142,10 @@ bool parse_eget(LineTokenizer& t, uint16_t) {
     item_reference(t);
     t.expect_char(':');
     if (t.try_string_expression()) {
-        t.emit(672);
+        t.emit(tok::eget_name);
     } else {
         t.integer_expression();
-        t.emit(671);
+        t.emit(tok::eget_number);
     }
     return true;
 }
@@ -153,7 +153,7 @@ bool parse_eget(LineTokenizer& t, uint16_t) {
 bool parse_emempush(LineTokenizer& t, uint16_t) {
     memory_block(t);
     optional_string_operand(t);
-    t.emit(670);
+    t.emit(tok::epush);
     return true;
 }
 
@@ -161,17 +161,17 @@ bool parse_ememget(LineTokenizer& t, uint16_t) {
     memory_block(t);
     if (!t.comma()) t.expect_char(':');
     if (t.try_string_expression()) {
-        t.emit(672);
+        t.emit(tok::eget_name);
     } else {
         t.integer_expression();
-        t.emit(671);
+        t.emit(tok::eget_number);
     }
     return true;
 }
 
 bool parse_emempop(LineTokenizer& t, uint16_t) {
     memory_block(t);
-    t.emit(676);
+    t.emit(tok::epop);
     return true;
 }
 
@@ -182,7 +182,7 @@ bool parse_emsget(LineTokenizer& t, uint16_t) {
     }
     t.emit_int32(13);
     optional_string_operand(t);
-    t.emit(670);
+    t.emit(tok::epush);
     return true;
 }
 
@@ -193,9 +193,9 @@ bool parse_emsput(LineTokenizer& t, uint16_t) {
     t.emit_int32(13);
     if (t.comma() || t.match_char(':')) {
         t.string_expression();
-        t.emit(672);
+        t.emit(tok::eget_name);
     } else {
-        t.emit(676);
+        t.emit(tok::epop);
     }
     return true;
 }
@@ -213,7 +213,7 @@ bool parse_mid(LineTokenizer& t, uint16_t) {
     t.expect_char(')');
     expect_assignment_sign(t);
     t.string_expression();
-    t.emit(156);
+    t.emit(tok::mid_assign);
     return true;
 }
 

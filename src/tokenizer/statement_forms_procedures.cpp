@@ -5,9 +5,12 @@ namespace lyn::tokenizer {
 
 namespace {
 
-constexpr uint16_t kValueParameter[6] = {847, 848, 849, 850, 851, 852};
-constexpr uint16_t kReferenceParameter[6] = {853, 854, 855, 856, 857, 858};
-constexpr uint16_t kLocal[6] = {815, 792, 818, 816, 817, 819};
+constexpr uint16_t kValueParameter[6] = {tok::param_real, tok::param_long, tok::param_bool, tok::param_word,
+                                         tok::param_byte, tok::param_string};
+constexpr uint16_t kReferenceParameter[6] = {tok::var_param_real, tok::var_param_long, tok::var_param_bool,
+                                             tok::var_param_word, tok::var_param_byte, tok::var_param_string};
+constexpr uint16_t kLocal[6] = {tok::local_real, tok::local_long, tok::local_bool, tok::local_word, tok::local_byte,
+                                tok::local_string};
 
 // A "(" that the names side may or may not have taken with the name.
 void take_open_parenthesis(LineTokenizer& t) {
@@ -27,11 +30,11 @@ int parameter_list(LineTokenizer& t) {
             if (t.match_word("VAR")) by_reference = true;
             NameRef a;
             if (by_reference && whole_array(t, a)) {
-                t.emit({1011, 0});
+                t.emit({tok::var_param_array, 0});
                 continue;
             }
             if (uint16_t rec = by_reference ? t.recognise_name(17) : 0) {
-                t.emit({1091, rec, 0});
+                t.emit({tok::var_param_record, rec, 0});
                 continue;
             }
             NameRef v = scalar_name(t);
@@ -112,14 +115,14 @@ bool parse_folded_header(LineTokenizer& t, uint16_t) {
 bool parse_return(LineTokenizer& t, uint16_t) {
     if (t.at_end()) {
         if (t.single_line()) return false;
-        t.emit(573);
+        t.emit(tok::return_proc);
         return true;
     }
     if (t.try_string_expression()) {
-        t.emit(971);
+        t.emit(tok::return_string);
     } else {
         t.numeric_expression();
-        t.emit(970);
+        t.emit(tok::return_value);
     }
     t.set_structure_class(1);
     return true;
@@ -134,7 +137,7 @@ bool parse_deffn(LineTokenizer& t, uint16_t) {
     if (!name && (name = t.recognise_name(12))) with_parameters = false;
     if (!name) return false;
     if (with_parameters) take_open_parenthesis(t);
-    t.emit({974, 0});
+    t.emit({tok::deffn_skip, 0});
     header(t, string ? 973 : 972, name, with_parameters);
     t.skip_blanks();
     if (!t.match_char('=')) {
@@ -142,10 +145,10 @@ bool parse_deffn(LineTokenizer& t, uint16_t) {
     }
     if (string) {
         t.string_expression();
-        t.emit(971);
+        t.emit(tok::return_string);
     } else {
         t.numeric_expression();
-        t.emit(970);
+        t.emit(tok::return_value);
     }
     return true;
 }

@@ -99,7 +99,7 @@ void item(LineTokenizer& t, char kind) {
     case 's': t.string_expression(); break;
     case 'a': t.address(); break;
     case '#': channel_number(t); break;
-    case 'C': channel_number(t); t.emit(556); break;
+    case 'C': channel_number(t); t.emit(tok::select_channel); break;
     case 'f': file_name(t, false); break;
     case 'F': file_name(t, true); break;
     }
@@ -171,10 +171,10 @@ bool parse_ellipse(LineTokenizer& t, uint16_t token) {
 
 bool parse_color(LineTokenizer& t, uint16_t) {
     t.integer_expression();
-    t.emit(28);
+    t.emit(tok::color);
     if (t.comma()) {
         t.integer_expression();
-        t.emit(797);
+        t.emit(tok::color_background);
     }
     return true;
 }
@@ -182,23 +182,24 @@ bool parse_color(LineTokenizer& t, uint16_t) {
 bool parse_fill(LineTokenizer& t, uint16_t) {
     integers(t, 2);
     if (t.comma()) t.integer_expression();
-    else t.emit(605);
-    t.emit(812);
+    else t.emit(tok::push_minus_1);
+    t.emit(tok::fill);
     return true;
 }
 
 bool parse_deffill(LineTokenizer& t, uint16_t) {
     if (t.try_string_expression()) {
-        t.emit(943);
+        t.emit(tok::deffill_string);
     } else {
         t.integer_expression();
-        t.emit(803);
+        t.emit(tok::deffill);
     }
     return true;
 }
 
 bool parse_defline(LineTokenizer& t, uint16_t) {
-    static constexpr uint16_t kTokens[4] = {598, 597, 599, 600};
+    static constexpr uint16_t kTokens[4] = {tok::defline_style, tok::defline_width, tok::defline_third,
+                                            tok::defline_fourth};
     bool any = false;
     optional_items(t, 4, [&](int i) {
         t.integer_expression();
@@ -212,7 +213,7 @@ bool parse_deftext(LineTokenizer& t, uint16_t) {
     bool any = false;
     optional_items(t, 5, [&](int i) {
         t.integer_expression();
-        t.emit(i == 1 ? 1033 : 656);  // only the text style is kept
+        t.emit(i == 1 ? tok::deftext_style : tok::drop);  // only the text style is kept
         any = true;
     });
     return any;
@@ -221,39 +222,39 @@ bool parse_deftext(LineTokenizer& t, uint16_t) {
 // DELAY seconds: turned into timer ticks by multiplying by 18.2.
 bool parse_delay(LineTokenizer& t, uint16_t) {
     t.numeric_expression();
-    t.emit({19, 0x3333, 0x3333, 0x3333, 0x4032, 1, 835});
+    t.emit({tok::real_mul_const, 0x3333, 0x3333, 0x3333, 0x4032, tok::real_to_int, tok::pause});
     return true;
 }
 
 bool parse_monitor(LineTokenizer& t, uint16_t token) {
-    if (t.at_end()) t.emit(601);
+    if (t.at_end()) t.emit(tok::push_0);
     else t.integer_expression();
     t.emit(token);
     return true;
 }
 
 bool parse_chdrive(LineTokenizer& t, uint16_t) {
-    if (t.try_string_expression()) t.emit(441);
+    if (t.try_string_expression()) t.emit(tok::str_asc);
     else t.integer_expression();
-    t.emit(949);
+    t.emit(tok::chdrive);
     return true;
 }
 
 bool parse_locate(LineTokenizer& t, uint16_t) {
     t.integer_expression();
-    t.emit(806);
+    t.emit(tok::htab);
     t.expect_comma();
     t.integer_expression();
-    t.emit(992);
+    t.emit(tok::vtab);
     return true;
 }
 
 bool parse_locayx(LineTokenizer& t, uint16_t) {
     t.integer_expression();
-    t.emit(992);
+    t.emit(tok::vtab);
     t.expect_comma();
     t.integer_expression();
-    t.emit(806);
+    t.emit(tok::htab);
     return true;
 }
 
@@ -281,7 +282,7 @@ bool parse_settime(LineTokenizer& t, uint16_t) {
     bool any = false;
     optional_items(t, 2, [&](int i) {
         t.string_expression();
-        t.emit(i == 0 ? 811 : 810);
+        t.emit(i == 0 ? tok::set_time : tok::set_date);
         any = true;
     });
     return any;
@@ -289,17 +290,17 @@ bool parse_settime(LineTokenizer& t, uint16_t) {
 
 bool parse_run(LineTokenizer& t, uint16_t) {
     if (t.at_end()) {
-        t.emit(1015);
+        t.emit(tok::run);
         return true;
     }
     file_name(t, false);
-    t.emit(967);
+    t.emit(tok::chain);
     return true;
 }
 
 bool parse_seek(LineTokenizer& t, uint16_t token) {
     channel_number(t);
-    t.emit(556);
+    t.emit(tok::select_channel);
     t.expect_comma();
     t.integer_expression();
     t.emit(token);
@@ -310,13 +311,13 @@ bool parse_name(LineTokenizer& t, uint16_t) {
     t.string_expression();
     if (!t.match_word("AS")) t.syntax_error();
     t.string_expression();
-    t.emit(1014);
+    t.emit(tok::rename);
     return true;
 }
 
 bool parse_shell(LineTokenizer& t, uint16_t) {
     file_name(t, true);
-    t.emit({655, 656});
+    t.emit({tok::shell, tok::drop});
     return true;
 }
 
@@ -324,7 +325,7 @@ bool parse_exec(LineTokenizer& t, uint16_t) {
     t.string_expression();
     t.expect_comma();
     t.string_expression();
-    t.emit({1019, 2, 656});
+    t.emit({tok::exec, tok::int_to_real, tok::drop});
     return true;
 }
 
@@ -333,14 +334,14 @@ bool parse_lock(LineTokenizer& t, uint16_t token) {
     t.expect_comma();
     integers(t, 2);
     t.emit_int32(token);
-    t.emit(700);
+    t.emit(tok::dispatch);
     return true;
 }
 
 bool parse_flush(LineTokenizer& t, uint16_t) {
     channel_number(t);
     t.emit_int32(11);
-    t.emit(700);
+    t.emit(tok::dispatch);
     return true;
 }
 
@@ -360,7 +361,7 @@ bool parse_alert(LineTokenizer& t, uint16_t) {
     t.expect_comma();
     t.string_expression();
     t.expect_comma();
-    t.emit(584);
+    t.emit(tok::alert);
     store_target(t);
     return true;
 }
@@ -370,30 +371,30 @@ bool parse_popup(LineTokenizer& t, uint16_t) {
     t.expect_comma();
     integers(t, 3);
     t.expect_comma();
-    t.emit(660);
+    t.emit(tok::popup);
     store_target(t);
     return true;
 }
 
 bool parse_beep(LineTokenizer& t, uint16_t) {
-    t.emit({557, 879, 407});
+    t.emit({tok::select_screen, tok::push_7, tok::print_chr});
     return t.at_end();
 }
 
 bool parse_tron(LineTokenizer& t, uint16_t) {
     if (t.at_end()) {
-        t.emit({605, 989});
+        t.emit({tok::push_minus_1, tok::tron});
         return true;
     }
     t.skip_blanks();
     if (t.peek() == '#') {
         channel_number(t);
-        t.emit(989);
+        t.emit(tok::tron);
         return true;
     }
     uint16_t p = t.recognise_name(12);
     if (!p) return false;
-    t.emit({932, p, 988});
+    t.emit({tok::procedure_address, p, tok::tron_procedure});
     return true;
 }
 
@@ -401,17 +402,17 @@ bool parse_tron(LineTokenizer& t, uint16_t) {
 bool parse_option(LineTokenizer& t, uint16_t) {
     t.skip_blanks();
     if (LineTokenizer::fold(t.peek()) == 'B') t.abbreviated_keyword("BASE");
-    if (t.match_char('0')) t.emit(601);
-    else if (t.match_char('1')) t.emit(602);
+    if (t.match_char('0')) t.emit(tok::push_0);
+    else if (t.match_char('1')) t.emit(tok::push_1);
     else return false;
-    t.emit(845);
+    t.emit(tok::option_base);
     if (t.comma()) {
         int d;
         if (t.match_char('0')) d = 0;
         else if (t.match_char('1')) d = 1;
         else t.syntax_error();
         t.emit_int32(d);
-        t.emit(700);
+        t.emit(tok::dispatch);
     }
     return true;
 }

@@ -44,7 +44,7 @@ bool parse_data(LineTokenizer& t, uint16_t) {
         t.put_text(' ');
     }
     std::string_view rest(t.input_at(t.input_pos()));
-    t.emit({666, 0, 0});
+    t.emit({tok::data, 0, 0});
     t.emit_counted(rest);
     copy_rest(t);
     return true;
@@ -63,7 +63,7 @@ bool parse_type(LineTokenizer& t, uint16_t) {
     uint16_t name = t.recognise_name(13);
     if (!name) name = t.recognise_name(14);
     if (!name) return false;
-    t.emit({624, name});
+    t.emit({tok::type_decl, name});
     return true;
 }
 
@@ -97,7 +97,7 @@ bool parse_member(LineTokenizer& t, uint16_t) {
             if (size < 1 || size > 999) t.syntax_error();
             t.put_text(std::string_view(t.input_at(from), static_cast<size_t>(t.input_pos() - from)));
             if (parenthesis) t.expect_char(')');
-            t.emit({16, static_cast<uint16_t>(size), 633});
+            t.emit({tok::push_word, static_cast<uint16_t>(size), tok::member_string});
         } else {
             t.emit(type->token);
         }
@@ -147,8 +147,8 @@ bool parse_deftype(LineTokenizer& t, uint16_t kind) {
 // VOID x: [x][656]; "~" x: [x][1][656].
 bool parse_void(LineTokenizer& t, uint16_t token) {
     t.numeric_expression();
-    if (token != 1) t.emit(1);
-    t.emit(656);
+    if (token != 1) t.emit(tok::real_to_int);
+    t.emit(tok::drop);
     return true;
 }
 

@@ -38,7 +38,7 @@ constexpr bool sizes_in_range() {
 constexpr bool name_kinds_valid() {
     for (int t = 0; t < token_count; ++t) {
         const uint8_t k = name_kinds[at(t)];
-        const bool ok = k <= 22 || (k >= 65 && k <= 70) || (k >= 100 && k <= 108) ||
+        const bool ok = k <= name_kind_count || (k >= 65 && k <= 70) || (k >= 100 && k <= 108) ||
                         (k == name_kind_counted_string && operand_sizes[at(t)] == -1) ||
                         (k == name_kind_data && operand_sizes[at(t)] == -2);
         if (!ok) return false;
@@ -48,7 +48,7 @@ constexpr bool name_kinds_valid() {
         // Every name operand must lie inside the token's operands.
         int needed = 0;
         if (k >= 1 && k <= 6) needed = 2;
-        else if (k >= 7 && k <= 22) needed = 1;
+        else if (k >= 7 && k <= name_kind_count) needed = 1;
         else if (k >= 65 && k <= 70) needed = 4;
         else if (k >= 100 && k <= 108) needed = 2;
         if (operand_sizes[at(t)] >= 0 && operand_sizes[at(t)] < needed) return false;
@@ -112,6 +112,66 @@ constexpr bool case_kinds_pair_up() {
     }
     return true;
 }
+
+// ==== The sparse facts (token_facts.def) ====
+
+// Each token has one walk rule: a WALK, FOR_LOOP or SLOT line at most.
+constexpr bool walk_rules_once() {
+    std::array<int, token_count> lines{};
+#define WALK(ident, rule) ++lines[tok::ident];
+#define FOR_LOOP(ident, rule, bytes) ++lines[tok::ident];
+#define SLOT(ident, rule, kind, bytes, type) ++lines[tok::ident];
+#include "tokenizer/token_facts.def"
+    for (int n : lines)
+        if (n > 1) return false;
+    return true;
+}
+
+// FOR frames: every FOR and NEXT has its frame size, the same as its twin's, and
+// a NEXT form's equals its FOR form's three tokens earlier.
+constexpr bool for_frames_complete() {
+    for (int t = 0; t < token_count; ++t) {
+        const WalkRule rule = detail::walk_rules[at(t)];
+        const bool loop = rule == WalkRule::for_head || rule == WalkRule::next;
+        const uint8_t bytes = detail::for_frame_bytes[at(t)];
+        if (loop != (bytes != 0)) return false;
+        if (!loop) continue;
+        if (detail::for_frame_bytes[at(variant_twin(static_cast<uint16_t>(t)))] != bytes) return false;
+        if (rule == WalkRule::next && (detail::walk_rules[at(t - 3)] != WalkRule::for_head ||
+                                       detail::for_frame_bytes[at(t - 3)] != bytes || access_kinds[at(t - 3)] != access_kinds[at(t)]))
+            return false;
+    }
+    return true;
+}
+
+// Slots: LOCAL and parameter tokens name a scalar kind; tokens that end their slots
+// in the same type word agree on its size (unwinding reads only the type word).
+constexpr bool slots_consistent() {
+    for (int t = 0; t < token_count; ++t) {
+        const SlotFact s = detail::slots[at(t)];
+        if (s.bytes == 0) continue;
+        if ((detail::walk_rules[at(t)] == WalkRule::local_slot) != (s.kind >= 0 && s.kind <= 5)) return false;
+        for (int u = 0; u < token_count; ++u)
+            if (detail::slots[at(u)].type == s.type && detail::slots[at(u)].bytes != 0 && detail::slots[at(u)].bytes != s.bytes)
+                return false;
+    }
+    return true;
+}
+
+// The implied constants are exactly the tokens the SELECT walk reads as such.
+constexpr bool implied_constants_match_case_kinds() {
+    std::array<bool, token_count> listed{};
+#define IMPLIED(ident, value) listed[tok::ident] = true;
+#include "tokenizer/token_facts.def"
+    for (int t = 0; t < token_count; ++t)
+        if (listed[at(t)] != (case_kinds[at(t)] == CaseKind::const_implied)) return false;
+    return true;
+}
+
+static_assert(walk_rules_once(), "one WALK, FOR_LOOP or SLOT line per token");
+static_assert(for_frames_complete());
+static_assert(slots_consistent());
+static_assert(implied_constants_match_case_kinds());
 
 static_assert(numbers_in_order(), "every number once, in order");
 static_assert(sizes_in_range());

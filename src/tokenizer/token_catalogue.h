@@ -23,7 +23,7 @@
 
 namespace lyn::tokens {
 
-inline constexpr int token_count = 1101;
+inline constexpr int token_count = 1115;
 
 // Stack-effect markers: the effect depends on the token's count operand.
 inline constexpr int8_t EF = 70;  // ends any consumer search across the token
@@ -51,6 +51,78 @@ enum class CaseKind : uint8_t {
     item_separator,  // between two items
     list_end,        // end of the list, followed by its slot
 };
+
+// What the translation walk does at a token (token_facts.def).
+enum class WalkRule : uint8_t {
+    skip,           // step over the operands
+    end_of_block,   // end_of_line
+    open_head,      // WHILE head, DO, REPEAT
+    while_test,     // the WHILE test
+    loop_close,     // WEND, LOOP, UNTIL
+    open_slot,      // IF, end of a case list, SELECT head: push and zero the slot
+    else_branch,    // ELSE, ELSE of ELSE IF
+    else_if_test,   // the ELSE IF test
+    endif,          // ENDIF
+    exit_if,        // EXIT IF of a loop or a FOR
+    case_head,      // CASE
+    default_case,   // DEFAULT
+    endselect,      // ENDSELECT
+    for_head,       // every FOR of every group
+    next,           // every NEXT of every group
+    routine_head,   // PROCEDURE, FUNCTION
+    return_proc,    // RETURN of a procedure
+    endfunc,        // ENDFUNC
+    deffn,          // DEFFN
+    return_value,   // RETURN with a value
+    try_head,       // TRY: takes its frame slot
+    catch_,         // CATCH
+    refused,        // RESUME and the old ON ERROR forms
+    local_slot,     // LOCAL and parameter tokens
+    array_param,    // the slot of a VAR array parameter
+    record_param,   // the slot of a VAR record parameter
+    label,          // a label
+    data,           // DATA
+    variant,        // a token with a global/local twin
+};
+
+// Type words that end a frame slot on the run stack. FOR frames end in the
+// negated size of their values instead.
+namespace slot_type {
+inline constexpr int16_t call = 0;
+inline constexpr int16_t filler = 2;
+inline constexpr int16_t short_ = 4;      // 2-byte value (!, &, |)
+inline constexpr int16_t long_ = 6;       // 4-byte value (%)
+inline constexpr int16_t real = 8;        // 8-byte value (#)
+inline constexpr int16_t string = 10;     // string descriptor: released when unwound
+inline constexpr int16_t var_long = 12;
+inline constexpr int16_t var_real = 14;
+inline constexpr int16_t var_word = 16;
+inline constexpr int16_t var_byte = 18;
+inline constexpr int16_t var_string = 20;
+inline constexpr int16_t array = 22;
+inline constexpr int16_t record = 24;
+inline constexpr int16_t try_ = -20;
+inline constexpr int16_t try_target = -22;
+}  // namespace slot_type
+
+// The frame slot a declaration token takes (bytes 0: none).
+struct SlotFact {
+    int8_t kind = -1;  // scalar kind of a LOCAL or parameter, -1 none
+    uint8_t bytes = 0;
+    int16_t type = 0;  // slot_type word at the slot's end
+};
+
+// Name kinds of the names table (operand words of name kind 1 to name_kind_count),
+// and the bytes of one entry of each kind's value store: a name's operand word is
+// its number times these bytes.
+inline constexpr int name_kind_count = 22;
+// clang-format off
+inline constexpr std::array<uint16_t, name_kind_count> name_kind_bytes = {
+    8, 4, 1, 2, 1, 4,               // scalars: double, 32-bit, boolean, 16-bit, byte, string
+    16, 16, 16, 16, 16, 16,         // arrays of the scalar kinds
+    4, 2, 8, 8, 8, 8, 8,            // procedure, record type, elements, record variable and array
+    4, 4, 16};                      // numeric and string function, label
+// clang-format on
 
 namespace tok {
 enum : uint16_t {
@@ -110,6 +182,58 @@ inline constexpr std::array<std::string_view, token_count> descriptions = {
 };
 // clang-format on
 
+// The sparse facts of token_facts.def, one entry per token.
+constexpr std::array<WalkRule, token_count> make_walk_rules() {
+    std::array<WalkRule, token_count> r{};
+    for (size_t t = 0; t < token_count; ++t)
+        if (variants[t] != 0) r[t] = WalkRule::variant;
+#define WALK(ident, rule) r[tok::ident] = WalkRule::rule;
+#define FOR_LOOP(ident, rule, bytes) r[tok::ident] = WalkRule::rule;
+#define SLOT(ident, rule, kind, bytes, type) r[tok::ident] = WalkRule::rule;
+#include "tokenizer/token_facts.def"
+    return r;
+}
+constexpr std::array<uint8_t, token_count> make_for_frame_bytes() {
+    std::array<uint8_t, token_count> r{};
+#define FOR_LOOP(ident, rule, bytes) r[tok::ident] = bytes;
+#include "tokenizer/token_facts.def"
+    return r;
+}
+constexpr std::array<SlotFact, token_count> make_slots() {
+    std::array<SlotFact, token_count> r{};
+#define SLOT(ident, rule, kind, bytes, type) r[tok::ident] = SlotFact{kind, bytes, slot_type::type};
+#include "tokenizer/token_facts.def"
+    return r;
+}
+constexpr std::array<bool, token_count> make_truth_values() {
+    std::array<bool, token_count> r{};
+#define TRUTH(ident) r[tok::ident] = true;
+#include "tokenizer/token_facts.def"
+    return r;
+}
+constexpr std::array<int8_t, token_count> make_implied_constants() {
+    std::array<int8_t, token_count> r{};
+#define IMPLIED(ident, value) r[tok::ident] = value;
+#include "tokenizer/token_facts.def"
+    return r;
+}
+// Slot bytes by type word, at (type - lowest) / 2 (unwinding reads only the type word).
+inline constexpr int16_t lowest_slot_type = slot_type::try_target;
+inline constexpr int16_t highest_slot_type = slot_type::record;
+inline constexpr size_t slot_type_entries = (highest_slot_type - lowest_slot_type) / 2 + 1;
+constexpr std::array<uint8_t, slot_type_entries> make_slot_bytes_by_type(const std::array<SlotFact, token_count>& slots) {
+    std::array<uint8_t, slot_type_entries> r{};
+    for (const SlotFact& s : slots)
+        if (s.bytes != 0) r[static_cast<size_t>((s.type - lowest_slot_type) / 2)] = s.bytes;
+    return r;
+}
+inline constexpr std::array<WalkRule, token_count> walk_rules = make_walk_rules();
+inline constexpr std::array<uint8_t, token_count> for_frame_bytes = make_for_frame_bytes();
+inline constexpr std::array<SlotFact, token_count> slots = make_slots();
+inline constexpr std::array<uint8_t, slot_type_entries> slot_bytes_by_type = make_slot_bytes_by_type(slots);
+inline constexpr std::array<bool, token_count> truth_values = make_truth_values();
+inline constexpr std::array<int8_t, token_count> implied_constants = make_implied_constants();
+
 }  // namespace detail
 
 // ==== Per-token facts ====
@@ -149,24 +273,19 @@ constexpr int stack_effect_at(const uint16_t* at) {
     }
 }
 
-// The value pushed by the constant tokens that carry no operand (601 to 605, 876 to 883).
-constexpr int32_t implied_constant(uint16_t t) {
-    switch (t) {
-        case tok::push_0: return 0;
-        case tok::push_1: return 1;
-        case tok::push_2: return 2;
-        case tok::push_3: return 3;
-        case tok::push_4: return 4;
-        case tok::push_5: return 5;
-        case tok::push_6: return 6;
-        case tok::push_7: return 7;
-        case tok::push_8: return 8;
-        case tok::push_minus_1: return -1;
-        case tok::push_minus_2: return -2;
-        case tok::push_minus_3: return -3;
-        case tok::push_minus_4: return -4;
-        default: return 0;
-    }
+// The value a constant token without operands pushes (case kind const_implied).
+constexpr int32_t implied_constant(uint16_t t) { return is_token(t) ? detail::implied_constants[t] : 0; }
+// The result is -1 or 0 already, so a following "<> 0" changes nothing.
+constexpr bool leaves_truth_value(uint16_t t) { return is_token(t) && detail::truth_values[t]; }
+constexpr WalkRule walk_rule(uint16_t t) { return is_token(t) ? detail::walk_rules[t] : WalkRule::skip; }
+// FOR and NEXT forms: the bytes of the loop's frame on the run stack, else 0.
+constexpr uint16_t for_frame_bytes(uint16_t t) { return is_token(t) ? detail::for_frame_bytes[t] : 0; }
+constexpr SlotFact slot_of(uint16_t t) { return is_token(t) ? detail::slots[t] : SlotFact{}; }
+constexpr uint16_t slot_bytes(uint16_t t) { return slot_of(t).bytes; }
+// The bytes of a slot that ends in `type`, 0 for a type word no declaration writes.
+constexpr uint16_t slot_bytes_of_type(int16_t type) {
+    if (type < detail::lowest_slot_type || type > detail::highest_slot_type || type % 2 != 0) return 0;
+    return detail::slot_bytes_by_type[static_cast<size_t>((type - detail::lowest_slot_type) / 2)];
 }
 
 // ==== Stepping over token lines ====

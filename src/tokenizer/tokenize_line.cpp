@@ -112,7 +112,7 @@ int LineTokenizer::tokenize_line(std::string_view line) {
 
     // Step 8.
     if (m_single_line) {
-        emit(238);
+        emit(tok::endif);
         m_structure_class = 1;
     }
 

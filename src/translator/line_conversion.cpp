@@ -2,9 +2,12 @@
 #include "translator/line_conversion.h"
 
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::translator {
+
+using program::primitive_address;
+using program::token_of_primitive;
 
 size_t convert_line(uint16_t* line) {
     size_t pos = 0;

@@ -137,18 +137,11 @@ bool run_rules(Line& line, size_t pos) {
     return false;
 }
 
-// Tokens whose result is already -1 or 0, so that a following "<> 0" changes nothing. A
-// boolean variable is pushed as -1 or 0 too.
-bool leaves_truth_value(uint16_t t) {
-    return t == tok::push_bool_var || (t >= 30 && t <= 35) || t == 49 || (t >= 104 && t <= 108) || (t >= 132 && t <= 143) ||
-           (t >= 69 && t <= 74) || (t >= 239 && t <= 244);
-}
-
 bool preliminary_rules(Line& line, size_t pos) {
     const uint16_t t = line.token(pos);
     const size_t after = line.next(pos);
     const uint16_t x = line.token(after);
-    if (x == tok::int_ne_zero && leaves_truth_value(t)) {
+    if (x == tok::int_ne_zero && tokens::leaves_truth_value(t)) {
         line.erase(after, 1);
         return true;
     }

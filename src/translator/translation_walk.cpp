@@ -5,150 +5,35 @@
 
 #include "machine/machine.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 #include "translator/structure_errors.h"
 
 namespace lyn::translator {
+
+using program::is_primitive_address;
+using program::primitive_address;
+using program::token_of_primitive;
 
 namespace tokens = lyn::tokens;
 namespace err = structure_error;
 
 namespace {
 
-// ==== What the walk does with each token ====
+// ==== What the walk does with each token (token_facts.def) ====
 
-enum class Rule : uint8_t {
-    skip,           // step over the operands
-    end_of_block,   // 0
-    open_head,      // WHILE head, DO, REPEAT
-    while_test,     // 229
-    loop_close,     // WEND, LOOP, UNTIL
-    open_slot,      // IF, end of a case list, SELECT head: push and zero the slot
-    else_branch,    // ELSE, ELSE of ELSE IF
-    else_if_test,   // 237
-    endif,          // 238
-    exit_if,        // 149, 607
-    case_head,      // 904
-    default_case,   // 911
-    endselect,      // 912
-    for_head,       // every FOR of every group
-    next,           // every NEXT of every group
-    routine_head,   // PROCEDURE, FUNCTION
-    return_proc,    // 573
-    endfunc,        // 962
-    deffn,          // 972, 973
-    return_value,   // 970, 971
-    try_head,       // 1045
-    catch_,         // 1046, 1047
-    refused,        // RESUME and the old ON ERROR forms
-    local_slot,     // LOCAL and parameter tokens
-    array_param,    // 1011: the slot of a VAR array parameter
-    record_param,   // 1091: the slot of a VAR record parameter
-    label,          // 984
-    data,           // 666
-    variant,        // a token with a global/local twin
-};
+using Rule = tokens::WalkRule;
 
-// FOR/NEXT groups: FOR forms base..base+2 (plain, STEP, DOWNTO), NEXT forms base+3..base+5.
-struct ForGroup {
-    uint16_t global_base;
-    uint16_t local_base;
-    int16_t plain_bytes;
-    int16_t step_bytes;
-};
-// clang-format off
-//                                      global  local  plain  STEP
-inline constexpr std::array<ForGroup, 4> kForGroups = {{
-    {245, 755,  6, 10},   // 4-byte integer
-    {257, 761,  4,  6},   // 2-byte integer
-    {263, 767,  4,  4},   // byte
-    {269, 773, 10, 18},   // real
-}};
-// clang-format on
-
-// The group of a FOR or NEXT token of either locality, or -1.
-constexpr int for_group_of(uint16_t t) {
-    for (int g = 0; g < 4; ++g) {
-        const ForGroup& fg = kForGroups[static_cast<size_t>(g)];
-        if ((t >= fg.global_base && t < fg.global_base + 6) || (t >= fg.local_base && t < fg.local_base + 6)) return g;
-    }
-    return -1;
+constexpr Rule rule_of(int32_t t) {
+    return t >= 0 && t < tokens::token_count ? tokens::walk_rule(static_cast<uint16_t>(t)) : Rule::skip;
 }
-constexpr int for_form_of(uint16_t t) {
-    const ForGroup& fg = kForGroups[static_cast<size_t>(for_group_of(t))];
-    return (t >= fg.local_base ? t - fg.local_base : t - fg.global_base) % 3;
-}
-constexpr bool is_for_token(int32_t t) {
-    if (t < 0 || t >= tokens::token_count) return false;
-    const int g = for_group_of(static_cast<uint16_t>(t));
-    if (g < 0) return false;
-    const ForGroup& fg = kForGroups[static_cast<size_t>(g)];
-    return (t >= fg.global_base && t < fg.global_base + 3) || (t >= fg.local_base && t < fg.local_base + 3);
-}
-
-// LOCAL and parameter tokens: the scalar kind and the slot size.
-struct SlotToken {
-    uint16_t token;
-    uint8_t kind;
-    uint8_t bytes;
-};
-// clang-format off
-//                                        token kind bytes
-inline constexpr std::array<SlotToken, 18> kSlotTokens = {{
-    {815, 0, 10}, {792, 1, 6}, {818, 2, 4}, {816, 3, 4}, {817, 4, 4}, {819, 5, 6},     // LOCAL
-    {847, 0, 10}, {848, 1, 6}, {849, 2, 4}, {850, 3, 4}, {851, 4, 4}, {852, 5, 6},     // value parameter
-    {853, 0, 14}, {854, 1, 10}, {855, 2, 8}, {856, 3, 8}, {857, 4, 8}, {858, 5, 10},   // VAR parameter
-}};
-// clang-format on
-inline constexpr int kArrayParameterBytes = 26;
-inline constexpr int kRecordParameterBytes = 18;
-inline constexpr int kTryFrameBytes = 14;
-
-// Element sizes of the scalar kinds (a variable reference is number * size).
-inline constexpr std::array<uint16_t, kScalarKinds> kScalarBytes = {8, 4, 1, 2, 1, 4};
-
-constexpr std::array<Rule, tokens::token_count> make_rules() {
-    std::array<Rule, tokens::token_count> r{};
-    for (uint16_t t = 0; t < tokens::token_count; ++t)
-        if (tokens::variant_entry(t) != 0) r[t] = Rule::variant;
-    for (const ForGroup& g : kForGroups)
-        for (uint16_t base : {g.global_base, g.local_base})
-            for (uint16_t i = 0; i < 6; ++i) r[base + i] = i < 3 ? Rule::for_head : Rule::next;
-    for (const SlotToken& s : kSlotTokens) r[s.token] = Rule::local_slot;
-    r[0] = Rule::end_of_block;
-    r[228] = r[231] = r[233] = Rule::open_head;
-    r[229] = Rule::while_test;
-    r[230] = r[232] = r[234] = Rule::loop_close;
-    r[235] = r[907] = r[910] = Rule::open_slot;
-    r[236] = r[461] = Rule::else_branch;
-    r[237] = Rule::else_if_test;
-    r[238] = Rule::endif;
-    r[149] = r[607] = Rule::exit_if;
-    r[904] = Rule::case_head;
-    r[911] = Rule::default_case;
-    r[912] = Rule::endselect;
-    r[572] = r[914] = r[915] = Rule::routine_head;
-    r[573] = Rule::return_proc;
-    r[962] = Rule::endfunc;
-    r[972] = r[973] = Rule::deffn;
-    r[970] = r[971] = Rule::return_value;
-    r[1045] = Rule::try_head;
-    r[1046] = r[1047] = Rule::catch_;
-    r[1004] = r[1005] = r[1006] = Rule::refused;
-    r[1011] = Rule::array_param;
-    r[1091] = Rule::record_param;
-    r[984] = Rule::label;
-    r[666] = Rule::data;
-    return r;
-}
-inline constexpr std::array<Rule, tokens::token_count> kRules = make_rules();
+constexpr bool is_for_token(int32_t t) { return rule_of(t) == Rule::for_head; }
 
 // Which operand word of a single-variable token holds the variable reference
 // (the frame offset goes into the word after it).
 constexpr int variable_word(uint16_t global) {
     const int ops = tokens::operand_size(global);
     const int kind = tokens::access_kind(global) - 1;
-    if (kRules[global] == Rule::for_head || kRules[global] == Rule::next) return 0;
+    if (rule_of(global) == Rule::for_head || rule_of(global) == Rule::next) return 0;
     if (kind == 0 && ops == 6) return 4;
     if (kind == 1 && ops == 4) return 2;
     if (kind >= 2 && kind <= 4 && ops == 3) return 1;
@@ -174,12 +59,6 @@ constexpr bool variant_tokens_fit() {
 }
 static_assert(variant_tokens_fit(), "every global/local pair addresses its variables inside its operands");
 
-constexpr int slot_index(uint16_t t) {
-    for (size_t i = 0; i < kSlotTokens.size(); ++i)
-        if (kSlotTokens[i].token == t) return static_cast<int>(i);
-    return -1;
-}
-
 // A structure type left open or closed out of turn, as an error code.
 constexpr int mismatch_code(int32_t type) {
     switch (type) {
@@ -195,7 +74,7 @@ constexpr int mismatch_code(int32_t type) {
         default: break;
     }
     if (is_for_token(type)) return err::next_for_open;
-    if (type >= 0 && type < tokens::token_count && kRules[static_cast<size_t>(type)] == Rule::next) return err::for_next;
+    if (rule_of(type) == Rule::next) return err::for_next;
     return err::some_error;
 }
 
@@ -316,7 +195,7 @@ int TranslationWalk::walk(uint16_t segment, uint16_t first_token, uint16_t end_o
             }
             if (p + 2 * words > m_end) fail(err::some_error);
 
-            switch (kRules[t]) {
+            switch (tokens::walk_rule(t)) {
                 case Rule::skip: break;
                 case Rule::end_of_block: break;
                 case Rule::open_head: push(p, t); break;
@@ -350,12 +229,12 @@ int TranslationWalk::walk(uint16_t segment, uint16_t first_token, uint16_t end_o
                 case Rule::local_slot: local_declaration(t, p); break;
                 case Rule::array_param:
                     if (!in_routine()) fail(err::some_error);
-                    allocate_slot(kArrayParameterBytes);
+                    allocate_slot(tokens::slot_bytes(t));
                     put16(p, with_for_depth(m_frame_size));
                     break;
                 case Rule::record_param:
                     if (!in_routine()) fail(err::some_error);
-                    allocate_slot(kRecordParameterBytes);
+                    allocate_slot(tokens::slot_bytes(t));
                     put16(static_cast<uint16_t>(p + 2), with_for_depth(m_frame_size));
                     break;
                 case Rule::label: label(p); break;
@@ -466,8 +345,7 @@ void TranslationWalk::endselect(uint16_t p) {
 
 void TranslationWalk::for_head(uint16_t t, uint16_t pos, uint16_t p) {
     const uint16_t bound = bind(t, pos, p);
-    const ForGroup& g = kForGroups[static_cast<size_t>(for_group_of(t))];
-    const int depth = m_for_depth - (for_form_of(t) == 1 ? g.step_bytes : g.plain_bytes);
+    const int depth = m_for_depth - tokens::for_frame_bytes(t);
     if (depth < INT16_MIN) fail(err::some_error);
     m_for_depth = static_cast<int16_t>(depth);
     push(p, bound);
@@ -477,11 +355,10 @@ void TranslationWalk::next(uint16_t t, uint16_t pos, uint16_t p) {
     bind(t, pos, p);
     const uint16_t after = static_cast<uint16_t>(p + 6);
     patch_exits(after);
-    const ForGroup& g = kForGroups[static_cast<size_t>(for_group_of(t))];
+    // A FOR of this NEXT's variable kind, of either locality.
     const int32_t f = top_type();
-    const int32_t base = f >= g.local_base ? g.local_base : g.global_base;
-    if (f < base || f > base + 2) fail(err::next_mismatch);
-    m_for_depth = static_cast<int16_t>(m_for_depth + (f == base + 1 ? g.step_bytes : g.plain_bytes));
+    if (!is_for_token(f) || tokens::access_kind(static_cast<uint16_t>(f)) != tokens::access_kind(t)) fail(err::next_mismatch);
+    m_for_depth = static_cast<int16_t>(m_for_depth + tokens::for_frame_bytes(static_cast<uint16_t>(f)));
     put_token(pos, static_cast<uint16_t>(f + 3));  // the NEXT of its own FOR's form and locality
     const uint16_t for_operands = top_offset();
     pop();
@@ -554,7 +431,7 @@ void TranslationWalk::return_value(uint16_t t, uint16_t p) {
 
 void TranslationWalk::try_head(uint16_t p) {
     push(p, 1045);
-    allocate_slot(kTryFrameBytes);
+    allocate_slot(tokens::slot_bytes(tokens::tok::try_head));
     put16(static_cast<uint16_t>(p + 2), static_cast<uint16_t>(m_frame_size));
     const int32_t below = entry_type(top() - 1);
     if (below != 572 && below != 914 && below != 915) fail(err::try_catch);
@@ -599,17 +476,18 @@ void TranslationWalk::clear_local_maps() {
 void TranslationWalk::local_declaration(uint16_t t, uint16_t p) {
     // Outside a routine there is no frame: a slot would land below the run stack.
     if (!in_routine()) fail(err::some_error);
-    const SlotToken& s = kSlotTokens[static_cast<size_t>(slot_index(t))];
-    const uint16_t number = static_cast<uint16_t>(get16(p) / kScalarBytes[s.kind]);
-    if (number >= m_tables.scalar_count[s.kind]) fail(err::some_error);
+    const tokens::SlotFact s = tokens::slot_of(t);
+    const auto kind = static_cast<size_t>(s.kind);
+    const uint16_t number = static_cast<uint16_t>(get16(p) / tokens::name_kind_bytes[kind]);
+    if (number >= m_tables.scalar_count[kind]) fail(err::some_error);
     allocate_slot(s.bytes);
-    m_local_map[s.kind][number] = m_frame_size;
+    m_local_map[kind][number] = m_frame_size;
     // Plus the FOR depth, so that a LOCAL inside a FOR loop initialises its own slot.
     put16(static_cast<uint16_t>(p + 2), with_for_depth(m_frame_size));
 }
 
 bool TranslationWalk::bind_variable(int kind, uint16_t at) {
-    const uint16_t number = static_cast<uint16_t>(get16(at) / kScalarBytes[static_cast<size_t>(kind)]);
+    const uint16_t number = static_cast<uint16_t>(get16(at) / tokens::name_kind_bytes[static_cast<size_t>(kind)]);
     const auto& map = m_local_map[static_cast<size_t>(kind)];
     const int16_t offset = number < map.size() / 2 ? map[number] : int16_t{0};
     put16(static_cast<uint16_t>(at + 2), offset == 0 ? uint16_t{0} : with_for_depth(offset));

@@ -3,23 +3,25 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::translator {
+
+using program::primitive_address;
 
 namespace {
 
 FarPtr own_work_area(machine::Machine& m) {
-    FarPtr area = runtime::memory::allocate_block(m, kStructureStackBytes);
+    FarPtr area = machine::allocate_block(m, kStructureStackBytes);
     if (area.is_null()) runtime::raise_error(err::out_of_memory);
     return area;
 }
 
 }  // namespace
 
-Translator::Translator(machine::Machine& m, editor::ProgramStore& store, FarPtr work_area)
+Translator::Translator(machine::Machine& m, program::ProgramStore& store, FarPtr work_area)
     : m_machine(m),
       m_store(store),
       m_work_area(work_area.is_null() ? own_work_area(m) : work_area),
@@ -28,7 +30,7 @@ Translator::Translator(machine::Machine& m, editor::ProgramStore& store, FarPtr 
       m_walk(m, m_work_area) {}
 
 Translator::~Translator() {
-    if (m_own_work_area) runtime::memory::release_block(m_machine, m_work_area);
+    if (m_own_work_area) machine::release_block(m_machine, m_work_area);
 }
 
 TranslationResult Translator::translate(const NameCounts& name_counts, FarPtr empty_string) {
@@ -41,7 +43,7 @@ TranslationResult Translator::translate(const NameCounts& name_counts, FarPtr em
     for (int kind : {kProcedureKind, kNumericFunctionKind, kStringFunctionKind, kLabelKind}) {
         const FarPtr area = m_store.storage_area(kind);
         if (!area.is_null())
-            mem.fill(area.linear(), 0, uint32_t{m_counts[static_cast<size_t>(kind)]} * editor::kStorageElementSize[static_cast<size_t>(kind)]);
+            mem.fill(area.linear(), 0, uint32_t{m_counts[static_cast<size_t>(kind)]} * tokens::name_kind_bytes[static_cast<size_t>(kind)]);
     }
 
     WalkTables tables;

@@ -28,7 +28,7 @@
 #include <array>
 #include <cstdint>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/far_ptr.h"
 #include "translator/structure_errors.h"
 #include "translator/translation_walk.h"
@@ -40,7 +40,7 @@ class Machine;
 namespace lyn::translator {
 
 using machine::FarPtr;
-using NameCounts = std::array<uint16_t, editor::kNameKinds>;
+using NameCounts = std::array<uint16_t, lyn::program::kNameKinds>;
 
 inline constexpr int kProcedureKind = 12;
 inline constexpr int kNumericFunctionKind = 19;
@@ -66,7 +66,7 @@ class Translator {
 public:
     // work_area: the editor's 8,000-byte work area, which holds the structure
     // stack; null: the translator obtains one of its own (raises -8 when DOS refuses).
-    Translator(machine::Machine& m, editor::ProgramStore& store, FarPtr work_area = {});
+    Translator(machine::Machine& m, lyn::program::ProgramStore& store, FarPtr work_area = {});
     ~Translator();
     Translator(const Translator&) = delete;
     Translator& operator=(const Translator&) = delete;
@@ -91,7 +91,7 @@ private:
     FarPtr table_entry(int kind, uint16_t index, uint16_t bytes) const;
 
     machine::Machine& m_machine;
-    editor::ProgramStore& m_store;
+    lyn::program::ProgramStore& m_store;
     FarPtr m_work_area;
     bool m_own_work_area = false;
     FarPtr m_data_head;

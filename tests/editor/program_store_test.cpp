@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 using namespace lyn;
-using editor::ProgramStore;
-using editor::StoredLine;
+using lyn::program::ProgramStore;
+using lyn::program::StoredLine;
 
 namespace {
 
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-const uint16_t kLineStart = translator::primitive_address(0x115);
+const uint16_t kLineStart = lyn::program::primitive_address(tokens::tok::line_start);
 
 }  // namespace
 
@@ -192,7 +192,7 @@ TEST_F(ProgramStoreTest, BlockLimitLeavesTheBlockUnchanged) {
         EXPECT_EQ(e.number, 122);
     }
     EXPECT_EQ(store.total_lines(), stored);
-    EXPECT_LE(store.block_capacity(0), editor::kMaxBlockBytes);
+    EXPECT_LE(store.block_capacity(0), lyn::program::kMaxBlockBytes);
     EXPECT_EQ(text_of(static_cast<uint16_t>(stored - 1)), text);
     EXPECT_EQ(tokens_of(static_cast<uint16_t>(stored - 1)).size(), 391u);
 }
@@ -204,7 +204,7 @@ TEST_F(ProgramStoreTest, TooManyProceduresRaises122) {
     } catch (const runtime::RunError& e) {
         EXPECT_EQ(e.number, 122);
     }
-    EXPECT_EQ(stored, editor::kMaxBlocks - 1);
+    EXPECT_EQ(stored, lyn::program::kMaxBlocks - 1);
 }
 
 TEST_F(ProgramStoreTest, LineOfPositionAndWalkOverFoldedBlocks) {
@@ -226,7 +226,7 @@ TEST_F(ProgramStoreTest, LineOfPositionAndWalkOverFoldedBlocks) {
 }
 
 TEST_F(ProgramStoreTest, RebuildVariableStorageKeepsValues) {
-    std::array<uint16_t, editor::kNameKinds> counts{};
+    std::array<uint16_t, lyn::program::kNameKinds> counts{};
     counts[1] = 2;
     store.rebuild_variable_storage(counts, {});
     m.memory().write32(store.storage_area(1).linear() + 4, 42);

@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "gui/menu_bar.h"
 #include "gui/popup.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "dialog_test_support.h"
 
 namespace lyn::gui {
@@ -111,8 +111,8 @@ protected:
 
     machine::Machine m;
     SamplingHost host;
-    editor::ProgramStore store{m};
-    machine::FarPtr stack = runtime::memory::allocate_block(m, 16384);
+    program::ProgramStore store{m};
+    machine::FarPtr stack = machine::allocate_block(m, 16384);
     runtime::Run run{m, store, stack.segment, 16384, 16382};
 };
 

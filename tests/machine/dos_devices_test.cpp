@@ -2,6 +2,7 @@
 // vectors, break checking, the multiplex interrupt and termination.
 #include "dos_test_fixture.h"
 #include "machine/machine_stop.h"
+#include "machine_test_support.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -101,7 +102,8 @@ TEST_F(DosDevices, ConsoleGoesThroughTheSeam) {
     std::string typed = "ab\bc\r";
     size_t next = 0;
     dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
-                       [&](bool) { return next < typed.size() ? static_cast<unsigned char>(typed[next++]) : -1; }});
+                       [&](bool) { return next < typed.size() ? static_cast<unsigned char>(typed[next++]) : -1; },
+                       {}});
     EXPECT_EQ(dos().write(1, "hi", 2).value, 2);
     Registers r;
     r.dx = 'X';
@@ -212,3 +214,190 @@ TEST_F(DosDevices, VectorsBreakFlagMultiplexAndTerminate) {
 }
 
 }  // namespace
+
+namespace lyn::machine {
+namespace {
+
+class SerialAndPrinter : public lyn::machine::testing::DosDrive {};
+
+// The serial file is read from its start in order, whether through DOS or
+// the BIOS, and its end reads as no more data (not as an endless "").
+TEST_F(SerialAndPrinter, SerialInputReadsTheFilesBytesInOrderThroughDosAndBios) {
+    config.com_files[0] = host("serial.in");
+    put("serial.in", "AB\nCD");
+    auto h = dos().open("COM1", dos_open::kRead);
+    ASSERT_TRUE(h.ok());
+    char buf[8] = {};
+    EXPECT_EQ(dos().input_status(h.value).value, 0xFF);
+    EXPECT_EQ(dos().read(h.value, buf, 3).value, 3);
+    EXPECT_EQ(std::string(buf, 3), "AB\n");
+    Registers r = testing::call_int(machine(), 0x14, 0x0300);
+    EXPECT_TRUE(r.ah() & 0x01);  // data ready
+    r = testing::call_int(machine(), 0x14, 0x0200);
+    EXPECT_EQ(r.al(), 'C');
+    EXPECT_FALSE(r.ah() & 0x80);
+    EXPECT_EQ(dos().read(h.value, buf, 8).value, 1);
+    EXPECT_EQ(buf[0], 'D');
+    EXPECT_EQ(dos().read(h.value, buf, 8).value, 0);
+    EXPECT_EQ(dos().input_status(h.value).value, 0x00);
+    r = testing::call_int(machine(), 0x14, 0x0200);
+    EXPECT_TRUE(r.ah() & 0x80);  // timeout: nothing more
+    // A line without a file times out at once.
+    EXPECT_EQ(testing::call_int(machine(), 0x14, 0x0300, 0, 0, 1).ah(), 0x80);
+    // The BIOS data area lists the line that has a file, and the printers.
+    EXPECT_EQ(machine().memory().read16(0x400), 0x3F8);
+    EXPECT_EQ(machine().memory().read16(0x408), 0x378);
+}
+
+TEST_F(SerialAndPrinter, PrintScreenAndThePrinterServiceWriteToTheFirstPrinter) {
+    auto& pc = machine();
+    for (char c : std::string("HELLO")) testing::call_int(pc, 0x10, static_cast<uint16_t>(0x0E00 | c));
+    Registers r;
+    pc.interrupts().raise(0x05, r);
+    const std::string printed = slurp(config.lpt_files[0]);
+    ASSERT_GE(printed.size(), 2u + 25 * 82);
+    EXPECT_EQ(printed.substr(0, 7), "\r\nHELLO");
+    EXPECT_EQ(printed.substr(2 + 80, 2), "\r\n");
+    EXPECT_EQ(pc.memory().read8(0x500), 0);  // done
+    r = testing::call_int(pc, 0x17, 0x0041);
+    EXPECT_EQ(r.ah(), 0x90);
+    EXPECT_EQ(slurp(config.lpt_files[0]).back(), 'A');
+    EXPECT_EQ(testing::call_int(pc, 0x17, 0x0200, 0, 0, 7).ah() & 0x80, 0);  // no such printer
+}
+
+}  // namespace
+}  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+class DosExec : public lyn::machine::testing::DosDrive {};
+
+// An MZ file whose code loads its data segment through a relocation, prints
+// through DOS and ends with code 3; afterwards its memory is free again.
+TEST_F(DosExec, AnExeIsRelocatedRunAndEndsWithItsCodeAndItsMemoryFreed) {
+    std::vector<uint8_t> exe(0x20, 0);
+    const std::vector<uint8_t> code = {0xB8, 0x02, 0x00, 0x8E, 0xD8, 0xB4, 0x09, 0xBA, 0x00, 0x00,
+                                       0xCD, 0x21, 0xB8, 0x03, 0x4C, 0xCD, 0x21};
+    auto word = [&](size_t at, uint16_t v) {
+        exe[at] = static_cast<uint8_t>(v);
+        exe[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    exe[0] = 'M';
+    exe[1] = 'Z';
+    word(2, 0x20 + 39);  // bytes in the last page
+    word(4, 1);          // pages
+    word(6, 1);          // relocations
+    word(8, 2);          // header paragraphs
+    word(0x0A, 0x10);    // minimum allocation
+    word(0x0C, 0xFFFF);
+    word(0x10, 0x100);   // SP
+    word(0x18, 0x1C);    // relocation table: the word at 0000:0001
+    word(0x1C, 1);
+    exe.insert(exe.end(), code.begin(), code.end());
+    exe.resize(0x20 + 32);
+    for (char c : std::string("exe ok$")) exe.push_back(static_cast<uint8_t>(c));
+    put("PROG.EXE", std::string(exe.begin(), exe.end()));
+
+    std::string screen;
+    dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
+                       [](bool) { return -1; }, {}});
+    const uint16_t free_before = dos().largest_free_block();
+    const uint16_t psp = dos().psp_segment();
+    DosResult res = dos().exec("PROG.EXE", {0, 0x0D});
+    ASSERT_TRUE(res.ok()) << res.error;
+    EXPECT_EQ(res.value, 0x0003);
+    EXPECT_EQ(screen, "exe ok");
+    EXPECT_EQ(dos().largest_free_block(), free_before);
+    EXPECT_EQ(dos().psp_segment(), psp);
+    EXPECT_FALSE(dos().in_child());
+
+    // Files that are not programs, and files that are not there.
+    put("SHORT.EXE", "MZ\r\n");
+    EXPECT_EQ(dos().exec("SHORT.EXE", {}).error, dos_error::kInvalidFormat);
+    EXPECT_EQ(dos().exec("NONE.COM", {}).error, dos_error::kFileNotFound);
+}
+
+}  // namespace
+}  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+// The child works on a handle table of its own: closing an inherited handle
+// leaves the parent's open, and what the child leaves open is closed at its end.
+TEST_F(DosExec, AChildsHandlesAreItsOwn) {
+    const std::vector<uint8_t> code = {0xB4, 0x3E, 0xBB, 0x01, 0x00, 0xCD, 0x21,        // close handle 1
+                                       0xB8, 0x00, 0x3D, 0xBA, 0x14, 0x01, 0xCD, 0x21,  // open DATA.TXT
+                                       0xB8, 0x00, 0x4C, 0xCD, 0x21, 'D', 'A', 'T', 'A', '.', 'T', 'X', 'T', 0};
+    put("CHILD.COM", std::string(code.begin(), code.end()));
+    put("DATA.TXT", "data");
+    std::string screen;
+    dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
+                       [](bool) { return -1; }, {}});
+    ASSERT_TRUE(dos().exec("CHILD.COM", {0, 0x0D}).ok());
+    EXPECT_EQ(dos().write(1, "still", 5).value, 5);
+    EXPECT_EQ(screen, "still");
+    const DosResult h = dos().open("DATA.TXT", dos_open::kRead);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(h.value, 5);  // the child's handle 5 was closed with it
+}
+
+}  // namespace
+}  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+class DosSmallServices : public lyn::machine::testing::DosDrive {};
+
+TEST_F(DosSmallServices, ParseFileNameFillsTheFcbAndReportsWildcardsAndBadDrives) {
+    struct Case {
+        const char* text;
+        uint8_t al;
+        uint8_t drive;
+        const char* name;  // 11 characters, as the FCB holds them
+        size_t consumed;
+    };
+    const Case cases[] = {
+        {"c:read.me rest", 0x00, 3, "READ    ME ", 9},
+        {" ;prog.c", 0x00, 0, "PROG    C  ", 8},
+        {"A*.?X", 0x01, 0, "A????????X ", 5},
+        {"Q:X", 0xFF, 17, "X          ", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        put_string(0, c.text);
+        Registers r;
+        r.ax = 0x2901;
+        r.ds = kScratch;
+        r.si = 0;
+        r.es = kScratch;
+        r.di = 0x100;
+        r = raise(r);
+        EXPECT_EQ(r.al(), c.al);
+        EXPECT_EQ(machine().memory().read8(FarPtr{0x100, kScratch}), c.drive);
+        std::string name(11, ' ');
+        machine().memory().read_block(FarPtr{0x101, kScratch}.linear(), name.data(), 11);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(r.si, c.consumed);
+    }
+}
+
+TEST_F(DosSmallServices, CountryInformationIsTheUnitedStates) {
+    Registers r;
+    r.ax = 0x3800;
+    r.ds = kScratch;
+    r.dx = 0;
+    r = raise(r);
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(r.bx, 1);
+    auto& mem = machine().memory();
+    EXPECT_EQ(mem.read8(FarPtr{2, kScratch}), '$');
+    EXPECT_EQ(mem.read8(FarPtr{9, kScratch}), '.');
+    const FarPtr case_map{mem.read16(FarPtr{18, kScratch}), mem.read16(FarPtr{20, kScratch})};
+    EXPECT_EQ(mem.read8(case_map), 0xCB);
+}
+
+}  // namespace
+}  // namespace lyn::machine

@@ -5,7 +5,7 @@
 #include "progfile/file_names.h"
 #include "program_fixture.h"
 #include "errors/run_error.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 using namespace lyn;
 using namespace std::string_literals;
@@ -76,7 +76,7 @@ TEST_F(ProgramFile, LoadedTokensAreAddressesAndEveryBlockEndsWithTheEndToken) {
     ASSERT_TRUE(save_program(*program, "T"));
     // In the file the line starts with the token number.
     std::string file = get("T.LYN");
-    EXPECT_NE(file.find(word(editor::kLineStartToken) + word(tokens::tok::print_string)), std::string::npos);
+    EXPECT_NE(file.find(word(tokens::tok::line_start) + word(tokens::tok::print_string)), std::string::npos);
     ASSERT_EQ(load_program(*program, "T"), LoadStatus::loaded);
     base = store->block_pointer(0).linear();
     std::vector<uint16_t> words_after;
@@ -86,7 +86,7 @@ TEST_F(ProgramFile, LoadedTokensAreAddressesAndEveryBlockEndsWithTheEndToken) {
     for (int b = 0; b <= 1; ++b) {
         uint32_t at = store->block_pointer(b).linear();
         EXPECT_EQ(m->memory().read16(at + store->token_offset(b, store->block_line_count(b))),
-                  translator::primitive_address(0));
+                  lyn::program::primitive_address(0));
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(ProgramFile, TruncatedFilesNeverHalfLoad) {
 
 TEST_F(ProgramFile, InconsistentBlockSectionsAreDamaged) {
     const std::string front = header() + empty_names();
-    const uint16_t ls = editor::kLineStartToken;
+    const uint16_t ls = tokens::tok::line_start;
     // One line: line start, push_int 7 0.
     const std::string tokens = word(ls) + word(tokens::tok::push_int) + word(7) + word(0);
     const std::string entries = word(0) + word(0) + word(1) + word(8) + word(2) + word(1);
@@ -232,13 +232,13 @@ TEST_F(ProgramFile, InconsistentBlockSectionsAreDamaged) {
 }
 
 TEST_F(ProgramFile, MoreBlocksThanTheTableHoldsAreDamaged) {
-    const uint16_t ls = editor::kLineStartToken;
+    const uint16_t ls = tokens::tok::line_start;
     std::string block = block_head('R', 1, 2, 0) + word(ls) + word(0) + word(0) + word(1) + word(2) + word(0) + word(1);
     std::string file = header() + empty_names();
-    for (int i = 0; i < editor::kMaxBlocks; ++i) file += block;
+    for (int i = 0; i < lyn::program::kMaxBlocks; ++i) file += block;
     put("MANY.LYN", file + "EP");
     ASSERT_EQ(load_program(*program, "MANY"), LoadStatus::loaded);
-    EXPECT_EQ(store->last_block(), editor::kMaxBlocks - 1);
+    EXPECT_EQ(store->last_block(), lyn::program::kMaxBlocks - 1);
     put("MANY.LYN", file + block + "EP");
     EXPECT_EQ(load_program(*program, "MANY"), LoadStatus::damaged);
     EXPECT_EQ(store->total_lines(), 0);

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "progfile/listing.h"
 #include "progfile/program.h"
 #include "progfile/program_builder.h"
+#include "tokenizer/syntax_error.h"
 #include "tokenizer/token_catalogue.h"
 
 namespace lyn::progfile::testing {
@@ -75,10 +76,10 @@ public:
     explicit StandInSource(HostNames& names) : m_names(names) {}
     bool name_checking = true;
 
-    bool tokenize(std::string_view line, TokenizedLine& out) override {
+    void tokenize(std::string_view line, TokenizedLine& out) override {
         size_t start = line.find_first_not_of(' ');
         line = start == std::string_view::npos ? std::string_view{} : line.substr(start);
-        if (!line.empty() && line[0] == '!') return false;
+        if (!line.empty() && line[0] == '!') throw tokenizer::SyntaxError{};
         m_text.assign(line);
         m_tokens.clear();
         m_occurrences.clear();
@@ -112,7 +113,6 @@ public:
         out.line_class = m_text.rfind("ENDIF", 0) == 0 ? 3 : m_text.rfind("ELSE", 0) == 0 ? 4
                          : m_text.rfind("IF", 0) == 0 ? 2 : 1;
         out.procedure_head = m_text.rfind("PROCEDURE", 0) == 0;
-        return true;
     }
     bool set_name_checking(bool on) override {
         bool was = name_checking;
@@ -137,7 +137,7 @@ protected:
         config.drive_c = m_root;
         config.lpt_files[0] = m_root + "/printer.out";
         m = std::make_unique<machine::Machine>(config);
-        store = std::make_unique<editor::ProgramStore>(*m);
+        store = std::make_unique<lyn::program::ProgramStore>(*m);
         program = std::make_unique<Program>(Program{*m, *store, names});
     }
     void TearDown() override {
@@ -163,7 +163,7 @@ protected:
         ProgramBuilder builder(*program, source);
         for (const auto& l : lines) {
             store->locate(store->total_lines());
-            ASSERT_TRUE(builder.store_text(l)) << l;
+            ASSERT_NO_THROW(builder.store_text(l)) << l;
         }
     }
     std::vector<std::string> listing() {
@@ -178,7 +178,7 @@ protected:
     HostNames names;
     StandInSource source{names};
     std::unique_ptr<machine::Machine> m;
-    std::unique_ptr<editor::ProgramStore> store;
+    std::unique_ptr<lyn::program::ProgramStore> store;
     std::unique_ptr<Program> program;
     std::string m_root;
 };

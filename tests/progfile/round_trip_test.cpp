@@ -10,7 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine_config.h"
 #include "progfile/listing.h"
 #include "progfile/program_file.h"

@@ -166,7 +166,7 @@ TEST_F(TranslatorTest, LabelInsideAForOfAProcedure) {
 
 TEST_F(TranslatorTest, CountedStringsAreSkippedWhole) {
     // The string's characters spell an IF token; the walk must not see it.
-    const uint16_t fake_if = translator::primitive_address(tok::if_test);
+    const uint16_t fake_if = program::primitive_address(tok::if_test);
     load({{{tok::push_string, {3, fake_if, 0}}, {tok::print_string, {4, fake_if, fake_if}}, data('x')}});
     EXPECT_EQ(translate().code, 0);
 }

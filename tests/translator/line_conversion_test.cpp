@@ -5,7 +5,7 @@
 
 #include "tokenizer/token_catalogue.h"
 #include "translator/line_conversion.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 using namespace lyn;
 namespace tok = tokens::tok;
@@ -17,7 +17,7 @@ TEST(LineConversion, TokensBecomeAddressesOperandsAndStringsStay) {
     std::vector<uint16_t> line = numbers;
     EXPECT_EQ(translator::convert_line(line.data()), 13u);
     std::vector<uint16_t> expected = numbers;
-    for (size_t at : {0u, 4u, 9u, 12u}) expected[at] = translator::primitive_address(numbers[at]);
+    for (size_t at : {0u, 4u, 9u, 12u}) expected[at] = program::primitive_address(numbers[at]);
     EXPECT_EQ(line, expected);
     EXPECT_EQ(translator::convert_line_back(line.data()), 13u);
     EXPECT_EQ(line, numbers);

@@ -30,7 +30,7 @@ protected:
             store.locate(store.total_lines());
             ASSERT_TRUE(builder.insert_text(l)) << l;
         }
-        for (int k = 0; k < editor::kNameKinds; ++k) counts[static_cast<size_t>(k)] = names.count(k);
+        for (int k = 0; k < lyn::program::kNameKinds; ++k) counts[static_cast<size_t>(k)] = names.count(k);
     }
     int16_t offset_word(At at, int word) { return static_cast<int16_t>(operand(at, word)); }
 };

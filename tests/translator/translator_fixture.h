@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 #include "translator/translator.h"
 
 namespace lyn::test {
@@ -32,7 +32,7 @@ struct At {
 class TranslatorTest : public ::testing::Test {
 protected:
     machine::Machine m;
-    editor::ProgramStore store{m};
+    lyn::program::ProgramStore store{m};
     translator::Translator tr{m, store};
     translator::NameCounts counts{};
 
@@ -49,11 +49,11 @@ protected:
         for (const Line& l : lines) {
             std::vector<uint16_t> words;
             for (const Tok& t : l) {
-                words.push_back(translator::primitive_address(t.t));
+                words.push_back(lyn::program::primitive_address(t.t));
                 words.insert(words.end(), t.ops.begin(), t.ops.end());
             }
             store.locate(store.total_lines());
-            editor::StoredLine s;
+            lyn::program::StoredLine s;
             s.tokens = words.data();
             s.token_bytes = static_cast<uint16_t>(words.size() * 2);
             static const uint8_t text[] = "x";
@@ -87,7 +87,7 @@ protected:
     }
     uint16_t operand(At at, int i) { return m.memory().read16(FarPtr{static_cast<uint16_t>(operands(at) + 2 * i), segment(at.line)}); }
     uint16_t token(At at) {
-        return translator::token_of_primitive(m.memory().read16(FarPtr{token_offset(at), segment(at.line)}));
+        return lyn::program::token_of_primitive(m.memory().read16(FarPtr{token_offset(at), segment(at.line)}));
     }
 
     // The first token numbered t in a line (after translation), or {line, -1}.
@@ -115,7 +115,7 @@ protected:
 private:
     // Words of the token at offset o (token word included).
     size_t words_of(uint16_t seg, uint16_t o) {
-        const uint16_t t = translator::token_of_primitive(m.memory().read16(FarPtr{o, seg}));
+        const uint16_t t = lyn::program::token_of_primitive(m.memory().read16(FarPtr{o, seg}));
         const int8_t size = tokens::operand_size(t);
         if (size >= 0) return 1 + static_cast<size_t>(size);
         const uint16_t head = size == -2 ? 2 : 0;

@@ -2,7 +2,7 @@
 // types, TRY frames.
 #include <algorithm>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/real_arithmetic.h"
 #include "runtime/core/run_state.h"
@@ -29,11 +29,11 @@ Unwound unwind_slot(Run& r) {
     case slot::kCall: return r.fp >= slot::kCallBytes ? Unwound::Call : Unwound::Bottom;
     case slot::kTryTarget: return Unwound::TryTarget;
     case slot::kFiller: bytes = 2; break;
-    case slot::kShort: bytes = 4; break;
-    case slot::kLong: bytes = 6; break;
-    case slot::kReal: bytes = 10; break;
+    case slot::kShort:
+    case slot::kLong:
+    case slot::kReal: bytes = tokens::slot_bytes_of_type(type); break;
     case slot::kString:
-        bytes = 6;
+        bytes = tokens::slot_bytes_of_type(type);
         if (r.fp >= bytes && r.table->release_string) r.table->release_string(r, local_far(r, static_cast<uint16_t>(-bytes)));
         break;
     case slot::kVarLong:
@@ -41,14 +41,14 @@ Unwound unwind_slot(Run& r) {
     case slot::kVarWord:
     case slot::kVarByte: {
         uint16_t value_bytes = type == slot::kVarLong ? 4 : type == slot::kVarReal ? 8 : type == slot::kVarWord ? 2 : 1;
-        bytes = static_cast<uint16_t>((value_bytes == 1 ? 2 : value_bytes) + 6);
+        bytes = tokens::slot_bytes_of_type(type);
         if (r.fp < bytes) return Unwound::Bottom;
         FarPtr target = FarPtr::from_u32(static_cast<uint32_t>(load32(slot_below(r, 6))));
         write_back(r, target, slot_below(r, bytes), value_bytes);
         break;
     }
     case slot::kVarString:
-        bytes = 10;
+        bytes = tokens::slot_bytes_of_type(type);
         if (r.fp >= bytes && r.table->hand_back_string) {
             FarPtr target = FarPtr::from_u32(static_cast<uint32_t>(load32(slot_below(r, 6))));
             r.table->hand_back_string(r, local_far(r, static_cast<uint16_t>(-bytes)), target);

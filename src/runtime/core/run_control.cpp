@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
 #include "runtime/core/real_arithmetic.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr uint16_t kValueStackEntries = 1536;
 }
 
-Run::Run(machine::Machine& m, editor::ProgramStore& program, uint16_t stack_segment, uint16_t stack_bytes,
+Run::Run(machine::Machine& m, lyn::program::ProgramStore& program, uint16_t stack_segment, uint16_t stack_bytes,
          uint16_t stack_initial_sp)
     : machine(m), store(program), memory(m.memory().raw(0u)) {
     value_stack = m.data().reserve(kValueStackEntries * 8, 8);
@@ -28,8 +28,8 @@ Run::Run(machine::Machine& m, editor::ProgramStore& program, uint16_t stack_segm
     sp = sp_base;
     sp_call_limit = sp_base + (kValueStackEntries - kValueStackLineEntries) * 8;
     FarPtr stubs = m.data().reserve(4);
-    m.memory().write16(stubs, translator::primitive_address(kHandlerDoneToken));
-    m.memory().write16(stubs + 2, translator::primitive_address(0));
+    m.memory().write16(stubs, lyn::program::primitive_address(kHandlerDoneToken));
+    m.memory().write16(stubs + 2, lyn::program::primitive_address(0));
     handler_done_stub = stubs;
     end_stub = stubs + 2;
     set_run_stack(stack_segment, stack_bytes, stack_initial_sp);
@@ -56,7 +56,7 @@ void line_start_slow(Run& r) {
         r.clear_flag(Run::kFlagLineBudget);
         raise_error(err::stopped);
     }
-    if (r.machine.attention()) r.machine.service();
+    if (r.machine.attention()) r.machine.look_in();
     if (r.hooks.break_requested && *r.hooks.break_requested) {
         *r.hooks.break_requested = false;
         r.set_flag(Run::kFlagBreak);
@@ -111,7 +111,7 @@ void prim_quit(Run& r) { throw QuitRequest{pop_int(r) & 0xFF}; }
 
 // ---- SELECT: the case lists are walked here, never executed ----
 int32_t case_value(Run& r, const uint8_t*& p) {
-    uint16_t t = translator::token_of_primitive(load16(p));
+    uint16_t t = lyn::program::token_of_primitive(load16(p));
     int32_t v = 0;
     switch (case_kind(t)) {
     case CaseKind::const_long: v = load32(p + 2); break;
@@ -129,12 +129,12 @@ int32_t case_value(Run& r, const uint8_t*& p) {
     return v;
 }
 
-CaseKind kind_at(const uint8_t* p) { return case_kind(translator::token_of_primitive(load16(p))); }
+CaseKind kind_at(const uint8_t* p) { return case_kind(lyn::program::token_of_primitive(load16(p))); }
 
 // Skips items up to and including the list end and its slot.
 const uint8_t* skip_case_list(const uint8_t* p, const uint8_t* limit) {
     while (p < limit) {
-        uint16_t t = translator::token_of_primitive(load16(p));
+        uint16_t t = lyn::program::token_of_primitive(load16(p));
         if (t == tok::case_list_end) return p + 4;
         int8_t size = operand_size(t);
         p += 2 + 2 * (size > 0 ? size : 0);
@@ -178,7 +178,7 @@ void prim_select(Run& r) {
     const uint8_t* p = r.code_base + slot;
     // Bounded: a damaged program cannot keep the walk going for ever.
     for (int lists = 0; lists < 65536; ++lists) {
-        uint16_t t = translator::token_of_primitive(load16(p));
+        uint16_t t = lyn::program::token_of_primitive(load16(p));
         if (t == tok::default_case) {
             r.ip = p + 4;
             return;
@@ -199,12 +199,12 @@ void prim_select(Run& r) {
 // CONT in a case body: falls into the next CASE's body.
 void prim_cont(Run& r) {
     const uint8_t* p = r.ip;
-    if (translator::token_of_primitive(load16(p)) == tok::line_start) {
+    if (lyn::program::token_of_primitive(load16(p)) == tok::line_start) {
         r.line = p + 2;
         r.line_segment = r.code_segment;
         p += 2;
     }
-    if (translator::token_of_primitive(load16(p)) != tok::case_head) return;
+    if (lyn::program::token_of_primitive(load16(p)) != tok::case_head) return;
     r.ip = skip_case_list(p + 4, r.code_base + 0x10000);
 }
 

@@ -5,7 +5,7 @@
 // and computed goto with a label per token (release builds).
 #include <algorithm>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/exact_arithmetic.h"
 #include "runtime/core/integer_arithmetic.h"
@@ -13,6 +13,7 @@
 #include "runtime/core/run_mouse.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/array_store.h"
+#include "runtime/io/channels.h"
 
 #if defined(NDEBUG) && !defined(LYN_SWITCH_DISPATCH)
 #define LYN_THREADED_DISPATCH 1
@@ -76,7 +77,7 @@ inline uint8_t* simple_element(Run& r, int kind, uint16_t ref, int32_t index, un
     return r.memory + (uint32_t{load16(desc + d::data_segment_offset(1))} << 4) + static_cast<uint16_t>(i << shift);
 }
 constexpr int kRealArrayKind = 6;
-constexpr uint16_t kExactCheckWord = translator::primitive_address(tok::exact_check);
+constexpr uint16_t kExactCheckWord = lyn::program::primitive_address(tok::exact_check);
 constexpr int kLongArrayKind = 7;
 
 [[noreturn]] void bad_word(Run&) { raise_error(err::address_wrong); }
@@ -429,31 +430,31 @@ void dispatch_loop(Run& r) {
                 JUMP(2);
                 VM_NEXT();
             }
-            check_for_room(r, 6);
+            check_for_room(r, for_frame_bytes(tok::for_long));
             uint8_t* f = r.frames + r.fp;
             store32(f, limit);
             store16(f + 4, static_cast<uint16_t>(-4));
-            r.fp = static_cast<uint16_t>(r.fp + 6);
+            r.fp = static_cast<uint16_t>(r.fp + for_frame_bytes(tok::for_long));
             ip += 6;
             VM_NEXT();
         }
         VM_CASE(next_long) VM_CASE(local_next_long) {
             uint8_t* v = t == tok::next_long ? GLOBAL(1) : LOCAL();
             int32_t now = load32(v);
-            int32_t limit = load32(r.frames + r.fp - 6);
+            int32_t limit = load32(r.frames + r.fp - for_frame_bytes(tok::next_long));
             if (now < limit) {
                 store32(v, now + 1);
                 JUMP(2);
             } else {
                 store32(v, integer::add(now, 1));
-                r.fp = static_cast<uint16_t>(r.fp - 6);
+                r.fp = static_cast<uint16_t>(r.fp - for_frame_bytes(tok::next_long));
                 ip += 6;
             }
             VM_NEXT();
         }
         VM_CASE(next_long_step) VM_CASE(local_next_long_step) {
             uint8_t* v = t == tok::next_long_step ? GLOBAL(1) : LOCAL();
-            const uint8_t* f = r.frames + r.fp - 10;
+            const uint8_t* f = r.frames + r.fp - for_frame_bytes(tok::next_long_step);
             int64_t limit = load32(f);
             int64_t step = load32(f + 4);
             int64_t now = int64_t{load32(v)} + step;
@@ -463,7 +464,7 @@ void dispatch_loop(Run& r) {
             if (more && now == integer::wrap(now)) {
                 JUMP(2);
             } else {
-                r.fp = static_cast<uint16_t>(r.fp - 10);
+                r.fp = static_cast<uint16_t>(r.fp - for_frame_bytes(tok::next_long_step));
                 ip += 6;
             }
             VM_NEXT();
@@ -578,15 +579,73 @@ void continue_run(Run& r, FarPtr at) {
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
 }
 
+int guest_fault_error(const machine::CpuFault& fault) {
+    switch (fault.kind) {
+    case machine::CpuFault::Kind::DivideError: return err::divide_by_zero;
+    case machine::CpuFault::Kind::InvalidOpcode: return err::address_wrong;
+    default: return err::stopped;
+    }
+}
+
+namespace {
+
+// Guest code while a program runs: a break ends it between slices, a run on
+// a line budget gives it an instruction budget too, and the vectors a program
+// hooked go back to what they were when it ends, so that nothing calls code
+// that is gone.
+class GuestScope {
+public:
+    static constexpr uint64_t kBudget = 300000;
+    explicit GuestScope(Run& r) : m_cpu(r.machine.cpu()), m_memory(r.machine.memory()) {
+        m_memory.read_block(0, m_vectors.data(), kVectorBytes);
+        m_cpu.set_stop_check([&r] {
+            return (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested);
+        });
+        if (r.flags & Run::kFlagLineBudget) m_cpu.set_budget(m_cpu.instructions() + kBudget);
+    }
+    ~GuestScope() {
+        m_cpu.set_stop_check({});
+        m_cpu.set_budget(0);
+        // Vectors into the ROM (the machine's services, its fonts) stay as the run set them.
+        for (uint32_t at = 0; at < kVectorBytes; at += 4) {
+            const uint32_t now = m_memory.read32(at);
+            if ((now >> 16) >= kRomSegment) continue;
+            m_memory.write_block(at, m_vectors.data() + at, 4);
+        }
+    }
+    GuestScope(const GuestScope&) = delete;
+    GuestScope& operator=(const GuestScope&) = delete;
+
+private:
+    static constexpr uint32_t kVectorBytes = 1024;
+    static constexpr uint32_t kRomSegment = 0xF000;
+    machine::Cpu& m_cpu;
+    machine::AddressSpace& m_memory;
+    std::array<uint8_t, kVectorBytes> m_vectors{};
+};
+
+// A tick or key hook of the program may fault at a line start, outside any CALL.
+void dispatch_guarded(Run& r) {
+    try {
+        dispatch_loop(r);
+    } catch (const machine::CpuFault& fault) {
+        raise_error(guest_fault_error(fault));
+    }
+}
+
+}  // namespace
+
 RunOutcome execute(Run& r, bool keep_stacks) {
     RunOutcome out;
+    io::ConsoleLink console(r);
+    GuestScope guest(r);
     // A stopped program keeps its frames for CONT; a direct line on it leaves them alone.
     auto end_stacks = [&r, keep_stacks](bool stopped) {
         if (!keep_stacks && !stopped) unwind_all(r);
     };
     for (;;) {
         try {
-            dispatch_loop(r);
+            dispatch_guarded(r);
             end_stacks(false);
             out.end = RunEnd::Ended;
             return out;

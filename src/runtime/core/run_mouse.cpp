@@ -7,7 +7,7 @@
 #include "runtime/core/mouse_shapes.h"
 #include "runtime/core/run_state.h"
 #include "runtime/core/system_pointer.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 namespace lyn::runtime {
 
@@ -42,7 +42,7 @@ machine::Registers driver_call(Run& r, uint16_t function, uint16_t bx = 0, uint1
 bool driver_installed(Run& r) {
     auto& ints = r.machine.interrupts();
     FarPtr v = ints.vector(0x33);
-    if (v.is_null() || v == machine::InterruptTable::unhooked()) return false;
+    if (v.is_null() || v == machine::InterruptTable::unhooked(0x33)) return false;
     return ints.is_native(v) || r.machine.memory().read8(v.linear()) != kIret;
 }
 
@@ -92,7 +92,7 @@ void apply_shape(Run& r, MouseRecord& rec) {
         for (uint16_t i = 0; i < kMouseShapeBytes; ++i) shape[i] = r.machine.memory().read8((at + i).linear());
     }
     if (rec.shape_buffer.is_null()) {
-        rec.shape_buffer = memory::allocate_block(r.machine, 64);
+        rec.shape_buffer = machine::allocate_block(r.machine, 64);
         if (rec.shape_buffer.is_null()) return;  // no room: the pointer keeps its shape
     }
     // The driver's screen mask is the complement of the pointer's area.

@@ -30,19 +30,20 @@
 #include <string>
 #include <string_view>
 
+#include "machine/cpu.h"
 #include "machine/far_ptr.h"
 #include "runtime/core/number_text.h"
 #include "runtime/core/random_generators.h"
 #include "errors/run_error.h"
 #include "tokenizer/token_catalogue.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::machine {
 class Machine;
 }
-namespace lyn::editor {
+namespace lyn::program {
 class ProgramStore;
-}
+}  // namespace lyn::program
 namespace lyn::progfile {
 struct Program;
 struct PrintOptions;
@@ -73,7 +74,7 @@ inline constexpr int kDispatchSize = tokens::token_count + 2;
 
 // The dispatch index of a token word.
 inline unsigned dispatch_index(uint16_t word) {
-    unsigned d = static_cast<uint16_t>(word - translator::kFirstEntry);
+    unsigned d = static_cast<uint16_t>(word - lyn::program::kFirstEntry);
     return (d & 3) || d >= unsigned{tokens::token_count} * 4 + 4 ? kBadWordToken : d >> 2;
 }
 
@@ -92,27 +93,28 @@ inline int64_t load_wide(const uint8_t* p) { int64_t v; std::memcpy(&v, p, 8); r
 inline void store_wide(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
 inline void store_entry(uint8_t* p, int32_t v) { store_wide(p, v); }
 
-// ==== Frame slot types ====
+// ==== Frame slot types (the catalogue's slot_type) ====
 namespace slot {
-inline constexpr int16_t kCall = 0;
-inline constexpr int16_t kFiller = 2;
-inline constexpr int16_t kShort = 4;      // 2-byte value (!, &, |)
-inline constexpr int16_t kLong = 6;       // 4-byte value (%)
-inline constexpr int16_t kReal = 8;       // 8-byte value (#)
-inline constexpr int16_t kString = 10;    // string descriptor: released when unwound
-inline constexpr int16_t kVarLong = 12;
-inline constexpr int16_t kVarReal = 14;
-inline constexpr int16_t kVarWord = 16;
-inline constexpr int16_t kVarByte = 18;
-inline constexpr int16_t kVarString = 20;
-inline constexpr int16_t kArray = 22;
-inline constexpr int16_t kRecord = 24;
-inline constexpr int16_t kTry = -20;
-inline constexpr int16_t kTryTarget = -22;
+namespace type = tokens::slot_type;
+inline constexpr int16_t kCall = type::call;
+inline constexpr int16_t kFiller = type::filler;
+inline constexpr int16_t kShort = type::short_;
+inline constexpr int16_t kLong = type::long_;
+inline constexpr int16_t kReal = type::real;
+inline constexpr int16_t kString = type::string;
+inline constexpr int16_t kVarLong = type::var_long;
+inline constexpr int16_t kVarReal = type::var_real;
+inline constexpr int16_t kVarWord = type::var_word;
+inline constexpr int16_t kVarByte = type::var_byte;
+inline constexpr int16_t kVarString = type::var_string;
+inline constexpr int16_t kArray = type::array;
+inline constexpr int16_t kRecord = type::record;
+inline constexpr int16_t kTry = type::try_;
+inline constexpr int16_t kTryTarget = type::try_target;
 inline constexpr uint16_t kCallBytes = 6;
-inline constexpr uint16_t kTryBytes = 14;
-inline constexpr uint16_t kArrayBytes = 26;
-inline constexpr uint16_t kRecordBytes = 18;
+inline constexpr uint16_t kTryBytes = tokens::slot_bytes(tokens::tok::try_head);
+inline constexpr uint16_t kArrayBytes = tokens::slot_bytes(tokens::tok::var_param_array);
+inline constexpr uint16_t kRecordBytes = tokens::slot_bytes(tokens::tok::var_param_record);
 }  // namespace slot
 
 // Errors of the run loop itself.
@@ -218,7 +220,7 @@ struct QuitRequest {
 // ==== The execution state ====
 struct Run {
     // The run stack: a DOS block of `stack_bytes` whose machine stack starts at `stack_initial_sp`.
-    Run(machine::Machine& m, editor::ProgramStore& store, uint16_t stack_segment, uint16_t stack_bytes,
+    Run(machine::Machine& m, lyn::program::ProgramStore& store, uint16_t stack_segment, uint16_t stack_bytes,
         uint16_t stack_initial_sp);
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -227,7 +229,7 @@ struct Run {
     void bind_storage();
 
     machine::Machine& machine;
-    editor::ProgramStore& store;
+    lyn::program::ProgramStore& store;
     uint8_t* memory;  // host address of linear 0
     RunHooks hooks;
     ProgramTables tables;
@@ -451,6 +453,9 @@ void continue_run(Run& r, FarPtr at);
 // The frames are unwound at the end, except after "Stopped" (CONT may follow)
 // and with keep_stacks (a direct line running on a stopped program's stacks).
 RunOutcome execute(Run& r, bool keep_stacks = false);
+// The run-time error that ends guest code after a fault: a divide error is
+// "Divide by zero", an invalid opcode "Address wrong", a used-up budget "Stopped".
+int guest_fault_error(const machine::CpuFault& fault);
 // The line-start slow path: break, trace, host service.
 void line_start_slow(Run& r);
 // Clearing all variables (CLEAR, and a RUN after the run-time was not reset):

@@ -12,7 +12,7 @@
 #include "runtime/graphics/adapter_probe.h"
 #include "runtime/graphics/graphics_internal.h"
 #include "runtime/io/channels.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 namespace lyn::runtime::graphics {
 
@@ -23,7 +23,7 @@ constexpr uint32_t kRomLowerHalf = 0xFFA6E;  // F000:FA6E, characters 0-127
 
 // The 8 x 8 set of 256 characters: the ROM's lower half and the table of vector 1Fh.
 FarPtr build_8x8_font(machine::Machine& m) {
-    FarPtr block = memory::allocate_block(m, kFontBytes);
+    FarPtr block = machine::allocate_block(m, kFontBytes);
     if (block.is_null()) return machine::rom::kFont8x8;
     m.memory().move(block.linear(), kRomLowerHalf, kFontBytes / 2);
     m.memory().move(block.linear() + kFontBytes / 2, m.interrupts().vector(0x1F).linear(), kFontBytes / 2);

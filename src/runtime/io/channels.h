@@ -15,7 +15,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine/dos.h"
 #include "runtime/io/text_screen.h"
+
+namespace lyn::machine {
+class Machine;
+}
 
 namespace lyn::runtime {
 struct Run;
@@ -111,5 +116,19 @@ void select_channel(Run& r, int32_t n);
 // Reads one character from the current output's source (INPUT #, LINE INPUT #,
 // INPUT$ with a channel): a file, the keyboard, a serial port, a printer (line feed).
 int read_channel_char(Run& r, bool end_as_minus_one);
+
+// While it lives, DOS's console (INT 21h and handles 0-2) is the run's screen
+// and keyboard; the console that was there before comes back afterwards.
+class ConsoleLink {
+public:
+    explicit ConsoleLink(Run& r);
+    ~ConsoleLink();
+    ConsoleLink(const ConsoleLink&) = delete;
+    ConsoleLink& operator=(const ConsoleLink&) = delete;
+
+private:
+    machine::Machine& m_machine;
+    machine::DosConsole m_saved;
+};
 
 }  // namespace lyn::runtime::io

@@ -4,7 +4,7 @@
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 namespace lyn::runtime::io {
 
@@ -44,12 +44,12 @@ private:
 }  // namespace
 
 FileChannels::FileChannels(Run& run) : m_run(run), m_dos(run.machine.dos()) {
-    m_dta = memory::allocate_block(run.machine, kDtaBytes);
+    m_dta = machine::allocate_block(run.machine, kDtaBytes);
 }
 
 FileChannels::~FileChannels() {
     // Streams close themselves; a failure at this point has nobody to tell.
-    if (!m_dta.is_null()) memory::release_block(m_run.machine, m_dta);
+    if (!m_dta.is_null()) machine::release_block(m_run.machine, m_dta);
 }
 
 Channel& FileChannels::channel(int32_t n) {

@@ -20,6 +20,8 @@ bool key_waiting(Run& r) {
     machine::Registers regs;
     regs.ax = 0x0100;
     regs.set_zero(true);
+    // A null vector is no keyboard at all (see read_key).
+    if (r.machine.interrupts().vector(0x16).is_null()) return false;
     r.machine.interrupts().raise(0x16, regs);
     return !(regs.flags & machine::Registers::kZero);
 }
@@ -28,8 +30,14 @@ uint16_t read_key(Run& r) {
     machine::Registers regs;
     regs.ax = 0x0000;
     machine::InterruptTable& interrupts = r.machine.interrupts();
-    // With its keyboard vector POKEd away the machine hangs, as a real one
-    // would; the host can still end the session (without a host it is over).
+    // A program's own keyboard handler runs as guest code. With the vector
+    // POKEd to null the machine hangs, as a real one would; the host can
+    // still end the session (without a host it is over).
+    const FarPtr vector = interrupts.vector(0x16);
+    if (!vector.is_null() && !interrupts.is_native(vector)) {
+        interrupts.raise(0x16, regs);
+        return regs.ax;
+    }
     while (!interrupts.call(interrupts.vector(0x16), regs)) {
         if (!r.machine.host()) throw machine::MachineStop{0};
         r.machine.wait_for_event(-1);

@@ -3,10 +3,12 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::runtime::memory {
+
+using machine::paragraphs_for;
 
 namespace ad = array_descriptor;
 

@@ -3,9 +3,11 @@
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 namespace lyn::runtime::memory {
+
+using machine::paragraphs_for;
 
 machine::FarPtr allocate_record(machine::Machine& m, uint16_t size_bytes) {
     if (size_bytes == 0) raise_error(err::type_undefined);
@@ -27,7 +29,14 @@ machine::FarPtr allocate_record_block(machine::Machine& m, uint32_t bytes) {
 }
 
 void release_record(machine::Machine& m, machine::FarPtr instance) {
-    if (!instance.is_null()) m.dos().release(instance.segment);
+    if (!instance.is_null() && !is_lent(instance)) m.dos().release(instance.segment);
+}
+
+machine::FarPtr lent_record(uint16_t segment, uint32_t offset) {
+    if (offset <= 0xFFFF) return {static_cast<uint16_t>(offset), segment};
+    // Past the first 64 KB: the segment moves up, leaving an offset of 1 to 16.
+    auto step = static_cast<uint16_t>((offset - 1) >> 4);
+    return {static_cast<uint16_t>(offset - (uint32_t{step} << 4)), static_cast<uint16_t>(segment + step)};
 }
 
 }  // namespace lyn::runtime::memory

@@ -14,7 +14,7 @@
 // and the element type of a whole array.
 #include <cstring>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/integer_arithmetic.h"
 #include "runtime/core/real_arithmetic.h"
@@ -192,7 +192,7 @@ void prim_store_elem_n(Run& r) {
 // ARRPTR and VARPTR convert the reference to a number: that number is the far
 // address alone, a 32-bit value, without the bit or type of the high half.
 bool reference_is_converted(Run& r) {
-    return load16(r.ip) == translator::primitive_address(tok::int_to_real);
+    return load16(r.ip) == program::primitive_address(tok::int_to_real);
 }
 
 void push_reference(Run& r, Element e) {

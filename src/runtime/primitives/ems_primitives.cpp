@@ -28,7 +28,6 @@ using mem::EmsStack;
 using mem::RecordStream;
 namespace ek = mem::ems_kind;
 
-constexpr uint8_t kScalarBytes[5] = {8, 4, 1, 2, 1};
 constexpr uint32_t kMemoryBlockLimit = 0x100000;
 constexpr uint32_t kFileChunk = 32768;
 constexpr uint16_t kIndexEntryBytes = 18;
@@ -124,7 +123,7 @@ FarPtr string_element(Run& r, FarPtr d, uint32_t i) { return mem::element_addres
 // ==== Writing an item ====
 
 uint32_t item_size(Run& r, const Item& it) {
-    if (it.kind < 5) return kScalarBytes[it.kind];
+    if (it.kind < 5) return name_kind_bytes[it.kind];
     if (it.kind == 5) {
         uint32_t n = S(r).length(it.ref);
         return 2 + n + (n & 1);
@@ -163,7 +162,7 @@ void put_memory(Run& r, RecordStream& out, uint32_t linear, uint32_t bytes) {
 }
 
 void write_item(Run& r, RecordStream& out, const Item& it, bool files) {
-    if (it.kind < 5) return out.put(r.host(it.ref), kScalarBytes[it.kind]);
+    if (it.kind < 5) return out.put(r.host(it.ref), name_kind_bytes[it.kind]);
     if (it.kind == 5) return put_string(r, out, it.ref, files);
     if (it.kind == ek::kMemoryBlock) return put_memory(r, out, it.address, it.bytes);
     out.put(r.host(it.ref), 16);
@@ -237,7 +236,7 @@ void get_memory(Run& r, RecordStream& in, uint32_t linear, uint32_t bytes) {
 // `size` is the record's data size (expanded memory) or the file's length.
 void read_item(Run& r, RecordStream& in, const Item& it, uint32_t size, bool files) {
     int damaged = files ? err::ems_file_access_fail : err::ems_access_fail;
-    if (it.kind < 5) return in.get(r.host(it.ref), kScalarBytes[it.kind]);
+    if (it.kind < 5) return in.get(r.host(it.ref), name_kind_bytes[it.kind]);
     if (it.kind == 5) return get_string(r, in, it.ref, files);
     if (is_array(it.kind)) return restore_array(r, in, it, files, damaged);
     if (it.kind == ek::kMemoryBlock) {

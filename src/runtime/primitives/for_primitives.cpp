@@ -15,6 +15,8 @@ enum class Form { To, Step, Downto };
 
 // Per kind: how a value is read, narrowed, stored in the variable and in the frame.
 struct LongKind {
+    static constexpr uint16_t first = tok::for_long;
+    static constexpr uint16_t local_first = tok::local_for_long;
     static constexpr int kind = 1;
     static constexpr uint16_t bytes = 4;
     static int64_t pop(Run& r) { return pop_int(r); }
@@ -23,6 +25,8 @@ struct LongKind {
     static void store(uint8_t* p, int64_t v) { store32(p, static_cast<int32_t>(static_cast<uint32_t>(v))); }
 };
 struct WordKind {
+    static constexpr uint16_t first = tok::for_word;
+    static constexpr uint16_t local_first = tok::local_for_word;
     static constexpr int kind = 3;
     static constexpr uint16_t bytes = 2;
     static int64_t pop(Run& r) { return pop_int(r); }
@@ -31,6 +35,8 @@ struct WordKind {
     static void store(uint8_t* p, int64_t v) { store16(p, static_cast<uint16_t>(v)); }
 };
 struct ByteKind {
+    static constexpr uint16_t first = tok::for_byte;
+    static constexpr uint16_t local_first = tok::local_for_byte;
     static constexpr int kind = 4;
     static constexpr uint16_t bytes = 1;
     static int64_t pop(Run& r) { return pop_int(r); }
@@ -43,10 +49,13 @@ struct ByteKind {
 // limit and step in one word each... of one byte: the frame stays 4 bytes.
 template <class K>
 constexpr uint16_t value_room() { return K::bytes == 1 ? 1 : K::bytes; }
+// The frame size is the catalogue's, by the FOR token of the kind and form.
+constexpr uint16_t frame_bytes(uint16_t first, Form f) { return for_frame_bytes(static_cast<uint16_t>(first + static_cast<int>(f))); }
 template <class K, Form F>
 constexpr uint16_t frame_bytes() {
-    if (K::bytes == 1) return 4;
-    return static_cast<uint16_t>((F == Form::Step ? 2 * K::bytes : K::bytes) + 2);
+    constexpr uint16_t size = frame_bytes(K::first, F);
+    static_assert(size >= (F == Form::Step ? 2 * value_room<K>() : value_room<K>()) + 2, "values and type word fit");
+    return size;
 }
 
 template <class K, Form F, bool Local>
@@ -106,7 +115,7 @@ void prim_for_real(Run& r) {
         jump(r, load16(r.ip + 4));
         return;
     }
-    constexpr uint16_t size = F == Form::Step ? 18 : 10;
+    constexpr uint16_t size = frame_bytes(tok::for_real, F);
     check_for_room(r, size);
     uint8_t* f = r.frames + r.fp;
     store_real(f, limit);
@@ -118,7 +127,7 @@ void prim_for_real(Run& r) {
 
 template <Form F, bool Local>
 void prim_next_real(Run& r) {
-    constexpr uint16_t size = F == Form::Step ? 18 : 10;
+    constexpr uint16_t size = frame_bytes(tok::for_real, F);
     const uint8_t* f = r.frames + static_cast<uint16_t>(r.fp - size);
     double limit = load_real(f);
     double step = F == Form::Step ? load_real(f + 8) : F == Form::Downto ? -1.0 : 1.0;
@@ -136,7 +145,9 @@ void prim_next_real(Run& r) {
 }
 
 template <class K>
-void register_kind(PrimitiveTable& t, uint16_t first, uint16_t local_first) {
+void register_kind(PrimitiveTable& t) {
+    constexpr uint16_t first = K::first;
+    constexpr uint16_t local_first = K::local_first;
     t.set(first + 0, prim_for<K, Form::To, false>);
     t.set(first + 1, prim_for<K, Form::Step, false>);
     t.set(first + 2, prim_for<K, Form::Downto, false>);
@@ -164,9 +175,9 @@ void prim_exit_if_for(Run& r) {
 }  // namespace
 
 void register_for_primitives(PrimitiveTable& t) {
-    register_kind<LongKind>(t, tok::for_long, tok::local_for_long);
-    register_kind<WordKind>(t, tok::for_word, tok::local_for_word);
-    register_kind<ByteKind>(t, tok::for_byte, tok::local_for_byte);
+    register_kind<LongKind>(t);
+    register_kind<WordKind>(t);
+    register_kind<ByteKind>(t);
     t.set(tok::for_real, prim_for_real<Form::To, false>);
     t.set(tok::for_real_step, prim_for_real<Form::Step, false>);
     t.set(tok::for_real_downto, prim_for_real<Form::Downto, false>);

@@ -8,7 +8,7 @@
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 
 namespace lyn::runtime {
@@ -132,7 +132,7 @@ void prim_pset(Run& r) {
 
 void free_loaded_font(Run& r, GraphicsState& g) {
     if (g.loaded_font.is_null()) return;
-    memory::release_block(r.machine, g.loaded_font);
+    machine::release_block(r.machine, g.loaded_font);
     g.loaded_font = {};
     g.loaded_font_height = 0;
 }
@@ -150,7 +150,7 @@ void prim_load_font(Run& r) {
     const auto handle = static_cast<uint16_t>(opened.value);
     GraphicsState& g = gfx(r);
     free_loaded_font(r, g);
-    FarPtr block = memory::allocate_block(r.machine, kFontBlockBytes);
+    FarPtr block = machine::allocate_block(r.machine, kFontBlockBytes);
     if (block.is_null()) {
         dos.close(handle);
         raise_error(err::out_of_memory);
@@ -160,12 +160,12 @@ void prim_load_font(Run& r) {
     const int height = read.ok() ? std::min<int>(read.value / 256, kMaxLoadedFontHeight) : 0;
     if (!read.ok() || height == 0) {
         // A file too short for one row of every character keeps the font there was.
-        memory::release_block(r.machine, block);
+        machine::release_block(r.machine, block);
         graphics::select_font(g);
         if (!read.ok()) raise_error(-static_cast<int>(read.error));
         return;
     }
-    FarPtr kept = memory::resize_block(r.machine, block, static_cast<uint16_t>(height * 256));
+    FarPtr kept = machine::resize_block(r.machine, block, static_cast<uint16_t>(height * 256));
     if (kept.is_null()) raise_error(err::out_of_memory);
     g.loaded_font = kept;
     g.loaded_font_height = height;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/dos_stream.h"
 #include "machine/machine.h"
 #include "progfile/file_names.h"

@@ -14,12 +14,19 @@
 //                                   +6 record size
 //   record array slot (kind 18)     +0 block far pointer  +4 type + 1
 //                                   +6 record size
-//   record array block              +0 element count (32-bit), the records
-//                                   from offset 16, one after another
+//   record array block              +0 element count (32-bit)  +4 with
+//                                   several indices, the size of each (16-bit,
+//                                   first index first; 0 for one index), the
+//                                   records from offset 16, one after another
 //   whole-record stack entry        as a record slot
 //   VAR record parameter frame slot +0 the parameter's own record slot, saved
-//                                   +8 caller's slot address  +12 the
-//                                   parameter's slot address  +16 type 24
+//                                   +8 caller's slot address (null for an
+//                                   array element)  +12 the parameter's slot
+//                                   address  +16 type 24
+//
+// A record array element passed to a VAR parameter is lent, not copied: the
+// parameter's slot points into the array's block (mem::lent_record), so every
+// change reaches the element at once and nothing is handed back at the return.
 //
 // STRING*n members hold n characters inline, padded with zero bytes; reading
 // one stops at the first zero byte, so a fresh record reads as "".
@@ -27,7 +34,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/memory/record_instances.h"
@@ -144,22 +151,57 @@ void write_array_slot(Run& r, uint16_t array, const Record& v) {
     memory(r).write16(at + 6, v.size);
 }
 
-// Record `index` of the array: 9 for an index outside it, as for the other arrays.
-Record array_element(Run& r, uint16_t array, int32_t index) {
+constexpr uint16_t kMostIndices = 6;
+
+// Indices of the array's block: 1 for one index, 0 for no block.
+uint16_t indices_of(Run& r, const Record& v) {
+    if (v.instance.is_null()) return 0;
+    uint16_t n = 0;
+    while (n < kMostIndices && memory(r).read16(v.instance.linear() + 4 + 2u * n) != 0) ++n;
+    return n == 0 ? 1 : n;
+}
+
+// Record `index` of the array: 9 for an index outside it, as for the other arrays;
+// `folded` says the index came from 1106 (several indices), else it is the single
+// index a program wrote, and 11 when the array has several.
+Record array_element(Run& r, uint16_t array, int32_t index, bool folded = false) {
     Record v = array_slot(r, array);
-    if (v.instance.is_null()) raise_error(err::index_too_big);
+    uint16_t indices = indices_of(r, v);
+    if (indices == 0) raise_error(err::index_too_big);
+    if ((indices > 1) != folded) raise_error(err::dimensions_wrong);
     uint32_t count = memory(r).read32(v.instance.linear());
-    uint32_t i = static_cast<uint32_t>(index) - r.option_base;
+    uint32_t i = static_cast<uint32_t>(index) - (folded ? 0 : r.option_base);
     if (i >= count) raise_error(err::index_too_big);
-    uint32_t linear = v.instance.linear() + kArrayHeaderBytes + i * v.size;
-    return {FarPtr{static_cast<uint16_t>(linear & 15), static_cast<uint16_t>(linear >> 4)}, v.type, v.size};
+    return {mem::lent_record(v.instance.segment, kArrayHeaderBytes + i * v.size), v.type, v.size};
 }
 
 // The element named by the operands [array][elem] of the record at the index popped.
+template <bool Folded>
 uint32_t array_record_element(Run& r, int kind, Layout& l) {
     uint16_t array = operand(r);
     uint16_t elem = operand(r);
-    return element_of(r, array_element(r, array, pop_int(r)), kind, elem, l);
+    return element_of(r, array_element(r, array, pop_int(r), Folded), kind, elem, l);
+}
+
+// [i1]...[ik][1106][array][k]: the record number of a[i1, ..., ik], first index
+// deepest, each checked against its size.
+void prim_record_array_indices(Run& r) {
+    uint16_t array = operand(r);
+    uint16_t n = operand(r);
+    Record v = array_slot(r, array);
+    uint16_t indices = indices_of(r, v);
+    if (indices == 0) raise_error(err::index_too_big);
+    if (indices != n) raise_error(err::dimensions_wrong);
+    const uint8_t* first = r.sp - 8 * (n - 1);
+    uint32_t number = 0;
+    for (uint16_t k = 0; k < n; ++k) {
+        uint32_t i = static_cast<uint32_t>(load32(first + 8 * k)) - r.option_base;
+        uint16_t size = memory(r).read16(v.instance.linear() + 4 + 2u * k);
+        if (i >= size) raise_error(err::index_too_big);
+        number = number * size + i;
+    }
+    r.sp -= 8 * n;
+    push_int(r, static_cast<int32_t>(number));
 }
 
 // The linear address of element [elem] at the far address `address`.
@@ -287,6 +329,14 @@ void prim_dim_record(Run& r) {
     uint16_t rec = operand(r);
     uint16_t size = type_size(r, type);
     if (size == 0) raise_error(err::type_undefined);
+    Record old = record_of(r, rec);
+    if (mem::is_lent(old.instance)) {
+        // A parameter holding an array element: the element cannot change its type,
+        // and a fresh record of its own type is the element zeroed.
+        if (old.type != type + 1 || old.size != size) raise_error(err::type_mismatch);
+        memory(r).fill(old.instance.linear(), 0, size);
+        return;
+    }
     // A second DIM gives a fresh record rather than losing the old block.
     release(r, rec);
     write_record(r, rec, {mem::allocate_record(r.machine, size), static_cast<uint16_t>(type + 1), size});
@@ -326,69 +376,144 @@ void prim_record_copy(Run& r) {
     memory(r).move(to.instance.linear(), from.instance.linear(), to.size);
 }
 
+// SWAP of two whole records exchanges their contents, so an array element keeps
+// its place and a record variable its address.
+void prim_swap_records(Run& r) {
+    Record b = pop_record(r);
+    Record a = pop_record(r);
+    if (a.type != b.type || a.size != b.size) raise_error(err::type_mismatch);
+    uint32_t at = a.instance.linear();
+    uint32_t other = b.instance.linear();
+    if (at == other) return;
+    uint8_t x[256];
+    uint8_t y[256];
+    for (uint32_t done = 0; done < a.size;) {
+        uint32_t n = std::min<uint32_t>(sizeof x, a.size - done);
+        memory(r).read_block(at + done, x, n);
+        memory(r).read_block(other + done, y, n);
+        memory(r).write_block(at + done, y, n);
+        memory(r).write_block(other + done, x, n);
+        done += n;
+    }
+}
+
+// LEN and VARPTR of a whole record on top (a record array element).
+void prim_record_length(Run& r) { push_int(r, pop_record(r).size); }
+void prim_record_address(Run& r) { push_far(r, pop_record(r).instance); }
+
 void prim_type_size(Run& r) { push_int(r, type_size(r, operand(r))); }
 void prim_record_size(Run& r) { push_int(r, record_of(r, operand(r)).size); }
 void prim_ref_record(Run& r) { push_far(r, dimensioned(r, operand(r)).instance); }
 
-// DIM T: a[n]: records 0 (or the option base) to n, all zero.
+void release_array(Run& r, uint16_t array);
+
+// DIM T: a[n] or T: a[n1, ..., nk]: records 0 (or the option base) to n in each
+// index, all zero; `sizes` holds the k sizes, none for one index.
+void dim_record_array(Run& r, uint16_t type, uint16_t array, int64_t count, const uint16_t* sizes, uint16_t n) {
+    uint16_t size = type_size(r, type);
+    if (size == 0) raise_error(err::type_undefined);
+    if (count <= 0 || count * size > 0xFFFF0) raise_error(err::dim_too_big);
+    FarPtr block = mem::allocate_record_block(r.machine, kArrayHeaderBytes + static_cast<uint32_t>(count) * size);
+    memory(r).write32(block.linear(), static_cast<uint32_t>(count));
+    for (uint16_t k = 0; k < n; ++k) memory(r).write16(block.linear() + 4 + 2u * k, sizes[k]);
+    release_array(r, array);
+    write_array_slot(r, array, {block, static_cast<uint16_t>(type + 1), size});
+}
+
 void prim_dim_record_array(Run& r) {
     uint16_t type = operand(r);
     uint16_t array = operand(r);
     int32_t last = pop_int(r);
-    uint16_t size = type_size(r, type);
-    if (size == 0) raise_error(err::type_undefined);
-    int64_t count = int64_t{last} + 1 - r.option_base;
-    if (count <= 0 || count * size > 0xFFFF0) raise_error(err::dim_too_big);
-    FarPtr block = mem::allocate_record_block(r.machine, kArrayHeaderBytes + static_cast<uint32_t>(count) * size);
-    memory(r).write32(block.linear(), static_cast<uint32_t>(count));
-    mem::release_record(r.machine, array_slot(r, array).instance);
-    write_array_slot(r, array, {block, static_cast<uint16_t>(type + 1), size});
+    dim_record_array(r, type, array, int64_t{last} + 1 - r.option_base, nullptr, 0);
+}
+
+void prim_dim_record_array_n(Run& r) {
+    uint16_t type = operand(r);
+    uint16_t array = operand(r);
+    uint16_t n = operand(r);
+    if (n < 2 || n > kMostIndices) raise_error(err::dimensions_wrong);
+    uint16_t sizes[kMostIndices];
+    const uint8_t* first = r.sp - 8 * (n - 1);
+    int64_t count = 1;
+    for (uint16_t k = 0; k < n; ++k) {
+        int64_t extent = int64_t{load32(first + 8 * k)} + 1 - r.option_base;
+        if (extent <= 0 || extent > 0xFFFF) raise_error(err::dim_too_big);
+        sizes[k] = static_cast<uint16_t>(extent);
+        count *= extent;
+        if (count > 0xFFFF0) raise_error(err::dim_too_big);
+    }
+    r.sp -= 8 * n;
+    dim_record_array(r, type, array, count, sizes, n);
+}
+
+// A record variable still holding an element of a block that goes away (a VAR
+// parameter whose array is erased or dimensioned again) loses it instead of
+// reaching into freed memory.
+void forget_lent(Run& r, FarPtr block) {
+    if (block.is_null() || r.store.storage_area(kRecordKind).is_null()) return;
+    uint32_t first = block.linear();
+    uint32_t end = first + (uint32_t{r.machine.dos().block_size(block.segment)} << 4);
+    uint16_t count = r.store.storage_count(kRecordKind);
+    for (uint16_t k = 0; k < count; ++k) {
+        auto rec = static_cast<uint16_t>(k * 8);
+        FarPtr instance = record_of(r, rec).instance;
+        if (mem::is_lent(instance) && instance.linear() >= first && instance.linear() < end) write_record(r, rec, {});
+    }
 }
 
 void release_array(Run& r, uint16_t array) {
-    mem::release_record(r.machine, array_slot(r, array).instance);
+    FarPtr block = array_slot(r, array).instance;
+    forget_lent(r, block);
+    mem::release_record(r.machine, block);
     write_array_slot(r, array, {});
 }
 
 void prim_erase_record_array(Run& r) { release_array(r, operand(r)); }
 
+template <bool Folded>
 void prim_record_array_element(Run& r) {
     uint16_t array = operand(r);
-    push_record(r, array_element(r, array, pop_int(r)));
+    push_record(r, array_element(r, array, pop_int(r), Folded));
 }
 
+template <bool Folded>
 void prim_push_recarr_int(Run& r) {
     Layout l;
-    uint32_t at = array_record_element(r, kIntElementKind, l);
+    uint32_t at = array_record_element<Folded>(r, kIntElementKind, l);
     push_int(r, read_int(r, at, l));
 }
+template <bool Folded>
 void prim_push_recarr_real(Run& r) {
     Layout l;
-    uint32_t at = array_record_element(r, kRealElementKind, l);
+    uint32_t at = array_record_element<Folded>(r, kRealElementKind, l);
     push_real(r, read_real(r, at, l));
 }
+template <bool Folded>
 void prim_push_recarr_string(Run& r) {
     Layout l;
-    uint32_t at = array_record_element(r, kStringElementKind, l);
+    uint32_t at = array_record_element<Folded>(r, kStringElementKind, l);
     push_far(r, read_string(r, at, l));
 }
 // [index][value]: the value comes off first.
+template <bool Folded>
 void prim_store_recarr_int(Run& r) {
     int32_t value = pop_int(r);
     Layout l;
-    uint32_t at = array_record_element(r, kIntElementKind, l);
+    uint32_t at = array_record_element<Folded>(r, kIntElementKind, l);
     write_int(r, at, l, value);
 }
+template <bool Folded>
 void prim_store_recarr_real(Run& r) {
     double value = pop_real(r);
     Layout l;
-    uint32_t at = array_record_element(r, kRealElementKind, l);
+    uint32_t at = array_record_element<Folded>(r, kRealElementKind, l);
     write_real(r, at, l, value);
 }
+template <bool Folded>
 void prim_store_recarr_string(Run& r) {
     FarPtr value = pop_far(r);
     Layout l;
-    uint32_t at = array_record_element(r, kStringElementKind, l);
+    uint32_t at = array_record_element<Folded>(r, kStringElementKind, l);
     write_string(r, at, l, value);
 }
 
@@ -400,13 +525,19 @@ void prim_record_argument(Run& r) {
     push_far(r, r.store.storage_area(kRecordKind) + rec);
 }
 
+
 // [caller's slot][17][1091][rec][frame offset]: the parameter's name takes the
-// caller's record for the call, as a VAR array parameter takes the array.
+// caller's record for the call, as a VAR array parameter takes the array;
+// [element][18][1091]...: it borrows the array element.
 void prim_var_param_record(Run& r) {
     uint16_t rec = operand(r);
     uint16_t offset = operand(r);
-    if (pop_int(r) != kRecordKind) raise_error(err::parameter_mismatch);
-    FarPtr argument = pop_far(r);
+    int32_t code = pop_int(r);
+    if (code != kRecordKind && code != kRecordArrayKind) raise_error(err::parameter_mismatch);
+    Record element{};
+    FarPtr argument{};
+    if (code == kRecordArrayKind) element = pop_record(r);
+    else argument = pop_far(r);
     slot_linear(r, kRecordKind, rec);
     FarPtr parameter = r.store.storage_area(kRecordKind) + rec;
     uint8_t* s = local_at(r, offset);
@@ -414,7 +545,8 @@ void prim_var_param_record(Run& r) {
     store32(s + 8, static_cast<int32_t>(argument.as_u32()));
     store32(s + 12, static_cast<int32_t>(parameter.as_u32()));
     store16(s + 16, static_cast<uint16_t>(slot::kRecord));
-    std::memmove(r.host(parameter), r.host(argument), 8);
+    if (code == kRecordArrayKind) write_record(r, rec, element);
+    else std::memmove(r.host(parameter), r.host(argument), 8);
 }
 
 // At the return the caller's variable gets what the procedure made of the record
@@ -424,7 +556,7 @@ void restore_record_slot(Run& r, FarPtr slot_far) {
     FarPtr caller = FarPtr::from_u32(static_cast<uint32_t>(load32(s + 8)));
     FarPtr parameter = FarPtr::from_u32(static_cast<uint32_t>(load32(s + 12)));
     if (caller == parameter) return;
-    std::memmove(r.host(caller), r.host(parameter), 8);
+    if (!caller.is_null()) std::memmove(r.host(caller), r.host(parameter), 8);
     std::memmove(r.host(parameter), s, 8);
 }
 
@@ -546,15 +678,30 @@ void register_record_primitives(PrimitiveTable& t) {
     t.set(tok::poke_elem_string, prim_poke_elem_string);
     t.set(tok::dim_record_array, prim_dim_record_array);
     t.set(tok::erase_record_array, prim_erase_record_array);
-    t.set(tok::record_array_element, prim_record_array_element);
-    t.set(tok::push_recarr_int, prim_push_recarr_int);
-    t.set(tok::push_recarr_real, prim_push_recarr_real);
-    t.set(tok::push_recarr_string, prim_push_recarr_string);
-    t.set(tok::store_recarr_int, prim_store_recarr_int);
-    t.set(tok::store_recarr_real, prim_store_recarr_real);
-    t.set(tok::store_recarr_string, prim_store_recarr_string);
+    t.set(tok::record_array_element, prim_record_array_element<false>);
+    t.set(tok::push_recarr_int, prim_push_recarr_int<false>);
+    t.set(tok::push_recarr_real, prim_push_recarr_real<false>);
+    t.set(tok::push_recarr_string, prim_push_recarr_string<false>);
+    t.set(tok::store_recarr_int, prim_store_recarr_int<false>);
+    t.set(tok::store_recarr_real, prim_store_recarr_real<false>);
+    t.set(tok::store_recarr_string, prim_store_recarr_string<false>);
+    t.set(tok::dim_record_array_n, prim_dim_record_array_n);
+    t.set(tok::record_array_indices, prim_record_array_indices);
+    t.set(tok::record_array_element_n, prim_record_array_element<true>);
+    t.set(tok::push_recarr_int_n, prim_push_recarr_int<true>);
+    t.set(tok::push_recarr_real_n, prim_push_recarr_real<true>);
+    t.set(tok::push_recarr_string_n, prim_push_recarr_string<true>);
+    t.set(tok::store_recarr_int_n, prim_store_recarr_int<true>);
+    t.set(tok::store_recarr_real_n, prim_store_recarr_real<true>);
+    t.set(tok::store_recarr_string_n, prim_store_recarr_string<true>);
+    t.set(tok::record_element_argument_n, prim_record_array_element<true>);
     t.set(tok::record_argument, prim_record_argument);
     t.set(tok::var_param_record, prim_var_param_record);
+    // As a VAR argument the element goes on the stack as a whole record.
+    t.set(tok::record_element_argument, prim_record_array_element<false>);
+    t.set(tok::record_address, prim_record_address);
+    t.set(tok::record_length, prim_record_length);
+    t.set(tok::swap_records, prim_swap_records);
     t.restore_record = restore_record_slot;
 }
 

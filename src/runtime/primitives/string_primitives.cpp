@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
 #include "runtime/core/number_text.h"
@@ -98,8 +98,8 @@ void prim_local_swap_string(Run& r) {
 // operand, the characters are appended to its own block if it ends the arena, and the
 // store is done; no temporary is made. Anything else takes the general path.
 bool append_to_itself(Run& r, FarPtr a, FarPtr b) {
-    static constexpr uint16_t kStore = translator::primitive_address(tok::store_string);
-    static constexpr uint16_t kLocalStore = translator::primitive_address(tok::local_store_string);
+    static constexpr uint16_t kStore = program::primitive_address(tok::store_string);
+    static constexpr uint16_t kLocalStore = program::primitive_address(tok::local_store_string);
     const uint16_t next = load16(r.ip);
     FarPtr target;
     if (next == kStore) target = global_far(r, kStringKind, load16(r.ip + 2));

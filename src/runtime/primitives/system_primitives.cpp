@@ -2,19 +2,22 @@
 // CALL), routines called with arguments (C:, P:), and the system statements:
 // SOUND, PAUSE and DELAY, MONITOR, SHELL, EXEC.
 //
-// The virtual PC runs no x86 code: an interrupt or a far call reaches the
-// machine's native services through their stubs. CALL therefore runs only an
-// address that is such a stub (an interrupt vector's target, say); any other
-// address raises "Address wrong" rather than pretend the routine ran; so do
-// C: and P:.
+// INTR and CALL go through the machine's processor: a vector or address that
+// is one of the machine's native services runs it directly, anything else
+// runs as guest code on the run's machine stack. A fault in guest code ends
+// it with a run-time error; a break ends it and is handled at the next line.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "machine/bios_data_area.h"
 #include "machine/host_command.h"
 #include "machine/machine.h"
+#include "machine/machine_stop.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/channels.h"
 #include "runtime/memory/string_store.h"
@@ -54,7 +57,11 @@ machine::Registers load_registers(const Run& r) {
     regs.bp = low16(r, kBP);
     regs.ds = low16(r, kDS);
     regs.es = low16(r, kES);
+    regs.fs = low16(r, kFS);
+    regs.gs = low16(r, kGS);
     regs.flags = low16(r, kFL);
+    regs.ss = r.run_stack_segment;
+    regs.sp = r.machine_sp;
     return regs;
 }
 
@@ -69,8 +76,31 @@ void store_registers(Run& r, const machine::Registers& regs) {
     set_low16(r, kSP, r.machine_sp);
     set_low16(r, kDS, regs.ds);
     set_low16(r, kES, regs.es);
+    set_low16(r, kFS, regs.fs);
+    set_low16(r, kGS, regs.gs);
     set_low16(r, kSS, r.run_stack_segment);
     set_low16(r, kFL, regs.flags);
+}
+
+// Guest code pushes below the machine stack pointer; the frames must leave it room.
+void check_machine_stack(Run& r, uint16_t sp) {
+    if (uint32_t{r.fp} + kCallMargin > sp) raise_error(err::stack_overflow);
+}
+
+// Runs guest code (or a native service) and turns what ends guest code into
+// the run's terms: a break stays pending for the next line start.
+template <typename Body>
+void run_guest(Run& r, Body body) {
+    try {
+        body();
+    } catch (const machine::CpuFault& fault) {
+        if (fault.kind != machine::CpuFault::Kind::Stopped) raise_error(guest_fault_error(fault));
+        r.set_flag(Run::kFlagBreak);
+    } catch (const machine::MachineStop& stop) {
+        // Guest code that called DOS's terminate ends the system as QUIT does.
+        if (r.machine.dos().exit_code() >= 0) throw QuitRequest{stop.exit_status};
+        throw;
+    }
 }
 
 // DOS's terminate services would end the whole process behind the run-time's
@@ -82,27 +112,32 @@ void quit_if_terminating(Run& r, FarPtr target, const machine::Registers& regs) 
     if (dos && regs.ah() == 0x4C) throw QuitRequest{regs.al()};
 }
 
-void call_service(Run& r, FarPtr target, bool video) {
-    machine::Registers regs = load_registers(r);
-    quit_if_terminating(r, target, regs);
-    r.machine.interrupts().call(target, regs);
-    store_registers(r, regs);
-    // A BIOS video call may have moved the cursor or changed the mode.
-    if (video) io::text_io(r).screen.attach();
-}
-
-// INTR(n): the result is AX after the interrupt.
+// INTR(n): the interrupt as the processor executes it; the result is AX afterwards.
 void prim_intr(Run& r) {
     const auto number = static_cast<uint8_t>(pop_int(r));
-    call_service(r, r.machine.interrupts().vector(number), number == 0x10);
+    machine::Registers regs = load_registers(r);
+    check_machine_stack(r, regs.sp);
+    quit_if_terminating(r, r.machine.interrupts().vector(number), regs);
+    run_guest(r, [&] { r.machine.interrupts().raise(number, regs); });
+    store_registers(r, regs);
+    // A BIOS video call may have moved the cursor or changed the mode.
+    if (number == 0x10) io::text_io(r).screen.attach();
     push_int(r, low16(r, kAX));
 }
 
-// CALL routine: [routine][register assignments][923].
+// CALL routine: [routine][register assignments][923]. A far call that
+// returns on the routine's RETF.
 void prim_call(Run& r) {
     const FarPtr target = pop_far(r);
-    if (!r.machine.interrupts().is_native(target)) raise_error(err::address_wrong);
-    call_service(r, target, target == r.machine.interrupts().vector(0x10));
+    machine::InterruptTable& interrupts = r.machine.interrupts();
+    machine::Registers regs = load_registers(r);
+    check_machine_stack(r, regs.sp);
+    quit_if_terminating(r, target, regs);
+    run_guest(r, [&] {
+        if (!interrupts.call(target, regs)) r.machine.cpu().call_far(target, regs);
+    });
+    store_registers(r, regs);
+    if (target == interrupts.vector(0x10)) io::text_io(r).screen.attach();
 }
 
 // ---- C: and P: routine(arguments) ----
@@ -130,7 +165,7 @@ void prim_call_arguments(Run& r) {
         first -= 8;
         packed += static_cast<uint32_t>(load_wide(first) >> 32) == kWordArgumentTag ? 2u : 4u;
     }
-    if (uint32_t{r.fp} + kCallMargin + packed > r.machine_sp) raise_error(err::stack_overflow);
+    if (uint32_t{r.fp} + kCallMargin + packed + 4 > r.machine_sp) raise_error(err::stack_overflow);
     const auto sp = static_cast<uint16_t>(r.machine_sp - packed);
     uint8_t* stack = r.frames + sp;
     // Words in argument order, a 4-byte value low word first; P: lays them out reversed.
@@ -147,7 +182,6 @@ void prim_call_arguments(Run& r) {
     }
     r.sp = first - 8;
     const FarPtr target = pop_far(r);
-    if (!r.machine.interrupts().is_native(target)) raise_error(err::address_wrong);
     // The routine finds its arguments at SS:SP; the stack pointer comes back
     // afterwards whatever it did with them.
     const uint16_t remembered = r.machine_sp;
@@ -155,26 +189,50 @@ void prim_call_arguments(Run& r) {
     machine::Registers regs;
     regs.es = r.machine.dos().data_segment();
     regs.ds = r.run_stack_segment;
+    regs.ss = r.run_stack_segment;
+    regs.sp = sp;
+    struct Restore {
+        Run& r;
+        uint16_t sp;
+        ~Restore() { r.machine_sp = sp; }
+    } restore{r, remembered};
     quit_if_terminating(r, target, regs);
-    r.machine.interrupts().call(target, regs);
-    r.machine_sp = remembered;
+    run_guest(r, [&] {
+        if (!r.machine.interrupts().call(target, regs)) r.machine.cpu().call_far(target, regs);
+    });
     push_int(r, static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax));
 }
 
-// EXEC(file, tail): the machine loads no programs of its own, having no
-// processor to run them: a file that is not there gives -256 + 2 (file not
-// found), any other -256 + 11 (format invalid).
+// A DOS command tail: the length byte, the text (at most 126 characters), CR.
+std::vector<uint8_t> dos_command_tail(const uint8_t* text, size_t length) {
+    std::vector<uint8_t> tail(length + 2);
+    tail[0] = static_cast<uint8_t>(length);
+    if (length) std::memcpy(tail.data() + 1, text, length);
+    tail[length + 1] = 0x0D;
+    return tail;
+}
+
+// EXEC(file, tail): the program runs as DOS's child through 4B00h with the
+// environment inherited and the tail as a DOS command tail. The result is
+// the child's exit code with its termination type in bits 8 and 9, or
+// -256 + the DOS error when it cannot be started.
 void prim_exec(Run& r) {
     if (!r.strings) raise_error(err::function_number_wrong);
     const FarPtr tail = pop_far(r);
     const FarPtr file = pop_far(r);
+    memory::StringValue t = r.strings->value(tail);
+    const std::vector<uint8_t> command_tail = dos_command_tail(t.chars, std::min<uint16_t>(t.length, 126));
     r.strings->release_temporary(tail);
     memory::StringValue v = r.strings->value(file);
     const std::string name(reinterpret_cast<const char*>(v.chars), v.length);
     r.strings->release_temporary(file);
-    constexpr int kFileNotFound = 2, kFormatInvalid = 11;
-    const bool found = r.machine.dos().get_attributes(name).ok();
-    push_int(r, -256 + (found ? kFormatInvalid : kFileNotFound));
+    const uint16_t machine_sp = r.machine_sp;
+    machine::DosResult res;
+    run_guest(r, [&] { res = r.machine.dos().exec(name, command_tail); });
+    r.machine_sp = machine_sp;
+    io::text_io(r).screen.update_cursor();
+    // The code is taken as 4Dh takes it, once.
+    push_int(r, res.ok() ? static_cast<int32_t>(r.machine.dos().take_exit_status()) : -256 + res.error);
 }
 
 // MONITOR [n]: the breakpoint interrupt, which nothing answers unless a debugger hooked it.
@@ -282,6 +340,29 @@ void prim_sound(Run& r) {
 
 // ==== SHELL ====
 
+// When COMSPEC names a DOS program on a DOS drive, SHELL runs it as a child
+// with "/C command"; its exit code is the result.
+bool shell_through_comspec(Run& r, const std::string& text) {
+    machine::Dos& dos = r.machine.dos();
+    const std::string comspec = dos.environment_value("COMSPEC");
+    auto ends_with = [&](const char* suffix) {
+        const size_t n = std::char_traits<char>::length(suffix);
+        if (comspec.size() < n) return false;
+        for (size_t k = 0; k < n; ++k)
+            if (std::toupper(static_cast<unsigned char>(comspec[comspec.size() - n + k])) != suffix[k]) return false;
+        return true;
+    };
+    if (!(ends_with(".COM") || ends_with(".EXE")) || !dos.get_attributes(comspec).ok()) return false;
+    std::string arguments = " /C " + text;
+    arguments.resize(std::min<size_t>(arguments.size(), 126));
+    const std::vector<uint8_t> tail =
+        dos_command_tail(reinterpret_cast<const uint8_t*>(arguments.data()), arguments.size());
+    machine::DosResult res;
+    run_guest(r, [&] { res = dos.exec(comspec, tail); });
+    push_int(r, res.ok() ? dos.take_exit_status() & 0xFF : -256 + res.error);
+    return true;
+}
+
 // SHELL s / SYSTEM(s): the command runs through the host's shell in the host
 // directory of the current DOS directory; what it writes goes to the screen.
 void prim_shell(Run& r) {
@@ -293,6 +374,7 @@ void prim_shell(Run& r) {
     r.strings->release_temporary(text);
     if (!r.machine.dos().host_path(".", command.directory).ok()) command.directory.clear();
     if (on_line_budget(r)) return push_int(r, -1);
+    if (shell_through_comspec(r, command.command)) return;
 
     io::TextIo& io = io::text_io(r);
     const int16_t output = io.output, channel = io.channel;

@@ -14,7 +14,7 @@
 #include "runtime/io/print_using.h"
 #include "runtime/memory/string_functions.h"
 #include "runtime/memory/string_store.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::runtime {
 
@@ -75,7 +75,7 @@ void prim_print_end(Run& r) { text_io(r).screen.update_cursor(); }
 
 // TAB and SPC are parsed as functions: the conversion word after them has no value to convert.
 void skip_conversion(Run& r) {
-    if (load16(r.ip) == translator::primitive_address(tok::int_to_real)) r.ip += 2;
+    if (load16(r.ip) == program::primitive_address(tok::int_to_real)) r.ip += 2;
 }
 void prim_print_tab(Run& r) {
     const int32_t n = pop_int(r);

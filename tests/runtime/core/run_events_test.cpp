@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -16,8 +16,8 @@ namespace {
 class RunEventsTest : public ::testing::Test {
 protected:
     machine::Machine m;
-    editor::ProgramStore store{m};
-    FarPtr stack = memory::allocate_block(m, 4096);
+    program::ProgramStore store{m};
+    FarPtr stack = machine::allocate_block(m, 4096);
     runtime::Run run{m, store, stack.segment, 4096, 4094};
 
     std::array<uint16_t, 4> rect_words() {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -23,7 +23,7 @@ class Code {
 public:
     // Appends a token with its operands; returns the byte offset of its first operand.
     uint16_t op(uint16_t token, std::initializer_list<uint16_t> operands = {}) {
-        m_words.push_back(translator::primitive_address(token));
+        m_words.push_back(program::primitive_address(token));
         uint16_t at = here();
         m_words.insert(m_words.end(), operands.begin(), operands.end());
         return at;
@@ -49,14 +49,14 @@ private:
 class RunLoopTest : public ::testing::Test {
 protected:
     machine::Machine m;
-    editor::ProgramStore store{m};
-    FarPtr stack = memory::allocate_block(m, 16384);
-    FarPtr block = memory::allocate_block(m, 8192);
+    program::ProgramStore store{m};
+    FarPtr stack = machine::allocate_block(m, 16384);
+    FarPtr block = machine::allocate_block(m, 8192);
     runtime::Run run{m, store, stack.segment, 16384, 16382};
     std::string printed;
 
     void SetUp() override {
-        std::array<uint16_t, editor::kNameKinds> counts{};
+        std::array<uint16_t, program::kNameKinds> counts{};
         counts[0] = counts[1] = counts[2] = counts[3] = counts[4] = 8;
         counts[12] = counts[19] = 4;
         counts[21] = 4;
@@ -67,7 +67,7 @@ protected:
 
     RunOutcome go(const Code& c) {
         for (size_t k = 0; k < c.words().size(); ++k) m.memory().write16(block + static_cast<uint16_t>(k * 2), c.words()[k]);
-        m.memory().write16(block + static_cast<uint16_t>(c.words().size() * 2), translator::primitive_address(0));
+        m.memory().write16(block + static_cast<uint16_t>(c.words().size() * 2), program::primitive_address(0));
         start_run(run, block);
         return execute(run);
     }

@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/drag_box.h"
 #include "runtime/core/mouse_shapes.h"
 #include "runtime/core/run_state.h"
 #include "runtime/core/system_pointer.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -54,8 +54,8 @@ protected:
     }
 
     machine::Machine m;
-    editor::ProgramStore store{m};
-    FarPtr stack = memory::allocate_block(m, 4096);
+    lyn::program::ProgramStore store{m};
+    FarPtr stack = machine::allocate_block(m, 4096);
     runtime::Run run{m, store, stack.segment, 4096, 4094};
     std::vector<machine::Registers> calls;
 };
@@ -75,7 +75,7 @@ TEST_F(NoMouseTest, EverythingReadsZeroAndDoesNothing) {
     mouse_define(run, 0x7000);
     mouse_hide(run);
     EXPECT_FALSE(mouse(run).shown);
-    EXPECT_EQ(m.interrupts().vector(0x33), machine::InterruptTable::unhooked());
+    EXPECT_EQ(m.interrupts().vector(0x33), machine::InterruptTable::unhooked(0x33));
 }
 
 TEST_F(RunMouseTest, ReadingsAreScreenPixelsInEveryMode) {
@@ -148,7 +148,7 @@ TEST_F(RunMouseTest, GraphicsShapesGoToTheDriverWithTheAreaComplemented) {
         EXPECT_EQ(m.memory().read8((mask + i).linear()), i < 32 ? static_cast<uint8_t>(~ibeam[4 + i]) : ibeam[4 + i]) << i;
 
     // A shape of a program's own, by far address, with its own hot spot.
-    FarPtr own = memory::allocate_block(m, kMouseShapeBytes);
+    FarPtr own = machine::allocate_block(m, kMouseShapeBytes);
     for (uint16_t i = 0; i < kMouseShapeBytes; ++i) m.memory().write8((own + i).linear(), static_cast<uint8_t>(i));
     mouse_define(run, own.as_u32());
     ASSERT_EQ(shape_calls().size(), 2u);
@@ -277,10 +277,10 @@ TEST_F(RunMouseTest, ARunEndingInAnErrorRemovesTheSystemPointer) {
     mouse_read(run);
     ASSERT_EQ(graphics::point(g, 320, 240), 15);
     // ERROR 5 as threaded code
-    const FarPtr code = memory::allocate_block(m, 64);
-    const uint16_t words[] = {translator::primitive_address(tokens::tok::line_start),
-                              translator::primitive_address(tokens::tok::push_int), 5, 0,
-                              translator::primitive_address(tokens::tok::error_stmt), translator::primitive_address(0)};
+    const FarPtr code = machine::allocate_block(m, 64);
+    const uint16_t words[] = {lyn::program::primitive_address(tokens::tok::line_start),
+                              lyn::program::primitive_address(tokens::tok::push_int), 5, 0,
+                              lyn::program::primitive_address(tokens::tok::error_stmt), lyn::program::primitive_address(0)};
     for (size_t k = 0; k < std::size(words); ++k) m.memory().write16(code + static_cast<uint16_t>(k * 2), words[k]);
     start_run(run, code);
     EXPECT_EQ(execute(run).end, RunEnd::Error);

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "errors/run_error.h"
 #include "runtime/core/run_events.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -54,8 +54,8 @@ TEST(VisibleRects, SplitsAroundEachOverlapInOrder) {
 class RunWindowsTest : public ::testing::Test {
 protected:
     machine::Machine m;
-    editor::ProgramStore store{m};
-    FarPtr stack = memory::allocate_block(m, 4096);
+    program::ProgramStore store{m};
+    FarPtr stack = machine::allocate_block(m, 4096);
     runtime::Run run{m, store, stack.segment, 4096, 4094};
 
     void SetUp() override {

@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
 #include "runtime/graphics/adapter_probe.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -28,8 +28,8 @@ machine::MachineConfig adapter_config(AdapterModel model, bool mono = false) {
 struct Session {
     explicit Session(AdapterModel model, bool mono = false) : m(adapter_config(model, mono)) {}
     machine::Machine m;
-    editor::ProgramStore store{m};
-    FarPtr stack = memory::allocate_block(m, 16384);
+    program::ProgramStore store{m};
+    FarPtr stack = machine::allocate_block(m, 16384);
     Run run{m, store, stack.segment, 16384, 16382};
     graphics::GraphicsState& g() { return graphics::graphics(run); }
     uint8_t bios_mode() { return m.memory().read8(machine::bda::kVideoMode); }

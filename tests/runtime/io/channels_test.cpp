@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 using namespace lyn;
 using namespace lyn::runtime;
@@ -26,8 +26,8 @@ machine::MachineConfig unconnected() {
 class ChannelsTest : public ::testing::Test {
 protected:
     machine::Machine m{unconnected()};
-    editor::ProgramStore store{m};
-    FarPtr stack = memory::allocate_block(m, 16384);
+    program::ProgramStore store{m};
+    FarPtr stack = machine::allocate_block(m, 16384);
     runtime::Run run{m, store, stack.segment, 16384, 16382};
 };
 

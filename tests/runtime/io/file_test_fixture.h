@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "../../machine/dos_test_fixture.h"
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "runtime/core/run_state.h"
 #include "runtime/io/file_channels.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 namespace lyn::runtime::io_testing {
 
@@ -29,12 +29,12 @@ protected:
         machine::Machine& mc = machine();
         strings = std::make_unique<memory::StringStore>(mc);
         ASSERT_TRUE(strings->initialise());
-        store = std::make_unique<editor::ProgramStore>(mc);
-        std::array<uint16_t, editor::kNameKinds> counts{};
+        store = std::make_unique<program::ProgramStore>(mc);
+        std::array<uint16_t, program::kNameKinds> counts{};
         counts[1] = 4;
         store->rebuild_variable_storage(counts, strings->empty_string());
-        FarPtr stack = memory::allocate_block(mc, kStackBytes);
-        code_block = memory::allocate_block(mc, 4096);
+        FarPtr stack = machine::allocate_block(mc, kStackBytes);
+        code_block = machine::allocate_block(mc, 4096);
         run = std::make_unique<runtime::Run>(mc, *store, stack.segment, kStackBytes, static_cast<uint16_t>(kStackBytes - 2));
         run->strings = strings.get();
         run->bind_storage();
@@ -82,7 +82,7 @@ protected:
     // ---- threaded code: token words become primitive addresses ----
     std::vector<uint16_t> code;
     void op(uint16_t token, std::initializer_list<uint16_t> operands = {}) {
-        code.push_back(translator::primitive_address(token));
+        code.push_back(program::primitive_address(token));
         code.insert(code.end(), operands.begin(), operands.end());
     }
     void int32(int32_t v) {
@@ -91,13 +91,13 @@ protected:
     void far(FarPtr p) { int32(static_cast<int32_t>(p.as_u32())); }
     RunOutcome go() {
         for (size_t k = 0; k < code.size(); ++k) m->memory().write16(code_block + static_cast<uint16_t>(k * 2), code[k]);
-        m->memory().write16(code_block + static_cast<uint16_t>(code.size() * 2), translator::primitive_address(0));
+        m->memory().write16(code_block + static_cast<uint16_t>(code.size() * 2), program::primitive_address(0));
         start_run(*run, code_block);
         return execute(*run);
     }
 
     std::unique_ptr<memory::StringStore> strings;
-    std::unique_ptr<editor::ProgramStore> store;
+    std::unique_ptr<program::ProgramStore> store;
     std::unique_ptr<runtime::Run> run;
     FarPtr code_block;
     std::string screen;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "../../machine/machine_test_support.h"
-#include "editor/program_store.h"
+#include "program/program_store.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/run_state.h"
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 #include "runtime/memory/string_store.h"
 
 using namespace lyn;
@@ -23,13 +23,13 @@ namespace {
 class SystemPrimitivesTest : public ::testing::Test {
 protected:
     machine::Machine m;
-    editor::ProgramStore store{m};
-    FarPtr stack = memory::allocate_block(m, 16384);
-    FarPtr block = memory::allocate_block(m, 4096);
+    program::ProgramStore store{m};
+    FarPtr stack = machine::allocate_block(m, 16384);
+    FarPtr block = machine::allocate_block(m, 4096);
     runtime::Run run{m, store, stack.segment, 16384, 16382};
     std::vector<uint16_t> words;
 
-    void op(uint16_t token) { words.push_back(translator::primitive_address(token)); }
+    void op(uint16_t token) { words.push_back(program::primitive_address(token)); }
     void push(int32_t v) {
         op(tk::push_int);
         words.push_back(static_cast<uint16_t>(v));
@@ -113,6 +113,36 @@ TEST_F(SystemPrimitivesTest, PauseWaitsItsTicksAndABreakEndsItAndStopsTheRun) {
     RunOutcome out = go();
     EXPECT_EQ(out.end, RunEnd::Error);
     EXPECT_EQ(out.error, lyn::err::stopped);
+}
+
+// Runaway guest code: a break ends the CALL between slices and then stops
+// the run; a divide fault ends it with "Divide by zero".
+TEST_F(SystemPrimitivesTest, ABreakEndsARunawayCallAndAGuestDivideFaultIsARunTimeError) {
+    const FarPtr code = machine::allocate_block(m, 16);
+    m.memory().write16(code, 0xFEEB);  // jmp $
+    m.memory().write32(code + 2, 0xF1F7C931);  // xor cx,cx ; div cx
+    bool break_requested = false;
+    run.hooks.break_requested = &break_requested;
+    // The tick hook plays the user pressing Ctrl-Break while the loop runs.
+    m.interrupts().set_vector(0x1C, m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
+    m.start_ticks();
+    op(tk::line_start);
+    push(static_cast<int32_t>(code.as_u32()));
+    op(tk::call);
+    RunOutcome out = go();
+    m.stop_ticks();
+    EXPECT_EQ(out.end, RunEnd::Error);
+    EXPECT_EQ(out.error, lyn::err::stopped);
+
+    m.interrupts().set_vector(0x1C, machine::InterruptTable::unhooked(0x1C));
+    break_requested = false;
+    words.clear();
+    op(tk::line_start);
+    push(static_cast<int32_t>((code + 2).as_u32()));
+    op(tk::call);
+    out = go();
+    EXPECT_EQ(out.end, RunEnd::Error);
+    EXPECT_EQ(out.error, lyn::err::divide_by_zero);
 }
 
 TEST_F(SystemPrimitivesTest, CAndPPutTheirArgumentsOnTheMachineStackInOppositeOrders) {

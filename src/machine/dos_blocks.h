@@ -9,9 +9,7 @@ namespace lyn::machine {
 class Machine;
 }
 
-namespace lyn::runtime::memory {
-
-using machine::FarPtr;
+namespace lyn::machine {
 
 // Bytes to paragraphs, rounding up with the carry kept (65,535 bytes ask for 4,096).
 constexpr uint16_t paragraphs_for(uint32_t bytes) { return static_cast<uint16_t>((bytes + 15) >> 4); }
@@ -23,4 +21,4 @@ FarPtr allocate_zeroed(machine::Machine& m, uint16_t count, uint16_t element_siz
 // DOS's result word: 0 on success, else the DOS error code.
 uint16_t release_block(machine::Machine& m, FarPtr block);
 
-}  // namespace lyn::runtime::memory
+}  // namespace lyn::machine

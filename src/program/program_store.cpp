@@ -1,15 +1,15 @@
 // The program store: locate, store, insert and delete lines; split and join
 // blocks at procedure heads; variable storage.
-#include "editor/program_store.h"
+#include "program/program_store.h"
 
 #include <algorithm>
 
 #include "machine/machine.h"
 #include "errors/run_error.h"
-#include "runtime/memory/dos_blocks.h"
-#include "translator/primitive_table.h"
+#include "machine/dos_blocks.h"
+#include "program/primitive_table.h"
 
-namespace lyn::editor {
+namespace lyn::program {
 
 namespace {
 constexpr uint16_t kEmptyBlockBytes = 32;
@@ -113,11 +113,11 @@ void ProgramStore::reserve_room(uint32_t bytes) {
     // Resize without ever losing the block: in place, else copy, and the old block stays on failure.
     FarPtr old = block_pointer(b);
     FarPtr now = old;
-    if (!m_machine.dos().resize(old.segment, runtime::memory::paragraphs_for(needed)).ok()) {
-        FarPtr fresh = runtime::memory::allocate_block(m_machine, static_cast<uint16_t>(needed));
+    if (!m_machine.dos().resize(old.segment, machine::paragraphs_for(needed)).ok()) {
+        FarPtr fresh = machine::allocate_block(m_machine, static_cast<uint16_t>(needed));
         if (fresh.is_null()) runtime::raise_error(err::out_of_memory);
         m_machine.memory().move(fresh.linear(), old.linear(), block_capacity(b));
-        runtime::memory::release_block(m_machine, old);
+        machine::release_block(m_machine, old);
         now = fresh;
     }
     uint32_t d = descriptor_address(b).linear();
@@ -133,7 +133,7 @@ void ProgramStore::shrink_to_fit() {
     if (block_pointer(b).is_null()) return;
     uint32_t fitting = round32(uint32_t{token_area_size(b)} + text_area_size(b) + 6u * block_line_count(b) + 18);
     if (block_capacity(b) <= fitting) return;
-    if (m_machine.dos().resize(block_pointer(b).segment, runtime::memory::paragraphs_for(fitting)).ok())
+    if (m_machine.dos().resize(block_pointer(b).segment, machine::paragraphs_for(fitting)).ok())
         set_capacity_keep_flags(b, static_cast<uint16_t>(fitting));
 }
 
@@ -209,7 +209,7 @@ void ProgramStore::shift_tokens(int delta) {
 // ---- descriptors ----
 
 FarPtr ProgramStore::new_empty_block(uint32_t capacity) {
-    FarPtr p = runtime::memory::allocate_block(m_machine, static_cast<uint16_t>(capacity));
+    FarPtr p = machine::allocate_block(m_machine, static_cast<uint16_t>(capacity));
     if (p.is_null()) runtime::raise_error(err::out_of_memory);
     uint32_t at = p.linear();
     write16(at, 0);
@@ -300,7 +300,7 @@ void ProgramStore::join_to_previous() {
     m_index = block_line_count(block - 1);
     copy_lines_into_current(block, 0, count);
     m_total_lines = static_cast<uint16_t>(m_total_lines - count);
-    if (!block_pointer(block).is_null()) runtime::memory::release_block(m_machine, block_pointer(block));
+    if (!block_pointer(block).is_null()) machine::release_block(m_machine, block_pointer(block));
     remove_descriptor(block);
     shrink_to_fit();
     locate(saved_line);
@@ -341,7 +341,7 @@ void ProgramStore::store_line(const StoredLine& line) {
     if (line.packed_bytes) mem.write_block(at + txt, line.packed, line.packed_bytes);
     if (packed_len != line.packed_bytes) mem.write8(at + txt + line.packed_bytes, 0);
     if (token_len) {
-        write16(at + tok, translator::primitive_address(kLineStartToken));
+        write16(at + tok, lyn::program::primitive_address(tokens::tok::line_start));
         mem.write_block(at + tok + 2, line.tokens, line.token_bytes);
     }
     write16(at + entry_at(m_index) + 4, line.line_class);
@@ -389,7 +389,7 @@ void ProgramStore::delete_line() {
 
 void ProgramStore::clear_program() {
     for (int b = 0; b <= m_last_block; ++b)
-        if (!block_pointer(b).is_null()) runtime::memory::release_block(m_machine, block_pointer(b));
+        if (!block_pointer(b).is_null()) machine::release_block(m_machine, block_pointer(b));
     m_machine.memory().fill(m_table.linear(), 0, kBlockTableSize * 8);
     m_last_block = 0;
     m_total_lines = 0;
@@ -478,17 +478,17 @@ int ProgramStore::line_of_position(FarPtr address) const {
 void ProgramStore::rebuild_variable_storage(const std::array<uint16_t, kNameKinds>& name_counts, FarPtr empty_string) {
     auto& mem = m_machine.memory();
     for (size_t kind = 0; kind < kNameKinds; ++kind) {
-        uint32_t size = uint32_t{name_counts[kind]} * kStorageElementSize[kind];
-        uint32_t old_size = uint32_t{m_storage_count[kind]} * kStorageElementSize[kind];
+        uint32_t size = uint32_t{name_counts[kind]} * tokens::name_kind_bytes[kind];
+        uint32_t old_size = uint32_t{m_storage_count[kind]} * tokens::name_kind_bytes[kind];
         FarPtr area{};
         if (size != 0) {
             if (size > 0xFFF0) runtime::raise_error(err::out_of_memory);
-            area = runtime::memory::allocate_block(m_machine, static_cast<uint16_t>(size));
+            area = machine::allocate_block(m_machine, static_cast<uint16_t>(size));
             if (area.is_null()) runtime::raise_error(err::out_of_memory);
             mem.fill(area.linear(), 0, size);
             if (!m_storage[kind].is_null()) mem.move(area.linear(), m_storage[kind].linear(), std::min(size, old_size));
         }
-        if (!m_storage[kind].is_null()) runtime::memory::release_block(m_machine, m_storage[kind]);
+        if (!m_storage[kind].is_null()) machine::release_block(m_machine, m_storage[kind]);
         m_storage[kind] = area;
         m_storage_count[kind] = name_counts[kind];
     }
@@ -504,4 +504,4 @@ void ProgramStore::rebuild_variable_storage(const std::array<uint16_t, kNameKind
     }
 }
 
-}  // namespace lyn::editor
+}  // namespace lyn::program

@@ -13,7 +13,7 @@ namespace lyn::machine {
 class Machine;
 }
 
-namespace lyn::translator {
+namespace lyn::program {
 
 inline constexpr uint16_t kTokenCount = tokens::token_count;
 inline constexpr uint16_t kFirstEntry = 0x0012;
@@ -30,4 +30,4 @@ constexpr bool is_primitive_address(uint16_t address) {
 }
 constexpr uint16_t token_of_primitive(uint16_t address) { return static_cast<uint16_t>((address - kFirstEntry) / 4); }
 
-}  // namespace lyn::translator
+}  // namespace lyn::program

@@ -1,11 +1,11 @@
 // The block routines over the DOS memory services.
-#include "runtime/memory/dos_blocks.h"
+#include "machine/dos_blocks.h"
 
 #include <algorithm>
 
 #include "machine/machine.h"
 
-namespace lyn::runtime::memory {
+namespace lyn::machine {
 
 FarPtr allocate_block(machine::Machine& m, uint16_t bytes) {
     if (bytes == 0) return {};
@@ -41,4 +41,4 @@ uint16_t release_block(machine::Machine& m, FarPtr block) {
     return result.ok() ? 0 : result.error;
 }
 
-}  // namespace lyn::runtime::memory
+}  // namespace lyn::machine

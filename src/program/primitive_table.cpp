@@ -1,9 +1,9 @@
 // The primitive table in the machine's code segment.
-#include "translator/primitive_table.h"
+#include "program/primitive_table.h"
 
 #include "machine/machine.h"
 
-namespace lyn::translator {
+namespace lyn::program {
 
 void install_primitive_table(machine::Machine& m) {
     uint32_t base = uint32_t{m.dos().code_segment()} << 4;
@@ -19,4 +19,4 @@ uint16_t token_at_address(machine::Machine& m, uint16_t address) {
     return m.memory().read16(base + static_cast<uint16_t>(address - 2));
 }
 
-}  // namespace lyn::translator
+}  // namespace lyn::program

@@ -18,24 +18,21 @@
 #include <functional>
 
 #include "machine/far_ptr.h"
+#include "tokenizer/token_catalogue.h"
 
 namespace lyn::machine {
 class Machine;
 }
 
-namespace lyn::editor {
+namespace lyn::program {
 
 using machine::FarPtr;
 
 inline constexpr uint16_t kMaxBlockBytes = 65055;
 inline constexpr int kBlockTableSize = 320;
 inline constexpr int kMaxBlocks = 317;
-inline constexpr uint16_t kLineStartToken = 0x0115;
 inline constexpr uint16_t kUnsetLine = 0xFFFF;
-inline constexpr int kNameKinds = 22;
-// Element sizes of the variable storage areas by name kind.
-inline constexpr std::array<uint16_t, kNameKinds> kStorageElementSize = {
-    8, 4, 1, 2, 1, 4, 16, 16, 16, 16, 16, 16, 4, 2, 8, 8, 8, 8, 8, 4, 4, 16};
+inline constexpr int kNameKinds = tokens::name_kind_count;
 
 // One line handed to the store: token words (already in stored form) and the packed text.
 // What a line operation did, for the one who keeps a record of them (the edit journal).
@@ -155,4 +152,4 @@ private:
     std::array<uint16_t, kNameKinds> m_storage_count{};
 };
 
-}  // namespace lyn::editor
+}  // namespace lyn::program
