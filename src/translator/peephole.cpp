@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <span>
 
 #include "translator/peephole_line.h"
 
@@ -15,12 +14,6 @@ namespace peephole {
 void Line::rotate(size_t first, size_t middle, size_t last) {
     std::rotate(m_words + first, m_words + middle, m_words + last);
     m_changed = true;
-}
-
-size_t Line::before(size_t pos) const {
-    size_t previous = m_end;
-    for (size_t p = 0; p < pos && p < m_end; p = next(p)) previous = p;
-    return previous;
 }
 
 std::optional<Consumer> Line::find_consumer(size_t producer) const {
@@ -53,11 +46,11 @@ constexpr RunRule kRunRules[] = {
     {{  2, 656,   0}, {656,   0}},   // converted, then dropped
     {{  2,  47,   0}, {130,   0}},   // power with an integer exponent
     {{  2,  49,   0}, {139,   0}},
-    {{  2,  50,   1}, {1073, 1068}},  // in exact forms: -(-2^31) is 2^31, an Overflow
-    {{  2,  51,   0}, {1074,   2}},
-    {{  2,  90,   0}, {1071,   2}},
-    {{  2,  91,   0}, {1072,   2}},
-    {{  2, 102,   0}, {1075,   2}},
+    {{  2,  50,   1}, {145,   0}},
+    {{  2,  51,   0}, {144,   2}},
+    {{  2,  90,   0}, { 80,   2}},
+    {{  2,  91,   0}, { 79,   2}},
+    {{  2, 102,   0}, {100,   2}},
     {{  2, 103,   1}, {101,   0}},
     {{  2, 104,   0}, {138,   0}},
     {{  2, 105,   0}, {140,   0}},
@@ -100,30 +93,9 @@ constexpr RunRule kRunRules[] = {
 };
 // clang-format on
 
-// After an exact form the conversion takes a value that may pass 32 bits: only what reads
-// the whole entry may replace it, and a truncation becomes the check.
-// clang-format off
-constexpr RunRule kAfterExactRules[] = {
-    {{  2,   1,   0}, {1068,   0}},
-    {{  2, 656,   0}, {656,   0}},
-    {{  2,  49,   0}, {139,   0}},
-    {{  2, 104,   0}, {138,   0}},
-    {{  2, 105,   0}, {140,   0}},
-    {{  2, 106,   0}, {141,   0}},
-    {{  2, 107,   0}, {142,   0}},
-    {{  2, 108,   0}, {143,   0}},
-    {{  2,  50,   1}, {1073, 1068}},
-    {{  2,  51,   0}, {1074,   2}},
-    {{  2,  90,   0}, {1071,   2}},
-    {{  2,  91,   0}, {1072,   2}},
-    {{  2, 102,   0}, {1075,   2}},
-};
-// clang-format on
-
 bool run_rules(Line& line, size_t pos) {
     const uint16_t first = line.token(pos);
-    const bool after_exact = first == tok::int_to_real && pos > 0 && leaves_exact_value(line.token(line.before(pos)));
-    for (const RunRule& r : after_exact ? std::span<const RunRule>(kAfterExactRules) : std::span<const RunRule>(kRunRules)) {
+    for (const RunRule& r : kRunRules) {
         if (r.from[0] != first) continue;
         size_t n = 1;
         while (n < 3 && r.from[n] != 0 && line.token(pos + n) == r.from[n]) ++n;
@@ -267,15 +239,20 @@ bool well_formed(const uint16_t* line, size_t end_token) {
     return pos == end_token && line[end_token] == tok::end_of_line;
 }
 
-// The address of a whole array as a number (ARRPTR) is the one conversion whose
-// operand's high half is no part of the value: the run-time drops it only when
-// the conversion follows, so such a line keeps the tokenizer's form.
-bool converts_whole_array(const uint16_t* line, size_t end_token) {
+// The address of a whole array (ARRPTR) or of a boolean element (VARPTR) as a
+// number is a conversion whose operand's high half is no part of the value: the
+// run-time drops it only when the conversion follows, so such a line keeps the
+// tokenizer's form.
+bool drops_high_half_when_converted(uint16_t t) {
+    return (t >= tok::array_real && t <= tok::array_string) || t == tok::ref_bool_elem || t == tok::ref_bool_elem_n;
+}
+
+bool converts_address_with_high_half(const uint16_t* line, size_t end_token) {
     for (size_t pos = 0; pos < end_token;) {
-        if (line[pos] >= tok::array_real && line[pos] <= tok::array_string && pos + 2 < end_token &&
-            line[pos + 2] == tok::int_to_real)
+        const size_t n = tokens::checked_token_words(line + pos, end_token - pos);
+        if (drops_high_half_when_converted(line[pos]) && pos + n < end_token && line[pos + n] == tok::int_to_real)
             return true;
-        pos += tokens::checked_token_words(line + pos, end_token - pos);
+        pos += n;
     }
     return false;
 }
@@ -285,7 +262,7 @@ bool converts_whole_array(const uint16_t* line, size_t end_token) {
 
 size_t optimise_line(uint16_t* line, size_t end_token, PeepholePhases phases) {
     if (!peephole::well_formed(line, end_token)) return end_token;
-    if (peephole::converts_whole_array(line, end_token)) return end_token;
+    if (peephole::converts_address_with_high_half(line, end_token)) return end_token;
     peephole::Line l(line, end_token);
     peephole::phase1(l);
     if (phases == PeepholePhases::both) peephole::phase2(l);
