@@ -235,6 +235,8 @@ public:
     // type in bits 8-9, as 4Dh gives it.
     DosResult exec(std::string_view path, const std::vector<uint8_t>& tail, uint16_t environment = 0);
     bool in_child() const;
+    // A break while a child runs goes to its own INT 23h handler when it hooked one.
+    bool child_handles_break();
     // A variable of the current process's environment ("" when it has none).
     std::string environment_value(std::string_view name);
     // Ends the running child (type 0 normal, 3 resident keeping paragraphs);

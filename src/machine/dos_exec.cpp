@@ -15,7 +15,8 @@ namespace {
 constexpr uint16_t kPspParagraphs = 0x10;
 constexpr size_t kMaxImage = 0xA0000;
 constexpr uint16_t kComStack = 0xFFFE;
-constexpr uint8_t kVectorsKept[] = {0x22, 0x23, 0x24};
+constexpr uint8_t kVectorsKept[] = {0x22, 0x23, 0x24};  // in the PSP from 0Ah
+constexpr uint32_t kPspBreakVector = 0x0E;
 
 // How a child ended: the code with its termination type (4Dh), thrown out of
 // the child's guest code by its terminate call.
@@ -32,6 +33,15 @@ uint16_t word_at(const std::vector<uint8_t>& b, size_t at) {
 }  // namespace
 
 bool Dos::in_child() const { return !m_parents.empty(); }
+
+bool Dos::child_handles_break() {
+    if (!in_child()) return false;
+    auto& mem = m_machine.memory();
+    const uint32_t now = mem.read32(uint32_t{0x23} * 4);
+    const uint32_t parents = mem.read32((uint32_t{m_psp_segment} << 4) + kPspBreakVector);
+    const FarPtr handler = m_machine.interrupts().vector(0x23);
+    return now != parents && !m_machine.interrupts().is_native(handler);
+}
 
 std::string Dos::environment_value(std::string_view name) {
     auto& mem = m_machine.memory();

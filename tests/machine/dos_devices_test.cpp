@@ -326,6 +326,44 @@ namespace {
 
 // The child works on a handle table of its own: closing an inherited handle
 // leaves the parent's open, and what the child leaves open is closed at its end.
+// Ctrl-Break while a child runs: its own INT 23h handler when it hooked one
+// (IRET goes on, RETF with carry ends it), else the end with type 1.
+TEST_F(DosExec, ABreakGoesToTheChildsOwnBreakHandler) {
+    // Hooks 23h, waits for its handler to set a flag, ends with code 7.
+    const std::vector<uint8_t> hooking = {0xB8, 0x23, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0x80, 0x3E,
+                                          0x1B, 0x01, 0x00, 0x74, 0xF9, 0xB8, 0x07, 0x4C, 0xCD, 0x21,
+                                          0x2E, 0xC6, 0x06, 0x1B, 0x01, 0x01, 0xCF, 0x00};
+    std::vector<uint8_t> aborting = hooking;
+    aborting[0x14] = 0xF9;  // stc
+    aborting[0x15] = 0xCB;  // retf
+    std::vector<uint8_t> plain = hooking;
+    for (size_t at : {0u, 1u, 2u, 6u, 7u}) plain[at] = 0x90;  // no 25h call: 23h stays the parent's
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& code;
+        uint16_t status;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"GOESON.COM", hooking, 0x0007, true},
+        {"ABORTS.COM", aborting, 0x0100, true},
+        {"PLAIN.COM", plain, 0x0100, false},
+    };
+    const uint32_t vector_before = machine().memory().read32(0x23 * 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.name, std::string(c.code.begin(), c.code.end()));
+        bool pending = true;
+        machine().cpu().set_stop_check([&] { return pending; }, [&] { pending = false; });
+        const DosResult res = dos().exec(c.name, {0, 0x0D});
+        machine().cpu().set_stop_check({});
+        ASSERT_TRUE(res.ok()) << res.error;
+        EXPECT_EQ(res.value, c.status);
+        EXPECT_EQ(!pending, c.taken);
+        EXPECT_EQ(machine().memory().read32(0x23 * 4), vector_before);
+    }
+}
+
 TEST_F(DosExec, AChildsHandlesAreItsOwn) {
     const std::vector<uint8_t> code = {0xB4, 0x3E, 0xBB, 0x01, 0x00, 0xCD, 0x21,        // close handle 1
                                        0xB8, 0x00, 0x3D, 0xBA, 0x14, 0x01, 0xCD, 0x21,  // open DATA.TXT
