@@ -122,7 +122,7 @@ void Dos::int21(Registers& r) {
     case 0x4C: end_process(r.al(), 0, 0);
     case 0x31: end_process(r.al(), 3, r.dx);
     case 0x4B: int21_exec(r); break;
-    case 0x29: case 0x34: case 0x37: case 0x38: int21_misc(r); break;
+    case 0x29: case 0x34: case 0x37: case 0x38: case 0x52: case 0x65: int21_misc(r); break;
     case 0x4D: r.ax = take_exit_status(); r.set_carry(false); break;
     case 0x50: m_psp_segment = r.bx; break;
     case 0x4E: answer(r, find_first(path(r.dx, r.ds), r.cx)); break;

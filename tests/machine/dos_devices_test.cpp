@@ -437,5 +437,94 @@ TEST_F(DosSmallServices, CountryInformationIsTheUnitedStates) {
     EXPECT_EQ(mem.read8(case_map), 0xCB);
 }
 
+// 52h: the word before the list is the first MCB; walking the chain from it
+// passes every block, the system's own first, and ends at the 'Z' block at the
+// top of conventional memory. The list's NUL device leads to CON.
+TEST_F(DosSmallServices, TheListOfListsLeadsToTheMcbChainAndTheDevices) {
+    auto& mem = machine().memory();
+    const DosResult held = dos().allocate(0x100);
+    ASSERT_TRUE(held.ok());
+    const Registers r = call(0x5200);
+    const FarPtr list{r.bx, r.es};
+    uint16_t mcb = mem.read16(list.linear() - 2);
+    bool saw_psp = false, saw_held = false;
+    int blocks = 0;
+    for (; blocks < 100; ++blocks) {
+        const uint8_t type = mem.read8(uint32_t{mcb} << 4);
+        ASSERT_TRUE(type == 'M' || type == 'Z') << std::hex << mcb;
+        saw_psp |= mcb + 1 == dos().psp_segment();
+        saw_held |= mcb + 1 == held.value;
+        if (type == 'Z') break;
+        mcb = static_cast<uint16_t>(mcb + 1 + mem.read16(FarPtr{3, mcb}));
+    }
+    EXPECT_TRUE(saw_psp);
+    EXPECT_TRUE(saw_held);
+    EXPECT_EQ(uint32_t{mcb} + 1 + mem.read16(FarPtr{3, mcb}), 0xD000u);  // up to the adapter area
+    const FarPtr con{mem.read16(list + 0x22), mem.read16(list + 0x24)};
+    std::string name(8, ' ');
+    mem.read_block(con.linear() + 10, name.data(), 8);
+    EXPECT_EQ(name, "CON     ");
+    mem.read_block(list.linear() + 0x22 + 10, name.data(), 8);
+    EXPECT_EQ(name, "NUL     ");
+}
+
+// 65h: the general information of 38h with the country and code page, the
+// tables by pointer, upper-casing of characters and strings, and countries
+// this DOS does not know refused.
+TEST_F(DosSmallServices, ExtendedCountryInformationIsTheUnitedStatesOnCodePage437) {
+    auto& mem = machine().memory();
+    auto ask = [&](uint8_t sub, uint16_t size, uint16_t country = 0xFFFF) {
+        Registers r;
+        r.ax = static_cast<uint16_t>(0x6500 | sub);
+        r.bx = 0xFFFF;
+        r.dx = country;
+        r.cx = size;
+        r.es = kScratch;
+        r.di = 0x200;
+        return raise(r);
+    };
+    Registers r = ask(0x01, 64);
+    ASSERT_FALSE(r.carry());
+    EXPECT_EQ(r.cx, 41);
+    EXPECT_EQ(mem.read8(FarPtr{0x200, kScratch}), 0x01);
+    EXPECT_EQ(mem.read16(FarPtr{0x201, kScratch}), 38);
+    EXPECT_EQ(mem.read16(FarPtr{0x203, kScratch}), 1);
+    EXPECT_EQ(mem.read16(FarPtr{0x205, kScratch}), 437);
+    EXPECT_EQ(mem.read8(FarPtr{0x207 + 2, kScratch}), '$');
+    EXPECT_EQ(ask(0x01, 4).carry(), true);
+    EXPECT_EQ(ask(0x01, 64, 49).carry(), true);
+
+    auto table = [&](uint8_t sub) {
+        const Registers t = ask(sub, 5);
+        EXPECT_FALSE(t.carry());
+        EXPECT_EQ(mem.read8(FarPtr{0x200, kScratch}), sub);
+        return FarPtr{mem.read16(FarPtr{0x201, kScratch}), mem.read16(FarPtr{0x203, kScratch})};
+    };
+    const FarPtr upper = table(0x02);
+    EXPECT_EQ(mem.read16(upper), 128);
+    EXPECT_EQ(mem.read8(upper + 2 + (0x81 - 0x80)), 0x9A);  // u umlaut
+    EXPECT_EQ(mem.read8(upper + 2 + (0x82 - 0x80)), 0x90);  // e acute
+    EXPECT_EQ(mem.read8(upper + 2 + (0xA4 - 0x80)), 0xA5);  // n tilde
+    const FarPtr terminators = table(0x05);
+    EXPECT_EQ(mem.read8(terminators + 9), 14);
+    EXPECT_EQ(mem.read8(terminators + 10), '.');
+    const FarPtr collating = table(0x06);
+    EXPECT_EQ(mem.read16(collating), 256);
+    EXPECT_EQ(mem.read8(collating + 2 + 'a'), mem.read8(collating + 2 + 'A'));
+    EXPECT_EQ(mem.read16(table(0x07)), 0);
+
+    put_string(0, "abc\x81z");
+    r = Registers{};
+    r.ax = 0x6522;
+    r.ds = kScratch;
+    r.dx = 0;
+    raise(r);
+    EXPECT_EQ(scratch_string(0), "ABC\x9AZ");
+    r = Registers{};
+    r.ax = 0x6523;
+    r.dx = 'y';
+    EXPECT_EQ(raise(r).ax, 1);
+}
+
 }  // namespace
 }  // namespace lyn::machine
