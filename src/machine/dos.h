@@ -273,6 +273,7 @@ private:
     void int21_exec(Registers& regs);
     void int21_misc(Registers& regs);
     void int21_country(Registers& regs);
+    void int21_fcb(Registers& regs);
     void build_dos_tables();
     void release_owned_by(uint16_t psp, uint16_t keep);
 

@@ -526,5 +526,86 @@ TEST_F(DosSmallServices, ExtendedCountryInformationIsTheUnitedStatesOnCodePage43
     EXPECT_EQ(raise(r).ax, 1);
 }
 
+// FCB files, named through 29h: sequential reads with a partial last record
+// and the end, random reads and writes, the size in records, and a wildcard delete.
+TEST_F(DosSmallServices, FcbFunctionsReadAndWriteRecordsOfTheFiles) {
+    auto& mem = machine().memory();
+    const FarPtr block{0x100, kScratch}, dta{0x200, kScratch};
+    auto fcb_call = [&](uint16_t ax) {
+        Registers r;
+        r.ax = ax;
+        r.ds = kScratch;
+        r.dx = block.offset;
+        return raise(r).al();
+    };
+    auto name = [&](const std::string& text) {
+        mem.fill(block.linear(), 0, 37);
+        put_string(0, text);
+        Registers r;
+        r.ax = 0x2900;
+        r.ds = r.es = kScratch;
+        r.si = 0;
+        r.di = block.offset;
+        raise(r);
+    };
+    auto dta_text = [&](uint16_t n) {
+        std::string t(n, '\0');
+        mem.read_block(dta.linear(), t.data(), n);
+        return t;
+    };
+    Registers set_dta;
+    set_dta.ax = 0x1A00;
+    set_dta.ds = kScratch;
+    set_dta.dx = dta.offset;
+    raise(set_dta);
+
+    put("RECORDS.TXT", "0123456789ABCDEFGHIJklmno");
+    name("records.txt");
+    ASSERT_EQ(fcb_call(0x0F00), 0);
+    EXPECT_EQ(mem.read32(block + 0x10), 25u);
+    EXPECT_EQ(mem.read16(block + 0x0E), 128);
+    mem.write16(block + 0x0E, 10);
+    const std::pair<uint8_t, std::string> reads[] = {
+        {0, "0123456789"}, {0, "ABCDEFGHIJ"}, {3, std::string("klmno\0\0\0\0\0", 10)}};
+    for (const auto& [al, text] : reads) {
+        EXPECT_EQ(fcb_call(0x1400), al);
+        EXPECT_EQ(dta_text(10), text);
+    }
+    EXPECT_EQ(fcb_call(0x1400), 1);
+    fcb_call(0x2400);
+    EXPECT_EQ(mem.read32(block + 0x21), 3u);
+    mem.write32(block + 0x21, 1);
+    EXPECT_EQ(fcb_call(0x2100), 0);
+    EXPECT_EQ(dta_text(10), "ABCDEFGHIJ");
+    EXPECT_EQ(fcb_call(0x1000), 0);
+    mem.write32(block + 0x21, 0);
+    EXPECT_EQ(fcb_call(0x2300), 0);  // 25 bytes in records of 10
+    EXPECT_EQ(mem.read32(block + 0x21), 3u);
+
+    name("new.dat");
+    ASSERT_EQ(fcb_call(0x1600), 0);
+    mem.write16(block + 0x0E, 4);
+    for (const char* text : {"abcd", "efgh"}) {
+        mem.write_block(dta.linear(), text, 4);
+        EXPECT_EQ(fcb_call(0x1500), 0);
+    }
+    mem.write32(block + 0x21, 4);
+    mem.write_block(dta.linear(), "wxyz", 4);
+    EXPECT_EQ(fcb_call(0x2200), 0);
+    EXPECT_EQ(mem.read32(block + 0x10), 20u);
+    EXPECT_EQ(fcb_call(0x1000), 0);
+    EXPECT_EQ(get("NEW.DAT"), std::string("abcdefgh\0\0\0\0\0\0\0\0wxyz", 20));
+
+    name("absent.txt");
+    EXPECT_EQ(fcb_call(0x0F00), 0xFF);
+    put("OTHER.DAT", "x");
+    name("*.dat");
+    EXPECT_EQ(fcb_call(0x1300), 0);
+    EXPECT_FALSE(exists("NEW.DAT"));
+    EXPECT_FALSE(exists("OTHER.DAT"));
+    EXPECT_TRUE(exists("RECORDS.TXT"));
+    EXPECT_EQ(fcb_call(0x1300), 0xFF);
+}
+
 }  // namespace
 }  // namespace lyn::machine
