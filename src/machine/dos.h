@@ -234,6 +234,8 @@ public:
     // current one. On success value is the exit code with the termination
     // type in bits 8-9, as 4Dh gives it.
     DosResult exec(std::string_view path, const std::vector<uint8_t>& tail, uint16_t environment = 0);
+    // 4B03h: the program's image at segment, an .EXE's relocations by `relocation`; nothing runs.
+    DosResult load_overlay(std::string_view path, uint16_t segment, uint16_t relocation);
     bool in_child() const;
     // A break while a child runs goes to its own INT 23h handler when it hooked one.
     bool child_handles_break();

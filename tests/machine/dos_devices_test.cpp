@@ -326,6 +326,46 @@ namespace {
 
 // The child works on a handle table of its own: closing an inherited handle
 // leaves the parent's open, and what the child leaves open is closed at its end.
+// 4B03h puts the image where the caller says and relocates it by the factor
+// given; nothing runs and no memory is taken.
+TEST_F(DosExec, AnOverlayIsLoadedAndRelocatedWithoutRunning) {
+    std::vector<uint8_t> exe(0x20, 0);
+    exe[0] = 'M';
+    exe[1] = 'Z';
+    exe[2] = 0x20 + 3;  // bytes in the last page
+    exe[4] = 1;         // pages
+    exe[6] = 1;         // relocations
+    exe[8] = 2;         // header paragraphs
+    exe[0x18] = 0x1C;   // the table: the word at 0000:0001
+    exe[0x1C] = 1;
+    exe.insert(exe.end(), {0xB8, 0x02, 0x00});  // mov ax, seg + 2
+    put("OVL.EXE", std::string(exe.begin(), exe.end()));
+    put("OVL.COM", "plain");
+    auto& mem = machine().memory();
+    const uint16_t free_before = dos().largest_free_block();
+    mem.write16(FarPtr{0x300, kScratch}, 0x6000);  // load segment
+    mem.write16(FarPtr{0x302, kScratch}, 0x1234);  // relocation factor
+    for (const char* name : {"OVL.EXE", "OVL.COM"}) {
+        SCOPED_TRACE(name);
+        Registers r;
+        r.es = kScratch;
+        r.bx = 0x300;
+        r = call(0x4B03, name, r);
+        EXPECT_FALSE(r.carry()) << r.ax;
+    }
+    // The .COM went over the .EXE's image: its bytes as they are.
+    std::string loaded(5, ' ');
+    mem.read_block(0x60000, loaded.data(), 5);
+    EXPECT_EQ(loaded, "plain");
+    Registers r;
+    r.es = kScratch;
+    r.bx = 0x300;
+    call(0x4B03, "OVL.EXE", r);
+    EXPECT_EQ(mem.read16(FarPtr{1, 0x6000}), 0x1236);
+    EXPECT_EQ(dos().largest_free_block(), free_before);
+    EXPECT_EQ(call(0x4B03, "NONE.EXE", r).ax, dos_error::kFileNotFound);
+}
+
 // Ctrl-Break while a child runs: its own INT 23h handler when it hooked one
 // (IRET goes on, RETF with carry ends it), else the end with type 1.
 TEST_F(DosExec, ABreakGoesToTheChildsOwnBreakHandler) {
