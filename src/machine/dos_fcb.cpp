@@ -37,7 +37,7 @@ constexpr uint8_t kRecordPartial = 3;  // read: the last record, padded with zer
 constexpr uint8_t kFailed = 0xFF;
 
 // A scratch DTA in DOS's own area for the search of a wildcard delete.
-constexpr FarPtr kSearchDta{0x0500, kDeviceHeaderSegment};
+constexpr FarPtr kSearchDta{0x0520, kDeviceHeaderSegment};  // after the country tables
 
 }  // namespace
 
