@@ -309,7 +309,10 @@ void append_pasted_text(std::vector<ScriptStep>& steps, std::string_view utf8) {
         int ch = '?';
         if (decode_utf8(utf8, pos, cp) && cp >= 0x20 && cp != 0x7F) ch = unicode_to_cp437(cp);
         if (ch < 0) ch = '?';
-        out.typed(static_cast<uint8_t>(ch));
+        // a character whose code is a control code (a smiley) comes as the
+        // character alone, as typed on the keypad with Alt: not a Ctrl key
+        if (ch < 0x20 || ch == 0x7F) out.key(static_cast<uint16_t>(ch), 0);
+        else out.typed(static_cast<uint8_t>(ch));
     }
 }
 

@@ -61,6 +61,7 @@ const char* command_line_help() {
            "  --keys=SCRIPT   type keys: text, {Enter}, {Esc}, {F1}, {Ctrl-Y}, {Wait:MS}, {{ ...\n"
            "                  mouse: {Mouse:X,Y} moves, {Mouse:X,Y,B} holds buttons B (1 left, 2 right),\n"
            "                  {Click:X,Y} {RClick:X,Y} click; X, Y in screen pixels (a text cell is 8 x 16)\n"
+           "                  {Paste} pastes the clipboard, {Paste:TEXT} pastes TEXT (\\n a line break)\n"
            "  --keys-file=FILE  read the key script from FILE\n"
            "  --screen=FILE   write the text screen as UTF-8 at exit\n"
            "  --screenshot=FILE.png  write the rendered screen as PNG at exit\n"

@@ -56,6 +56,7 @@ TEST(PastedText, LinesEndWithEnterAndControlsAreNoCommands) {
         {"p\x1b\x03q", "p??q"},          // Esc and Ctrl-C arrive as characters, not as keys
         {"\xE2\x94\x80", "<00C4>"},      // a box line: code page 437 C4h
         {"\xF0\x9F\x98\x80", "?"},       // nothing in the code page
+        {"\xE2\x98\xBA", "<0001>"},      // a smiley: the character, not Ctrl-A
     };
     for (const auto& c : cases) EXPECT_EQ(pasted(c.text), c.keys) << c.text;
 }
