@@ -148,6 +148,7 @@ bool ScreenEditor::save_program(const std::string& name) {
     m_system.current_program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
     draw_menu_bar();
     status_file_name();
+    if (!backup_may_go()) return false;
     if (progfile::save_program(m_program, m_system.current_program_name)) {
         m_store.changed = false;
         journal_saved();
@@ -155,6 +156,20 @@ bool ScreenEditor::save_program(const std::string& name) {
     }
     status_text("Save Failure !!!");
     return false;
+}
+
+// After a load that failed the backup may be the only good copy: the user says
+// whether this save replaces it (the save keeps it otherwise) or does not happen.
+bool ScreenEditor::backup_may_go() {
+    const std::string& name = m_system.current_program_name;
+    if (!m_program.failed_load || !progfile::save_replaces_backup(m_program.machine.dos(), name)) return true;
+    const std::string text = "The last load of this program failed:|" + progfile::backup_name(name) +
+                             " may be its good copy.|Replace the backup ?";
+    switch (gui::alert(m_system, 2, text, 1, "_Keep|_Replace|_Cancel")) {
+    case 1: return true;
+    case 2: m_program.failed_load = false; return true;
+    default: return false;
+    }
 }
 
 // CHAIN replaced the program during the run: the editor shows the new one from its first

@@ -229,6 +229,7 @@ private:
     void after_run(bool program_end, bool discard);
     void take_replaced_program();
     bool save_program(const std::string& name);
+    bool backup_may_go();
     void load_program(const std::string& name);
     void merge_file(const std::string& name);
     void print_lines(uint16_t first, uint16_t end);

@@ -60,7 +60,7 @@ void Machine::tick_thread_main() {
 }
 
 void Machine::look_in() {
-    m_attention.store(false, std::memory_order_relaxed);
+    m_attention.store(m_attention_held.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (m_pending_ticks.load(std::memory_order_relaxed) != 0 || m_requested.load(std::memory_order_relaxed)) {
         service();
         return;
@@ -92,7 +92,7 @@ void Machine::deliver(const HostEvent& event) {
 
 void Machine::service() {
     check_termination();
-    m_attention.store(false, std::memory_order_relaxed);
+    m_attention.store(m_attention_held.load(std::memory_order_relaxed), std::memory_order_relaxed);
     m_requested.store(false, std::memory_order_relaxed);
     m_frame_due.store(false, std::memory_order_relaxed);
     uint32_t ticks = m_pending_ticks.exchange(0, std::memory_order_relaxed);

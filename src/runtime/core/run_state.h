@@ -336,8 +336,10 @@ struct Run {
     FarPtr line_position() const {
         return {static_cast<uint16_t>(line - (memory + (uint32_t{line_segment} << 4))), line_segment};
     }
-    void set_flag(uint8_t f) { flags |= f; }
-    void clear_flag(uint8_t f) { flags = static_cast<uint8_t>(flags & ~f); }
+    // While a flag is set the run holds the machine's attention: the line start tests that
+    // one word.
+    void set_flag(uint8_t f);
+    void clear_flag(uint8_t f);
 };
 
 // ==== Operand reading ====
