@@ -594,6 +594,7 @@ PrimitiveTable::PrimitiveTable() {
 }
 
 void start_run(Run& r, FarPtr start) {
+    put_back_vectors(r);
     r.current_try = -1;
     r.break_position = {};
     r.jump_to(start);
@@ -619,6 +620,32 @@ void continue_run(Run& r, FarPtr at) {
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
 }
 
+namespace {
+constexpr uint32_t kVectorBytes = 1024;
+constexpr uint32_t kRomSegment = 0xF000;
+}  // namespace
+
+// The vector table as the run found it, kept until the run really ends (not
+// at a STOP or a break, so that CONT finds the program's hooks in place).
+void save_vectors(Run& r) {
+    if (!r.saved_vectors.empty()) return;
+    r.saved_vectors.resize(kVectorBytes);
+    r.machine.memory().read_block(0, r.saved_vectors.data(), kVectorBytes);
+}
+
+// A program that hooked a vector and ended cannot leave anything calling its
+// code. Vectors into the ROM (the machine's services, the fonts a video mode
+// set) stay as the run left them.
+void put_back_vectors(Run& r) {
+    if (r.saved_vectors.empty()) return;
+    auto& memory = r.machine.memory();
+    for (uint32_t at = 0; at < kVectorBytes; at += 4) {
+        if ((memory.read32(at) >> 16) >= kRomSegment) continue;
+        memory.write_block(at, r.saved_vectors.data() + at, 4);
+    }
+    r.saved_vectors.clear();
+}
+
 int guest_fault_error(const machine::CpuFault& fault) {
     switch (fault.kind) {
     case machine::CpuFault::Kind::DivideError: return err::divide_by_zero;
@@ -629,39 +656,31 @@ int guest_fault_error(const machine::CpuFault& fault) {
 
 namespace {
 
-// Guest code while a program runs: a break ends it between slices, a run on
-// a line budget gives it an instruction budget too, and the vectors a program
-// hooked go back to what they were when it ends, so that nothing calls code
-// that is gone.
+// Guest code while a program runs: a break ends it between slices (or goes to
+// a DOS child's own break handler), and a run on a line budget gives it an
+// instruction budget too.
 class GuestScope {
 public:
     static constexpr uint64_t kBudget = 300000;
-    explicit GuestScope(Run& r) : m_cpu(r.machine.cpu()), m_memory(r.machine.memory()) {
-        m_memory.read_block(0, m_vectors.data(), kVectorBytes);
-        m_cpu.set_stop_check([&r] {
-            return (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested);
-        });
+    explicit GuestScope(Run& r) : m_cpu(r.machine.cpu()) {
+        save_vectors(r);
+        m_cpu.set_stop_check(
+            [&r] { return (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested); },
+            [&r] {
+                r.clear_flag(Run::kFlagBreak);
+                if (r.hooks.break_requested) *r.hooks.break_requested = false;
+            });
         if (r.flags & Run::kFlagLineBudget) m_cpu.set_budget(m_cpu.instructions() + kBudget);
     }
     ~GuestScope() {
         m_cpu.set_stop_check({});
         m_cpu.set_budget(0);
-        // Vectors into the ROM (the machine's services, its fonts) stay as the run set them.
-        for (uint32_t at = 0; at < kVectorBytes; at += 4) {
-            const uint32_t now = m_memory.read32(at);
-            if ((now >> 16) >= kRomSegment) continue;
-            m_memory.write_block(at, m_vectors.data() + at, 4);
-        }
     }
     GuestScope(const GuestScope&) = delete;
     GuestScope& operator=(const GuestScope&) = delete;
 
 private:
-    static constexpr uint32_t kVectorBytes = 1024;
-    static constexpr uint32_t kRomSegment = 0xF000;
     machine::Cpu& m_cpu;
-    machine::AddressSpace& m_memory;
-    std::array<uint8_t, kVectorBytes> m_vectors{};
 };
 
 // A tick or key hook of the program may fault at a line start, outside any CALL.
