@@ -7,6 +7,7 @@ copyright file states that all its console fonts are public domain.
 
 usage: make_rom_fonts.py OUTPUT.cpp FONT_DIR
 """
+import glob
 import gzip
 import os
 import sys
@@ -36,9 +37,24 @@ ALTERNATIVES = {
 }
 
 
+class Glyphs(dict):
+    """Code point to bitmap; primary holds the code points listed first for
+    their glyph, which the glyph was drawn for."""
+
+    def __init__(self):
+        super().__init__()
+        self.primary = set()
+
+    def add(self, u, bitmap, first):
+        if u not in self:
+            self[u] = bitmap
+            if first:
+                self.primary.add(u)
+
+
 def read_psf(path):
     data = gzip.open(path).read() if path.endswith(".gz") else open(path, "rb").read()
-    glyphs = {}
+    glyphs = Glyphs()
     if data[:2] == b"\x36\x04":  # PSF1
         mode, height = data[2], data[3]
         count = 512 if mode & 1 else 256
@@ -47,25 +63,28 @@ def read_psf(path):
         table = data[offset + count * size:] if mode & 2 else b""
         bitmaps = [data[offset + i * size: offset + (i + 1) * size] for i in range(count)]
         if table:
-            i, glyph = 0, 0
+            i, glyph, first = 0, 0, True
             while i + 1 < len(table) and glyph < count:
                 u = table[i] | (table[i + 1] << 8)
                 i += 2
                 if u == 0xFFFF:
                     glyph += 1
+                    first = True
                 elif u != 0xFFFE:
-                    glyphs.setdefault(u, bitmaps[glyph])
+                    glyphs.add(u, bitmaps[glyph], first)
+                    first = False
         width = 8
     elif data[:4] == b"\x72\xb5\x4a\x86":  # PSF2
         hdr = [int.from_bytes(data[i:i + 4], "little") for i in range(0, 32, 4)]
         _, _, header_size, flags, count, size, height, width = hdr
         bitmaps = [data[header_size + i * size: header_size + (i + 1) * size] for i in range(count)]
         table = data[header_size + count * size:] if flags & 1 else b""
-        glyph, i = 0, 0
+        glyph, i, first = 0, 0, True
         while i < len(table) and glyph < count:
             b = table[i]
             if b == 0xFF:
                 glyph += 1
+                first = True
                 i += 1
             elif b == 0xFE:
                 i += 1
@@ -73,7 +92,8 @@ def read_psf(path):
                     i += 1
             else:
                 n = 1 if b < 0x80 else 2 if b < 0xE0 else 3 if b < 0xF0 else 4
-                glyphs.setdefault(ord(table[i:i + n].decode("utf-8")), bitmaps[glyph])
+                glyphs.add(ord(table[i:i + n].decode("utf-8")), bitmaps[glyph], first)
+                first = False
                 i += n
     else:
         raise SystemExit(f"{path}: not a PSF font")
@@ -82,9 +102,40 @@ def read_psf(path):
     return height, glyphs
 
 
+# Drawn here: code page 437 glyphs that no console font holds apart from a
+# look-alike (their tables give the arrows for the pointers), 16 scan lines,
+# scaled for the other heights.
+DRAWN_16 = {
+    0x10: [0x00, 0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFE, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00, 0x00, 0x00],
+    0x11: [0x00, 0x00, 0x02, 0x06, 0x0E, 0x1E, 0x3E, 0xFE, 0x3E, 0x1E, 0x0E, 0x06, 0x02, 0x00, 0x00, 0x00],
+}
+DRAWN_8 = {
+    0x10: [0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00],
+    0x11: [0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00],
+}
+
+
 def scale(bitmap, height):
     src = len(bitmap)
     return bytes(bitmap[(row * src) // height] for row in range(height))
+
+
+def own_glyph(glyphs, wanted, code, reference):
+    """The font's glyph of a code point, unless it was drawn for another
+    code page 437 character, in this font or in the reference font of the
+    height: a table then only lends a look-alike (a pointer drawn as an
+    arrow, a double line as a single one)."""
+    bitmap = glyphs.get(wanted)
+    if bitmap is None:
+        return None
+    for font in (glyphs, reference):
+        for other in range(1, 256):
+            u = cp437_unicode(other)
+            if other == code or u == wanted or {other, code} <= {0x20, 0xFF}:
+                continue
+            if font.get(u) == bitmap and (u in font.primary or wanted not in glyphs.primary):
+                return None
+    return bitmap
 
 
 def build(height, fonts, fallback_fonts):
@@ -95,18 +146,24 @@ def build(height, fonts, fallback_fonts):
             continue
         u = cp437_unicode(code)
         bitmap = None
+        if height == 8 and code in DRAWN_8:
+            bitmap = bytes(DRAWN_8[code])
+        elif code in DRAWN_16:
+            bitmap = scale(bytes(DRAWN_16[code]), height)
         for wanted in [u] + ALTERNATIVES.get(u, []):
             for glyphs in fonts:
-                if wanted in glyphs:
+                if bitmap is None:
+                    bitmap = own_glyph(glyphs, wanted, code, fonts[0])
+        for glyphs in fallback_fonts:
+            if bitmap is None:
+                found = own_glyph(glyphs, u, code, glyphs)
+                if found is not None:
+                    bitmap = scale(found, height)
+        for wanted in [u] + ALTERNATIVES.get(u, []):
+            # a look-alike is better than nothing
+            for glyphs in fonts:
+                if bitmap is None and wanted in glyphs:
                     bitmap = glyphs[wanted]
-                    break
-            if bitmap is not None:
-                break
-        if bitmap is None:
-            for glyphs in fallback_fonts:
-                if u in glyphs:
-                    bitmap = scale(glyphs[u], height)
-                    break
         if bitmap is None:
             missing.append(code)
             # A hollow box marks a glyph no font has.
@@ -130,13 +187,17 @@ def main():
     families = ["Uni2-VGA", "Uni1-VGA", "Lat15-VGA", "Uni3-VGA"]
 
     def load(height):
-        fonts = []
-        for family in families:
-            path = os.path.join(font_dir, f"{family}{height}.psf.gz")
-            if os.path.exists(path):
-                h, glyphs = read_psf(path)
-                if h == height:
-                    fonts.append(glyphs)
+        # the usual families first, then every other VGA font of the height
+        paths = [os.path.join(font_dir, f"{family}{height}.psf.gz") for family in families]
+        paths += sorted(glob.glob(os.path.join(font_dir, f"*-VGA{height}.psf.gz")))
+        fonts, seen = [], set()
+        for path in paths:
+            if path in seen or not os.path.exists(path):
+                continue
+            seen.add(path)
+            h, glyphs = read_psf(path)
+            if h == height:
+                fonts.append(glyphs)
         return fonts
 
     sets = {h: load(h) for h in (8, 14, 16)}

@@ -148,6 +148,7 @@ bool ScreenEditor::save_program(const std::string& name) {
     m_system.current_program_name = progfile::prepare_file_name(name, progfile::kProgramExtension);
     draw_menu_bar();
     status_file_name();
+    if (!backup_may_go()) return false;
     if (progfile::save_program(m_program, m_system.current_program_name)) {
         m_store.changed = false;
         journal_saved();
@@ -155,6 +156,20 @@ bool ScreenEditor::save_program(const std::string& name) {
     }
     status_text("Save Failure !!!");
     return false;
+}
+
+// After a load that failed the backup may be the only good copy: the user says
+// whether this save replaces it (the save keeps it otherwise) or does not happen.
+bool ScreenEditor::backup_may_go() {
+    const std::string& name = m_system.current_program_name;
+    if (!m_program.failed_load || !progfile::save_replaces_backup(m_program.machine.dos(), name)) return true;
+    const std::string text = "The last load of this program failed:|" + progfile::backup_name(name) +
+                             " may be its good copy.|Replace the backup ?";
+    switch (gui::alert(m_system, 2, text, 1, "_Keep|_Replace|_Cancel")) {
+    case 1: return true;
+    case 2: m_program.failed_load = false; return true;
+    default: return false;
+    }
 }
 
 // CHAIN replaced the program during the run: the editor shows the new one from its first
@@ -255,6 +270,28 @@ void ScreenEditor::quit() {
     if (gui::alert(m_system, 1, "Quit LYN-BASIC ?", m_store.changed ? 2 : 1, kYesNo) == 1) leave_system();
 }
 
+// The recovery file: the program's name with RCV for its extension, a program
+// file that loads by that name. A recovery file from before is replaced
+// first, so that saving makes no backup of it over the program's own.
+void ScreenEditor::keep_work_for_recovery() {
+    // the line being typed, unless storing it could ask about a new name
+    if (!m_check_names && !m_running) {
+        try {
+            commit_line();
+        } catch (...) {
+            // a line that does not store stays out; the rest is kept
+        }
+    }
+    if (!m_store.changed) return;
+    std::string name = m_system.current_program_name;
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of("\\:");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    name += ".RCV";
+    m_machine.dos().delete_file(name);
+    progfile::save_program(m_program, name);
+}
+
 // ---- translation and runs ----
 
 int ScreenEditor::translate() {
@@ -300,7 +337,7 @@ void ScreenEditor::run() {
 // Back from a run: "Program end" when it got there, then the editor's own screen.
 void ScreenEditor::after_run(bool program_end, bool discard) {
     m_running = false;
-    if (program_end) gui::alert(m_system, 0, "Program end", 1, "Return");
+    if (program_end) m_run->program_end();
     init_screen();
     if (m_program.clears != m_clears_before_run) take_replaced_program();
     redraw_window();

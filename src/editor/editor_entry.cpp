@@ -11,6 +11,7 @@
 #include "machine/bios_data_area.h"
 #include "machine/dos_stream.h"
 #include "machine/machine.h"
+#include "machine/termination_signals.h"
 #include "progfile/file_names.h"
 #include "progfile/program_file.h"
 #include "runtime/core/error_messages.h"
@@ -27,6 +28,7 @@ using program::LineChange;
 namespace {
 
 constexpr int kIdleTimeoutMs = 200;  // the clock stays current to the second
+constexpr uint16_t kQuitKey = 0x5600;  // Shift-F3, which the window's close button stands for
 constexpr size_t kHeaderProbeBytes = 200;
 
 }  // namespace
@@ -57,6 +59,8 @@ ScreenEditor::ScreenEditor(startup::System& system)
 }
 
 ScreenEditor::~ScreenEditor() {
+    m_machine.set_close_asks(false);
+    m_machine.set_on_termination({});
     m_own_run.reset();
     m_translator.reset();
     if (!m_work_area.is_null()) machine::release_block(m_machine, m_work_area);
@@ -66,6 +70,11 @@ void ScreenEditor::enter() {
     m_work_area = machine::allocate_block(m_machine, kWorkAreaBytes);
     if (m_work_area.is_null()) startup::exit_routine(m_system, err::out_of_memory);
     m_translator = std::make_unique<translator::Translator>(m_machine, m_store, m_work_area);
+    // From here the program is the user's work: closing the window asks, a
+    // termination signal keeps it.
+    m_machine.set_close_asks(true);
+    m_machine.set_on_termination([this] { keep_work_for_recovery(); });
+    machine::install_termination_signals();
     if (!m_run) {
         m_own_run = std::make_unique<EditorRun>(EditorRun::Parts{m_system, m_program, m_source, m_tokenizer, *m_translator});
         m_run = m_own_run.get();
@@ -221,7 +230,9 @@ void ScreenEditor::key_loop() {
         try {
             for (;;) {
                 place_cursor();
+                m_at_command = true;
                 const uint16_t key = wait_event();
+                m_at_command = false;
                 m_screen->show_cursor(false);
                 dispatch(key);
                 m_line[kLineMax] = 0;
@@ -325,6 +336,10 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
     // next one comes in: a click is not overtaken by the key typed after it.
     for (;;) {
         draw_clock();
+        if (m_at_command && m_machine.close_requested()) {
+            m_machine.clear_close_request();
+            return kQuitKey;
+        }
         uint16_t waiting = 0;
         if (m_machine.bios().keyboard().check_key(enhanced, waiting)) {
             machine::Registers r;

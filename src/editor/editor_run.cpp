@@ -6,11 +6,13 @@
 
 #include "gui/alert.h"
 #include "gui/dialog_input.h"
+#include "gui/graphics_alert.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "runtime/core/error_messages.h"
 #include "errors/run_error.h"
 #include "runtime/core/run_state.h"
+#include "runtime/graphics/graphics_state.h"
 #include "runtime/io/channels.h"
 #include "machine/dos_blocks.h"
 #include "progfile/program_file.h"
@@ -82,6 +84,19 @@ void EditorRun::view() {
     leave_run_screen();
 }
 
+void EditorRun::program_end() {
+    gui::DialogContext context = gui::editor_dialogs(m_parts.system);
+    runtime::graphics::GraphicsState* g = nullptr;
+    if (!m_parts.system.machine.video().is_text_mode() && m_runner) {
+        g = &runtime::graphics::graphics(m_runner->run());
+        if (g->text_mode) g = nullptr;
+    }
+    if (g) gui::graphics_alert(*g, context, 0, "Program end", 1, "Return");
+    else gui::alert(context, 0, "Program end", 1, "Return");
+    // an empty program ends without ever showing the run screen
+    if (m_screen.run_screen_active()) leave_run_screen();
+}
+
 // ---- Run ----
 
 int EditorRun::translate() {
@@ -103,6 +118,8 @@ bool EditorRun::run_program() {
     run.tables.data_head_cell = m_parts.translator.data_chain_head();
     run.bind_storage();
     const startup::ProgramRunResult result = r.run_program();
+    // at its end the program's screen stays for the "Program end" box
+    if (result.end == startup::ProgramRunEnd::Ended && !run.ended_by_edit) return true;
     leave_run_screen();
     switch (result.end) {
     case startup::ProgramRunEnd::Ended: return !run.ended_by_edit;
@@ -319,7 +336,7 @@ bool EditorRun::direct_mode() {
     m_stopped = false;
     runtime::continue_run(run, run.break_position);
     const runtime::RunOutcome out = runtime::execute(run);
-    leave_run_screen();
+    if (out.end != runtime::RunEnd::Ended || run.ended_by_edit) leave_run_screen();
     return program_outcome(out);
 }
 

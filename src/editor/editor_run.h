@@ -38,6 +38,7 @@ public:
     machine::FarPtr error_position() const override { return m_error_position; }
     void view() override;
     bool direct_mode() override;
+    void program_end() override;
 
 private:
     startup::ProgramRunner& runner();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/screen_editor.h"
+#include "editor/menu_bar_clock.h"
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "progfile/packed_text.h"
@@ -23,7 +24,6 @@ constexpr std::string_view kMenuBar =
     "\xB3 _File \xB3_Search\xB3 _Block\xB3_Direct\xB3 PgUp \xB3 PgDn \xB3 _Undo \xB3_Insert\xB3 _View \xB3 _Run          ";
 constexpr uint8_t kArrowDown = 0x19, kArrowUp = 0x18;
 constexpr int kModeItemColumn = 50;  // "Insert" / "Overwr"
-constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 }  // namespace
 
@@ -44,11 +44,7 @@ void ScreenEditor::draw_menu_bar() {
 }
 
 void ScreenEditor::draw_clock() {
-    uint32_t ticks = m_machine.memory().read32(machine::bda::kTickCount) % kTicksPerDay;
-    uint32_t seconds = static_cast<uint32_t>(uint64_t{ticks} * 65536 / 1193180);
-    char text[12];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
-    m_screen->text(0, kClockColumn, text, m_colours.menu);
+    m_screen->text(0, kClockColumn, clock_text(m_machine.memory().read32(machine::bda::kTickCount)), m_colours.menu);
 }
 
 void ScreenEditor::status_text(std::string_view text) {

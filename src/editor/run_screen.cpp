@@ -46,7 +46,8 @@ void seq_out(machine::Machine& m, uint8_t index, uint8_t value) {
 
 }  // namespace
 
-RunScreen::RunScreen(startup::System& s) : m_system(s) {
+RunScreen::RunScreen(startup::System& s) : m_system(s), m_clock(s.machine, s.text_video_segment) {
+    m_clock.install();
     m_system.restore_text_screen = [this] { to_text_screen_at_exit(); };
 }
 
@@ -78,11 +79,13 @@ void RunScreen::to_editor_screen() {
     machine::Registers r;
     r.ax = m_system.text_video_segment == startup::kMonoTextSegment ? 0x87 : 0x83;
     m.interrupts().raise(0x10, r);
+    m_clock.install();
 }
 
 void RunScreen::to_run_screen() {
     if (m_active) return;
     m_active = true;
+    m_clock.remove();
     if (!m_saved) {
         startup::set_text_mode(m_system);
         return;
@@ -109,6 +112,7 @@ void RunScreen::to_run_screen() {
 // The system ends: the user is left with the program's last text screen in text mode.
 void RunScreen::to_text_screen_at_exit() {
     machine::Machine& m = m_system.machine;
+    m_clock.remove();
     const uint8_t mode = m.memory().read8(bda::kVideoMode) & 0x7F;
     if (m_active) {
         // the program's screen is shown (QUIT in a run): a text screen stays as it is

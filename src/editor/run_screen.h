@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/menu_bar_clock.h"
 #include "machine/far_ptr.h"
 
 namespace lyn::startup {
@@ -67,6 +68,7 @@ private:
     void write_plane(int plane, const uint8_t* in, uint32_t bytes);
 
     startup::System& m_system;
+    MenuBarClock m_clock;  // runs while the editor's screen is shown
     bool m_active = false;
     bool m_saved = false;
     uint8_t m_mode = 3;  // BIOS mode of the run screen

@@ -62,8 +62,9 @@ public:
     virtual ~RunService() = default;
     // Store line, first step: the stopped program's variables become invalid.
     virtual void reset() = 0;
-    // Runs the translated program from block 0. Returns true at its end, false
-    // when it ended through EDIT. A run-time error is thrown as runtime::RunError
+    // Runs the translated program from block 0. Returns true at its end, with
+    // the program's screen still shown for program_end(); false when it ended
+    // through EDIT. A run-time error is thrown as runtime::RunError
     // after error_position() was set.
     virtual bool run_program() = 0;
     virtual machine::FarPtr error_position() const = 0;
@@ -73,6 +74,10 @@ public:
     // when it then came to its end (Run's "Program end" follows); its errors
     // are thrown as run_program's.
     virtual bool direct_mode() = 0;
+    // After run_program or direct_mode said the program came to its end:
+    // "Program end" over the program's screen (drawn in pixels on a graphics
+    // screen), then the editor's screen comes back.
+    virtual void program_end() = 0;
 };
 
 // One line as a search or a listing sees it.
@@ -214,12 +219,16 @@ private:
     void pull_down(int which);
     void file_menu_action(int entry);
     void quit();
+    // A termination signal ends the session: a changed program goes to its
+    // recovery file beside the program's own.
+    void keep_work_for_recovery();
     [[noreturn]] void leave_system();
     void new_program();
     void new_program_after_run();
     void after_run(bool program_end, bool discard);
     void take_replaced_program();
     bool save_program(const std::string& name);
+    bool backup_may_go();
     void load_program(const std::string& name);
     void merge_file(const std::string& name);
     void print_lines(uint16_t first, uint16_t end);
@@ -285,6 +294,7 @@ private:
     bool m_keep_line = false;     // a store error left the typed line in the buffer
     uint32_t m_clears_before_run = 0;  // the program's clear count when the run began
     bool m_running = false;       // a run is under way: its errors carry a position
+    bool m_at_command = false;    // waiting for a command key: the window's close asks the quit question
     bool m_small_font = false;    // the 8x8 font on EGA and VGA
     bool m_check_names = false;   // ask before a new name is made
     bool m_lower_names = true;    // new names in lower case

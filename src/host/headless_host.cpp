@@ -50,7 +50,7 @@ public:
 
     void finish(const machine::Display& display) override {
         std::fflush(stdout);
-        write_exit_dumps(m_options, display);
+        write_exit_dumps(m_options, last_sight(display));
     }
 
 private:

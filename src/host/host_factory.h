@@ -45,6 +45,9 @@ public:
 // cut off while the keys it was given are still being worked on.
 class Host : public machine::HostPort {
 public:
+    // Keeps the screen as it stands for finish(): the dumps show it rather
+    // than what the session's unwinding leaves.
+    void input_over(const machine::Display& display) override;
     // Writes the --screen and --screenshot dumps and restores the terminal.
     // Throws HostError when a dump cannot be written (the terminal is
     // restored first).
@@ -55,6 +58,16 @@ public:
     // The terminal host prints the last text screen after restoring the
     // terminal, so that a batch run's output stays visible.
     virtual void set_keep_screen_on_exit(bool keep) { (void)keep; }
+
+protected:
+    // The display finish() shows and dumps: the still kept by input_over(),
+    // else the one it was given.
+    const machine::Display& last_sight(const machine::Display& display) const {
+        return m_still ? *m_still : display;
+    }
+
+private:
+    std::shared_ptr<const machine::Display> m_still;
 };
 
 // Auto: SDL when a display is available, else the terminal when stdin and

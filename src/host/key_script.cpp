@@ -54,6 +54,11 @@ public:
         m_held = flags;
         shift_state(flags);
     }
+    void close() {
+        ScriptStep step;
+        step.event.kind = HostEvent::Kind::Close;
+        m_steps.push_back(step);
+    }
     void wait(int ms) {
         ScriptStep step;
         step.kind = ScriptStep::Kind::Wait;
@@ -152,6 +157,10 @@ void parse_braced(std::string_view body, size_t position, ScriptBuilder& out) {
     }
     if (equals_nocase(body, "Break")) {
         out.key(0x0000, shift_flag::kCtrl, true);
+        return;
+    }
+    if (equals_nocase(body, "Close")) {
+        out.close();
         return;
     }
     if (starts_with_nocase(body, "Hold:")) {

@@ -11,6 +11,7 @@
 //   {{          a literal "{" (a lone "}" types itself)
 //   {Wait:MS}   MS milliseconds pass with no key
 //   {Break}     Ctrl-Break
+//   {Close}     the window's close button
 //   {Hold:Ctrl-Alt-LShift} ... {Release}
 //               shift keys held down (Shift LShift RShift Ctrl Alt) and let go;
 //               only the shift flags change, as when nothing else is pressed

@@ -112,6 +112,7 @@ public:
             throw HostError("no window: " + why);
         }
         SDL_SetWindowMinimumSize(m_window, 320, 200);
+        SDL_GetWindowSize(m_window, &m_fitted_w, &m_fitted_h);
         SDL_StartTextInput();
         m_mod = static_cast<uint16_t>(SDL_GetModState());
         m_flags_sent = current_flags();
@@ -125,10 +126,12 @@ public:
 
     const char* name() const override { return "sdl"; }
 
+    // Called while anything runs: draws at most once a frame, and only a
+    // picture that changed (or a window that needs it again).
     void present(const machine::Display& display) override {
         m_display = &display;
-        m_dirty = true;
-        if (clock_type::now() - m_last_draw >= kFrameInterval) draw();
+        m_held_back = true;
+        if (clock_type::now() - m_last_draw >= kFrameInterval) draw_if_changed();
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
@@ -144,13 +147,12 @@ public:
             }
             if (m_script.next(event)) return true;
             auto now = clock_type::now();
-            if (m_display && m_display->generation() != m_drawn_generation) m_dirty = true;
-            if (m_dirty && now - m_last_draw >= kFrameInterval) draw();
+            if ((m_held_back || m_dirty) && now - m_last_draw >= kFrameInterval) draw_if_changed();
             if (timeout_ms == 0 || (timeout_ms > 0 && now >= deadline)) return false;
             auto wait = std::chrono::milliseconds(100);
             if (timeout_ms > 0) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
             if (m_script.active()) wait = std::min(wait, std::chrono::milliseconds(10));  // a wait in the script passes
-            if (m_dirty) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) + std::chrono::milliseconds(1));
+            if (m_held_back || m_dirty) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) + std::chrono::milliseconds(1));
             if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<long long>(wait.count(), 1)))) handle(e);
         }
     }
@@ -161,12 +163,15 @@ public:
     }
 
     void finish(const machine::Display& display) override {
-        m_display = &display;
+        m_display = &last_sight(display);
         draw();
         speaker(0);
+        if (m_keep_screen && !m_closed) hold_last_picture();
         if (!m_options.window_capture_file.empty()) capture_window(m_options.window_capture_file);
-        write_exit_dumps(m_options, display);
+        write_exit_dumps(m_options, last_sight(display));
     }
+
+    void set_keep_screen_on_exit(bool keep) override { m_keep_screen = keep; }
 
 private:
     void close_video() {
@@ -205,9 +210,16 @@ private:
         return r;
     }
 
+    void draw_if_changed() {
+        m_held_back = false;
+        if (!m_display) return;
+        if (m_dirty || m_display->generation() != m_drawn_generation) draw();
+    }
+
     void draw() {
         m_last_draw = clock_type::now();
         m_dirty = false;
+        m_held_back = false;
         if (!m_display) return;
         m_drawn_generation = m_display->generation();
         m_display->render(m_frame);
@@ -220,13 +232,48 @@ private:
             m_texture_w = m_frame.width;
             m_texture_h = m_frame.height;
             if (!m_texture) return;
+            fit_window();
         }
         SDL_UpdateTexture(m_texture, nullptr, m_frame.pixels.data(), m_frame.width * 4);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         SDL_Rect dst = letterbox();
+        // whole factors keep every pixel sharp; a fractional one would drop
+        // rows and columns, so it is filtered instead
+        const bool whole = dst.w % m_frame.width == 0 && dst.h % m_frame.height == 0;
+        SDL_SetTextureScaleMode(m_texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
         SDL_RenderPresent(m_renderer);
+    }
+
+    // A new picture size: the window takes the largest whole factor of it
+    // that fits the desktop, unless the user has sized the window.
+    void fit_window() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        if (w != m_fitted_w || h != m_fitted_h) return;
+        SDL_Rect desk{0, 0, 0, 0};
+        const int index = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+        if (SDL_GetDisplayUsableBounds(index, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDesktopDisplayMode(index, &mode) != 0) return;
+            desk.w = mode.w;
+            desk.h = mode.h;
+        }
+        const int room_w = desk.w * 9 / 10, room_h = desk.h * 9 / 10;  // the frame and panels
+        const int scale = std::min(room_w / m_frame.width, room_h / m_frame.height);
+        if (scale >= 1) {
+            w = m_frame.width * scale;
+            h = m_frame.height * scale;
+        } else if (room_w * m_frame.height < room_h * m_frame.width) {
+            w = room_w;
+            h = room_w * m_frame.height / m_frame.width;
+        } else {
+            h = room_h;
+            w = room_h * m_frame.width / m_frame.height;
+        }
+        SDL_SetWindowSize(m_window, w, h);
+        SDL_GetWindowSize(m_window, &m_fitted_w, &m_fitted_h);
     }
 
     void capture_window(const std::string& path) {
@@ -241,6 +288,34 @@ private:
         if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(), shot.width * 4) != 0)
             throw HostError(std::string("cannot read the window: ") + SDL_GetError());
         write_png(path, shot);
+    }
+
+    // A program run from the command line has ended: its last picture stays
+    // until a key, a click or closing the window. A key script's keys count;
+    // once it is used up, a scripted run does not wait for a user.
+    void hold_last_picture() {
+        SDL_SetWindowTitle(m_window, "LYN-BASIC - program ended: press a key to close");
+        for (;;) {
+            HostEvent scripted;
+            if (m_script.next(scripted)) {
+                if (scripted.kind == HostEvent::Kind::Key) break;
+                continue;
+            }
+            if (m_options.has_keys && !m_script.active()) break;
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, m_script.active() ? 10 : 100)) continue;
+            if (e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
+            if (e.type == SDL_KEYDOWN && !is_modifier(e.key.keysym.scancode)) break;
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                draw();
+        }
+        m_queue.clear();
+    }
+
+    static bool is_modifier(SDL_Scancode sc) {
+        return (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_CAPSLOCK ||
+               sc == SDL_SCANCODE_NUMLOCKCLEAR || sc == SDL_SCANCODE_SCROLLLOCK || sc == SDL_SCANCODE_MODE;
     }
 
     // ==== Input ====
@@ -360,6 +435,7 @@ private:
     void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT: {
+            m_closed = true;
             HostEvent close;
             close.kind = HostEvent::Kind::Close;
             m_queue.push_back(close);
@@ -431,11 +507,15 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_texture_w = 0, m_texture_h = 0;
+    int m_fitted_w = 0, m_fitted_h = 0;  // the window size last chosen here
     const machine::Display* m_display = nullptr;
     machine::PixelFrame m_frame;
     uint64_t m_drawn_generation = 0;
     clock_type::time_point m_last_draw{};
-    bool m_dirty = false;
+    bool m_dirty = false;      // the window needs drawing whatever the picture
+    bool m_held_back = false;  // a present() came within a frame of the last draw
+    bool m_keep_screen = false;
+    bool m_closed = false;
 
     std::deque<HostEvent> m_queue;
     uint16_t m_mod = 0;  // modifier state of the last key event

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <string>
 
 #include "host/bios_keys.h"
 #include "host/cp437.h"
@@ -30,6 +31,7 @@ using machine::HostEvent;
 using clock_type = std::chrono::steady_clock;
 
 constexpr auto kFrameInterval = std::chrono::milliseconds(20);
+constexpr int kMinCols = 80, kMinRows = 25;
 
 // ==== Restoring the terminal ====
 
@@ -122,6 +124,11 @@ public:
         if (!m_screen) throw HostError("cannot use the terminal (TERM unknown?)");
         set_term(m_screen);
         g_terminal_active = 1;
+        if (COLS < kMinCols || LINES < kMinRows) {
+            const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
+            restore_terminal();
+            throw HostError("the terminal is " + size + "; the terminal host needs at least 80 x 25 (or use --host=sdl)");
+        }
         raw();  // Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z reach the machine as keys
         noecho();
         nonl();
@@ -131,14 +138,15 @@ public:
         scrollok(stdscr, FALSE);
         set_escdelay(25);
         setup_colours();
+        if (m_colours == ColourMode::None) {
+            const char* term = std::getenv("TERM");
+            restore_terminal();
+            throw HostError(std::string("the terminal shows no colours (TERM=") + (term ? term : "") +
+                            "); use a colour terminal, or --host=sdl or --host=headless");
+        }
         clear();
         refresh();
-        if (options.mouse_events && mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) != 0) {
-            mouseinterval(0);  // presses and releases as they come, not clicks put together later
-            std::fputs(kDragReportsOn, stdout);
-            std::fflush(stdout);
-            g_drag_reports = 1;
-        }
+        if (options.mouse_events) set_mouse_tracking(false);
     }
 
     ~TtyHost() override {
@@ -147,6 +155,10 @@ public:
     }
 
     const char* name() const override { return "tty"; }
+    bool pointer_waits_for_mouse() const override { return true; }
+    void want_mouse_motion(bool wanted) override {
+        if (m_options.mouse_events && g_terminal_active) set_mouse_tracking(wanted);
+    }
 
     // The terminal has no tones: a bell when a sound starts, not too often.
     void speaker(double frequency_hz) override {
@@ -160,10 +172,12 @@ public:
     }
     void set_keep_screen_on_exit(bool keep) override { m_keep_screen = keep; }
 
+    // Called while anything runs: draws at most once a frame, only when the
+    // picture changed, and then only the cells that did.
     void present(const machine::Display& display) override {
         m_display = &display;
         m_dirty = true;
-        if (clock_type::now() - m_last_draw >= kFrameInterval) draw();
+        if (clock_type::now() - m_last_draw >= kFrameInterval) draw_if_changed();
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
@@ -177,7 +191,7 @@ public:
             }
             if (m_script.next(event)) return true;
             auto now = clock_type::now();
-            if (m_dirty && now - m_last_draw >= kFrameInterval) draw();
+            if (m_dirty && now - m_last_draw >= kFrameInterval) draw_if_changed();
             int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
             if (timeout_ms >= 0 && wait_ms < 0) wait_ms = 0;
             if (m_dirty) {
@@ -199,16 +213,32 @@ public:
         m_display = &display;
         if (g_terminal_active) draw();
         restore_terminal();
-        if (m_keep_screen && !m_last_view.cells.empty()) {
+        // a graphics picture drawn in half blocks means nothing as text
+        if (m_keep_screen && !m_last_view.cells.empty() && !m_last_was_graphics) {
             std::string text = screen_text(m_last_view);
             while (text.size() >= 2 && text[text.size() - 2] == '\n') text.pop_back();  // no blank rows at the end
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
         }
-        write_exit_dumps(m_options, display);
+        write_exit_dumps(m_options, last_sight(display));
     }
 
 private:
+    // Presses, releases and drags only (button-event tracking), so that a
+    // terminal sends nothing while the mouse merely passes over it; every
+    // move when a program follows the pointer.
+    void set_mouse_tracking(bool every_move) {
+        const mmask_t mask = ALL_MOUSE_EVENTS | (every_move ? REPORT_MOUSE_POSITION : 0);
+        if (mousemask(mask, nullptr) == 0) return;
+        mouseinterval(0);  // presses and releases as they come, not clicks put together later
+        if (!every_move) {
+            // ncurses' own mode leaves out the moves with a button held
+            std::fputs(kDragReportsOn, stdout);
+            std::fflush(stdout);
+            g_drag_reports = 1;
+        }
+    }
+
     void setup_colours() {
         if (!has_colors() || start_color() == ERR) return;
         int n = 0;
@@ -294,11 +324,27 @@ private:
         return view;
     }
 
+    void draw_if_changed() {
+        m_dirty = false;
+        if (!m_display) return;
+        if (m_full_redraw || m_display->generation() != m_drawn_generation) draw();
+    }
+
     void draw() {
         if (!m_display || !g_terminal_active) return;
         m_last_draw = clock_type::now();
         m_dirty = false;
-        machine::TextScreenView view = m_display->is_text_mode() ? m_display->text_view() : graphics_view();
+        m_drawn_generation = m_display->generation();
+        if (COLS < kMinCols || LINES < kMinRows) {
+            // made smaller while running: say so rather than show a cut screen
+            erase();
+            mvaddstr(0, 0, "LYN-BASIC needs a terminal of at least 80 x 25");
+            refresh();
+            m_full_redraw = true;
+            return;
+        }
+        m_last_was_graphics = !m_display->is_text_mode();
+        machine::TextScreenView view = m_last_was_graphics ? graphics_view() : m_display->text_view();
         bool full = m_full_redraw || view.cols != m_last_view.cols || view.rows != m_last_view.rows ||
                     view.blink_enabled != m_last_view.blink_enabled || view.monochrome != m_last_view.monochrome ||
                     m_last_view.cells.size() != view.cells.size();
@@ -433,9 +479,11 @@ private:
     machine::TextScreenView m_last_view;
     machine::PixelFrame m_frame;
     clock_type::time_point m_last_draw{};
-    bool m_dirty = false;
+    uint64_t m_drawn_generation = 0;
+    bool m_dirty = false;  // a present() came within a frame of the last draw
     bool m_full_redraw = true;
     bool m_keep_screen = false;
+    bool m_last_was_graphics = false;
     bool m_sounding = false;
     uint8_t m_insert = 0;  // the insert state, the one toggle a terminal can follow
     clock_type::time_point m_last_bell{};

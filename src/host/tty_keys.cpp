@@ -89,6 +89,14 @@ TtyKey tty_char_key(uint32_t wch, unsigned mods) {
     if (wch == 8 || wch == 127) return key_named("Backspace", mods);
     int ch = wch < 0x20 ? static_cast<int>(wch) : unicode_to_cp437(static_cast<char32_t>(wch));
     if (ch < 0) return {};
+    if (wch >= 0x80 && (ch < 0x20 || ch == 0x7F)) {
+        // text whose code page 437 code is a control code (a pasted smiley):
+        // the character, as typed on the keypad with Alt, not a control key
+        TtyKey k;
+        k.valid = true;
+        k.bios_key = static_cast<uint16_t>(ch);
+        return k;
+    }
     TypedChar t = typed_char(static_cast<uint8_t>(ch));
     TtyKey k;
     k.valid = true;

@@ -54,10 +54,22 @@ struct HostEvent {
 class HostPort {
 public:
     virtual ~HostPort() = default;
-    // Shows the display; hosts may rate-limit.
+    // Shows the display. The machine calls it often, while anything runs;
+    // hosts draw at most at their frame rate and only what changed.
     virtual void present(const Display& display) = 0;
     // Next input event: timeout_ms < 0 blocks, 0 polls. Returns false on timeout.
     virtual bool next_event(HostEvent& event, int timeout_ms) = 0;
+    // The session ends because the host's input is used up while the system
+    // waits for a key: what the display shows now is the user's last sight,
+    // before anything unwinding puts saved screen parts back.
+    virtual void input_over(const Display& display) { (void)display; }
+    // The text pointer stays hidden until the host reports the mouse (a
+    // terminal, where the user may never use one).
+    virtual bool pointer_waits_for_mouse() const { return false; }
+    // A program follows the pointer as it moves (its handler asks for
+    // motion): hosts that report only presses, releases and drags report
+    // every move while this holds.
+    virtual void want_mouse_motion(bool wanted) { (void)wanted; }
     // Speaker tone in Hz, or 0 for silence.
     virtual void speaker(double frequency_hz) { (void)frequency_hz; }
     // Machine time passing in a key script ({Wait:MS}) is the host's business.

@@ -183,7 +183,7 @@ void Keyboard::int16(Registers& regs) {
         }
         bool waiting = check_key(enhanced, key);
         // No key now and none ever again: a program polling for one is done.
-        if (!waiting && m_machine.input_ended()) throw MachineStop{0};
+        if (!waiting && m_machine.input_ended()) m_machine.stop_for_input_end();
         regs.set_zero(!waiting);
         if (waiting) regs.ax = key;
         break;

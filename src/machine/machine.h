@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -51,8 +52,17 @@ public:
     // Set by the tick thread (and by anything else that wants the interpreter's
     // attention); the run loop checks it at line starts and calls service().
     bool attention() const { return m_attention.load(std::memory_order_relaxed); }
-    void request_attention() { m_attention.store(true, std::memory_order_relaxed); }
-    // Runs pending ticks and takes host events without blocking.
+    void request_attention() {
+        m_requested.store(true, std::memory_order_relaxed);
+        m_attention.store(true, std::memory_order_relaxed);
+    }
+    // What a busy program's line start does when attention is asked for: a
+    // tick or a request gets service(); the frame timer alone only lets the
+    // host show the display, so that host events still come in at the tick
+    // rate there, as before the frames.
+    void look_in();
+    // Runs pending ticks, takes host events without blocking and lets the
+    // host show the display (it keeps to its own frame rate).
     void service();
     // Blocks until a host event arrives or timeout_ms passes (< 0: forever),
     // servicing ticks meanwhile, so an idle system uses no CPU.
@@ -74,9 +84,24 @@ public:
     const std::function<void(const HostEvent&)>& event_sink() const { return m_event_sink; }
     // The host has no more input (a key script is used up).
     bool input_ended() const { return m_input_ended; }
+    // The window's close button: while set, closing asks the quit question
+    // (the editor takes the request when it next waits for a command) rather
+    // than ending the session at once.
+    void set_close_asks(bool asks) { m_close_asks = asks; }
+    bool close_requested() const { return m_close_requested; }
+    void clear_close_request() { m_close_requested = false; }
+    // Called once when a termination signal ends the session, before it ends:
+    // the place to keep the user's work.
+    void set_on_termination(std::function<void()> keep_work) { m_on_termination = std::move(keep_work); }
+    // Ends the session because the input ended while the system waits for a
+    // key; the host sees the screen as it stands first.
+    [[noreturn]] void stop_for_input_end();
 
 private:
     void tick_thread_main();
+    void present();
+    // Ends the session when a termination signal came.
+    void check_termination();
     // Host events pass through a queue of their own: keys wait there while
     // the BIOS buffer is full instead of being lost, and a break overtakes them.
     void take(const HostEvent& event);
@@ -99,11 +124,18 @@ private:
     HostPort* m_host = nullptr;
     std::function<void(const HostEvent&)> m_event_sink;
     bool m_input_ended = false;
+    bool m_close_asks = false;
+    bool m_close_requested = false;
+    bool m_terminating = false;
+    bool m_keeping_work = false;  // the termination's keep_work runs
+    std::function<void()> m_on_termination;
     bool m_host_input_over = false;  // the host said InputEnded; it may still be held
     std::deque<HostEvent> m_held;
     uint64_t m_delivered = 0;
 
     std::atomic<bool> m_attention{false};
+    std::atomic<bool> m_requested{false};  // attention asked for other than by the frame timer
+    std::atomic<bool> m_frame_due{false};
     std::atomic<uint32_t> m_pending_ticks{0};
     std::atomic<bool> m_ticking{false};
     std::thread m_tick_thread;

@@ -79,6 +79,7 @@ void MouseDriver::int33(Registers& regs) {
     case 0x0C:
         m_handler_mask = regs.cx;
         m_handler = {regs.dx, regs.es};
+        tell_host_about_motion();
         break;
     case 0x0F:
         // A ratio of 0 would stop the counters for good.
@@ -90,6 +91,7 @@ void MouseDriver::int33(Registers& regs) {
         FarPtr old = m_handler;
         m_handler_mask = regs.cx;
         m_handler = {regs.dx, regs.es};
+        tell_host_about_motion();
         regs.cx = old_mask;
         regs.dx = old.offset;
         regs.es = old.segment;
@@ -125,6 +127,7 @@ void MouseDriver::reset(bool hardware) {
     m_cursor_mask = 0x7700;
     m_handler_mask = 0;
     m_handler = {};
+    tell_host_about_motion();
     m_counts = {};
     m_mickeys_per_8_x = 8;
     m_mickeys_per_8_y = 16;
@@ -196,7 +199,18 @@ void MouseDriver::report_counts(Registers& regs, bool presses) {
 
 // ---- host events ----
 
+void MouseDriver::tell_host_about_motion() {
+    const bool wanted = (m_handler_mask & mouse_event::kMoved) != 0;
+    if (wanted == m_motion_told) return;
+    m_motion_told = wanted;
+    if (HostPort* host = m_machine.host()) host->want_mouse_motion(wanted);
+}
+
 void MouseDriver::on_event(const HostEvent& event) {
+    if (!m_host_mouse_seen) {
+        m_host_mouse_seen = true;
+        draw_pointer();  // the pointer a terminal held back
+    }
     int x = 0, y = 0;
     from_screen_pixels(event.mouse_x, event.mouse_y, x, y);
     int old_x = m_x, old_y = m_y;
@@ -273,6 +287,7 @@ void MouseDriver::from_screen_pixels(int px, int py, int& x, int& y) const {
 
 void MouseDriver::draw_pointer() {
     if (m_drawn || m_show_count < 0 || m_hardware_text_cursor || !text_mode()) return;
+    if (!m_host_mouse_seen && m_machine.host() && m_machine.host()->pointer_waits_for_mouse()) return;
     auto& mem = m_machine.memory();
     const auto& video = m_machine.video();
     int cols = mem.read16(bda::kColumns);

@@ -66,6 +66,7 @@ private:
     // ---- the text pointer ----
     bool text_mode() const;
     void draw_pointer();
+    void tell_host_about_motion();
     void erase_pointer();
     // Emulated screen pixels to virtual coordinates in the current mode.
     void from_screen_pixels(int px, int py, int& x, int& y) const;
@@ -89,6 +90,8 @@ private:
     bool m_hardware_text_cursor = false;  // function 0Ah with BX = 1: the pointer is not drawn
 
     // The cell the pointer changed: where, what it held, what the pointer put there.
+    bool m_host_mouse_seen = false;
+    bool m_motion_told = false;  // the host was told the handler wants motion  // the host reported the mouse at least once
     bool m_drawn = false;
     uint32_t m_drawn_at = 0;
     uint16_t m_saved_cell = 0;

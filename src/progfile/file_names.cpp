@@ -70,7 +70,20 @@ bool exists(machine::Dos& dos, std::string_view name, uint32_t& size) {
     return true;
 }
 
+// The old file becomes the backup when it is long enough; saving a .BAK file
+// itself has none, the backup would be the file.
+bool backs_up(machine::Dos& dos, std::string_view name, const std::string& backup_file) {
+    uint32_t old_size = 0;
+    return exists(dos, name, old_size) && old_size >= kBackupThresholdBytes && !same_letters(backup_file, name);
+}
+
 }  // namespace
+
+bool save_replaces_backup(machine::Dos& dos, std::string_view name) {
+    const std::string backup_file = backup_name(name);
+    uint32_t backup_size = 0;
+    return backs_up(dos, name, backup_file) && exists(dos, backup_file, backup_size);
+}
 
 bool write_replacing(machine::Dos& dos, std::string_view name, Backup backup,
                      const std::function<bool(machine::DosStream&)>& write) {
@@ -90,10 +103,8 @@ bool write_replacing(machine::Dos& dos, std::string_view name, Backup backup,
         return false;
     }
     const std::string backup_file = backup_name(name);
-    uint32_t old_size = 0, backup_size = 0;
-    // Saving a .BAK file itself: the backup would be the file.
-    bool make = exists(dos, name, old_size) && old_size >= kBackupThresholdBytes && !same_letters(backup_file, name) &&
-                (backup == Backup::Make || !exists(dos, backup_file, backup_size));
+    uint32_t backup_size = 0;
+    bool make = backs_up(dos, name, backup_file) && (backup == Backup::Make || !exists(dos, backup_file, backup_size));
     bool backed_up = make && dos.replace_file(name, backup_file).ok();
     if (!dos.replace_file(temporary, name).ok()) {
         if (backed_up) dos.rename(backup_file, name);

@@ -38,4 +38,7 @@ enum class Backup : uint8_t {
 bool write_replacing(machine::Dos& dos, std::string_view name, Backup backup,
                      const std::function<bool(machine::DosStream&)>& write);
 
+// Whether saving `name` with Backup::Make would replace a backup that exists now.
+bool save_replaces_backup(machine::Dos& dos, std::string_view name);
+
 }  // namespace lyn::progfile

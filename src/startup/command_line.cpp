@@ -59,7 +59,7 @@ const char* command_line_help() {
            "  the editor's status line counts them from 0.\n"
            "Machine and host:\n"
            "  --host=auto|sdl|tty|headless   how the machine is shown (default auto)\n"
-           "  --keys=SCRIPT   type keys: text, {Enter}, {Esc}, {F1}, {Ctrl-Y}, {Alt-R}, {Break}, {Wait:MS}, {{ ...\n"
+           "  --keys=SCRIPT   type keys: text, {Enter}, {Esc}, {F1}, {Ctrl-Y}, {Alt-R}, {Break}, {Close}, {Wait:MS}, {{ ...\n"
            "                  {Hold:Ctrl-Shift} holds shift keys until {Release}\n"
            "                  mouse: {Mouse:X,Y} moves, {Mouse:X,Y,B} holds buttons B (1 left, 2 right, 4 middle),\n"
            "                  {Click:X,Y} {RClick:X,Y} click; X, Y in screen pixels (a text cell is 8 x 16)\n"

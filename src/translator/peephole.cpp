@@ -267,15 +267,20 @@ bool well_formed(const uint16_t* line, size_t end_token) {
     return pos == end_token && line[end_token] == tok::end_of_line;
 }
 
-// The address of a whole array as a number (ARRPTR) is the one conversion whose
-// operand's high half is no part of the value: the run-time drops it only when
-// the conversion follows, so such a line keeps the tokenizer's form.
-bool converts_whole_array(const uint16_t* line, size_t end_token) {
+// The address of a whole array (ARRPTR) or of a boolean element (VARPTR) as a
+// number is a conversion whose operand's high half is no part of the value: the
+// run-time drops it only when the conversion follows, so such a line keeps the
+// tokenizer's form.
+bool drops_high_half_when_converted(uint16_t t) {
+    return (t >= tok::array_real && t <= tok::array_string) || t == tok::ref_bool_elem || t == tok::ref_bool_elem_n;
+}
+
+bool converts_address_with_high_half(const uint16_t* line, size_t end_token) {
     for (size_t pos = 0; pos < end_token;) {
-        if (line[pos] >= tok::array_real && line[pos] <= tok::array_string && pos + 2 < end_token &&
-            line[pos + 2] == tok::int_to_real)
+        const size_t n = tokens::checked_token_words(line + pos, end_token - pos);
+        if (drops_high_half_when_converted(line[pos]) && pos + n < end_token && line[pos + n] == tok::int_to_real)
             return true;
-        pos += tokens::checked_token_words(line + pos, end_token - pos);
+        pos += n;
     }
     return false;
 }
@@ -285,7 +290,7 @@ bool converts_whole_array(const uint16_t* line, size_t end_token) {
 
 size_t optimise_line(uint16_t* line, size_t end_token, PeepholePhases phases) {
     if (!peephole::well_formed(line, end_token)) return end_token;
-    if (peephole::converts_whole_array(line, end_token)) return end_token;
+    if (peephole::converts_address_with_high_half(line, end_token)) return end_token;
     peephole::Line l(line, end_token);
     peephole::phase1(l);
     if (phases == PeepholePhases::both) peephole::phase2(l);

@@ -205,3 +205,24 @@ TEST_F(SdlHostTest, KeyScriptIsTypedBeforeTheKeyboard) {
     host.reset();
     EXPECT_THROW(create_host(o), KeyScriptError);
 }
+
+TEST_F(SdlHostTest, WindowTakesTheLargestWholeFactorThatFits) {
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    SDL_Window* window = nullptr;
+    for (uint32_t id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    FakeDisplay d;
+    d.view().cols = 40;  // a 320 x 240 picture
+    d.view().rows = 15;
+    d.view().cells.assign(40 * 15, 0x0720);
+    d.touch();
+    host->present(d);
+    events();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const int expected = std::min(desktop.w * 9 / 10 / 320, desktop.h * 9 / 10 / 240);
+    ASSERT_GE(expected, 1);
+    EXPECT_EQ(w, 320 * expected);
+    EXPECT_EQ(h, 240 * expected);
+}

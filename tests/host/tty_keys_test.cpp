@@ -73,6 +73,9 @@ TEST(TtyKeys, CharactersControlsAndAlt) {
         {0x0B,   0, 0x250B, modifier::kCtrl},      // Ctrl-K
         {27,     0, 0x011B, 0},
         {0x2502, 0, 0x00B3, 0},                    // box line: no key, scan code 0
+        {0x263A, 0, 0x0001, 0},                    // a pasted smiley is text, not Ctrl-A
+        {0x25BA, 0, 0x0010, 0},                    // nor the pointer Ctrl-P
+        {0x2302, 0, 0x007F, 0},
         {'r',    modifier::kAlt, 0x1300, modifier::kAlt},
         {'R',    modifier::kAlt, 0x1300, modifier::kAlt | modifier::kShift},
         {'1',    modifier::kAlt, 0x7800, modifier::kAlt},

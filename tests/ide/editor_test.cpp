@@ -499,3 +499,39 @@ TEST(EditorBlocks, ReadBlockMarksTheInsertedLines) {
     EXPECT_EQ(e.attr(3, 0), 0x0F);
     EXPECT_EQ(e.attr(4, 0), 0x0E);
 }
+
+TEST(EditorFiles, SaveAfterAFailedLoadAsksBeforeReplacingTheBackup) {
+    EditorSession session;
+    std::string keys;
+    for (int k = 0; k < 12; ++k) keys += "value" + std::to_string(k) + "% = " + std::to_string(k) + "{Enter}";
+    session.run(keys + "{F1}s");
+    const std::string good = session.read_file("NONAME.LYN");
+    ASSERT_GE(good.size(), 200u);
+    const std::string damaged = good.substr(0, good.size() / 2);
+    auto damage = [&] {
+        session.write_file("NONAME.BAK", good);
+        session.write_file("NONAME.LYN", damaged);
+    };
+    damage();
+    SessionEnd e = session.run("{F1}s", {"NONAME"});
+    EXPECT_TRUE(screen_has(e, "Replace the backup ?"));
+    EXPECT_TRUE(screen_has(e, "NONAME.BAK may be its good copy."));
+    // Keep (the default): the save goes on and the backup stays.
+    session.run("{F1}s{Enter}", {"NONAME"});
+    EXPECT_EQ(session.read_file("NONAME.BAK"), good);
+    EXPECT_NE(session.read_file("NONAME.LYN"), damaged);
+    // Cancel: nothing is written.
+    damage();
+    session.run("{F1}s{Esc}", {"NONAME"});
+    EXPECT_EQ(session.read_file("NONAME.LYN"), damaged);
+    session.run("{F1}sc", {"NONAME"});
+    EXPECT_EQ(session.read_file("NONAME.LYN"), damaged);
+    // Replace: the damaged file becomes the backup.
+    session.run("{F1}sr", {"NONAME"});
+    EXPECT_EQ(session.read_file("NONAME.BAK"), damaged);
+    EXPECT_FALSE(session.has_file("NONAME.$$$"));
+    // A save after a good load replaces the backup without a question.
+    e = session.run("{F1}s", {"NONAME"});
+    EXPECT_FALSE(screen_has(e, "Replace the backup ?"));
+    EXPECT_NE(session.read_file("NONAME.BAK"), damaged);
+}

@@ -1,6 +1,8 @@
 // The mouse driver through interrupt 33h and host mouse events.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "machine_test_support.h"
@@ -237,4 +239,40 @@ TEST(MouseDriver, HostEventsStillReachTheKeyboard) {
 }
 
 }  // namespace
+}  // namespace lyn::machine
+
+namespace lyn::machine {
+namespace {
+
+// A terminal-like host: the pointer waits for the mouse, and motion requests are kept.
+class TerminalLikeHost : public HostPort {
+public:
+    void present(const Display&) override {}
+    bool next_event(HostEvent&, int) override { return false; }
+    const char* name() const override { return "terminal-like"; }
+    bool pointer_waits_for_mouse() const override { return true; }
+    void want_mouse_motion(bool wanted) override { motion.push_back(wanted); }
+    std::vector<bool> motion;
+};
+
+}  // namespace
+
+TEST(MouseDriver, TerminalPointerWaitsForTheMouseAndMotionIsAskedForByHandlers) {
+    Machine m;
+    TerminalLikeHost host;
+    m.set_host(&host);
+    auto& mem = m.memory();
+    const uint32_t centre = cell_address(12, 40);
+    mem.write16(centre, 0x1741);
+    call_int(m, 0x33, 0x0001);
+    EXPECT_EQ(mem.read16(centre), 0x1741) << "no pointer before the mouse was used";
+    m.deliver(mouse_on_cell(40, 12));
+    EXPECT_EQ(mem.read16(centre), (0x1741 & 0x77FF) ^ 0x7700);
+
+    call_int(m, 0x33, 0x000C, 0, 0x0002);  // presses only
+    call_int(m, 0x33, 0x000C, 0, 0x0003);  // moves too
+    call_int(m, 0x33, 0x0014, 0, 0x0004);  // swapped for releases only
+    EXPECT_EQ(host.motion, (std::vector<bool>{true, false}));
+}
+
 }  // namespace lyn::machine

@@ -56,7 +56,7 @@ void line_start_slow(Run& r) {
         r.clear_flag(Run::kFlagLineBudget);
         raise_error(err::stopped);
     }
-    if (r.machine.attention()) r.machine.service();
+    if (r.machine.attention()) r.machine.look_in();
     if (r.hooks.break_requested && *r.hooks.break_requested) {
         *r.hooks.break_requested = false;
         r.set_flag(Run::kFlagBreak);

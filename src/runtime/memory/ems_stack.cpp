@@ -184,6 +184,13 @@ EmsStack::Record EmsStack::read_record(Place p) const {
     return r;
 }
 
+EmsStack::Place EmsStack::link_below(Place p) const {
+    const uint8_t* h = map(p.page, p.handle) + p.offset;
+    const Place below{load16(h + kPrevOffset), load16(h + kPrevPage), load16(h + kPrevHandle)};
+    if (below.offset > kPageBytes - kHeaderBytes) raise_error(err::ems_access_fail);
+    return below;
+}
+
 uint32_t EmsStack::next_data_offset() {
     const uint8_t* h = map(m_top.page, m_top.handle) + m_top.offset;
     uint32_t e = (m_top.offset + kHeaderBytes + static_cast<uint32_t>(load32(h + kSize))) % kPageBytes;
@@ -228,10 +235,7 @@ EmsStack::Record EmsStack::select(int32_t n) const {
         if (steps >= m_count) raise_error(err::ems_empty);
     }
     Place p = m_top;
-    for (; steps > 0; --steps) {
-        const uint8_t* h = map(p.page, p.handle) + p.offset;
-        p = {load16(h + kPrevOffset), load16(h + kPrevPage), load16(h + kPrevHandle)};
-    }
+    for (; steps > 0; --steps) p = link_below(p);
     return read_record(p);
 }
 
@@ -242,15 +246,14 @@ EmsStack::Record EmsStack::select(std::string_view name) const {
         const uint8_t* h = map(p.page, p.handle) + p.offset;
         if (load16(h + kNameLength) == name.size() && std::memcmp(h + kName, name.data(), name.size()) == 0)
             return read_record(p);
-        p = {load16(h + kPrevOffset), load16(h + kPrevPage), load16(h + kPrevHandle)};
+        if (k + 1 < m_count) p = link_below(p);
     }
     raise_error(err::ems_name_not_found);
 }
 
 void EmsStack::remove_top() {
     Record r = read_record(m_top);
-    const uint8_t* h = map(m_top.page, m_top.handle) + m_top.offset;
-    Place previous{load16(h + kPrevOffset), load16(h + kPrevPage), load16(h + kPrevHandle)};
+    Place previous = link_below(m_top);
     uint16_t keep = static_cast<uint16_t>(r.entry + (r.place.offset == 0 ? 0 : 1));
     for (uint16_t e = entries(); e-- > keep;) give_back(e);
     m_directory_end = static_cast<uint16_t>(keep * 4);
@@ -367,7 +370,7 @@ void EmsStack::load_parameters(std::string_view dos_path) {
     uint16_t w[10];
     for (int k = 0; k < 10; ++k) w[k] = load16(p + 14 + 2 * k);
     // Fields that would reach outside the directory or the name buffer: not a store of ours.
-    if (w[0] >= kPageBytes || w[3] > kPageBytes || (w[3] & 3) != 0 || w[8] >= kPagesPerHandle || w[9] > kMaxDirectoryText)
+    if (w[0] > kPageBytes - kHeaderBytes || w[3] > kPageBytes || (w[3] & 3) != 0 || w[8] >= kPagesPerHandle || w[9] > kMaxDirectoryText)
         raise_error(err::ems_parameter_file_fail);
     m_top = {w[0], w[1], w[2]};
     m_directory_end = w[3];

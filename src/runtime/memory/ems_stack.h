@@ -148,6 +148,8 @@ private:
     void clear_cache();
     void forget_handle(uint16_t handle);
     Record read_record(Place p) const;
+    // The record below the one at p, from its header; a link off the page is a damaged store.
+    Place link_below(Place p) const;
     // Pages `size` data bytes need from a header at `offset` in a page.
     static uint32_t data_pages(uint32_t offset, uint32_t size);
     void check_room(uint32_t pages);
