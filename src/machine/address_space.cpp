@@ -3,12 +3,6 @@
 
 namespace lyn::machine {
 
-namespace {
-bool touches_window(uint32_t start, uint32_t count) {
-    return start < AddressSpace::kWindowEnd && start + count > AddressSpace::kWindowStart;
-}
-}  // namespace
-
 void AddressSpace::read_block(uint32_t linear, void* out, uint32_t count) {
     if (count == 0) return;
     auto* dst = static_cast<uint8_t*>(out);
@@ -22,7 +16,7 @@ void AddressSpace::read_block(uint32_t linear, void* out, uint32_t count) {
 void AddressSpace::write_block(uint32_t linear, const void* in, uint32_t count) {
     if (count == 0) return;
     const auto* src = static_cast<const uint8_t*>(in);
-    if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
+    if (!(touches_window(linear, count)) && linear + count <= kRomStart) {
         std::memcpy(m_bytes.get() + linear, src, count);
         return;
     }
@@ -31,7 +25,7 @@ void AddressSpace::write_block(uint32_t linear, const void* in, uint32_t count) 
 
 void AddressSpace::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (count == 0) return;
-    if (!(m_window && touches_window(linear, count)) && linear + count <= kRomStart) {
+    if (!(touches_window(linear, count)) && linear + count <= kRomStart) {
         std::memset(m_bytes.get() + linear, value, count);
         return;
     }
@@ -44,7 +38,7 @@ void AddressSpace::fill(uint32_t linear, uint8_t value, uint32_t count) {
 
 void AddressSpace::move(uint32_t to, uint32_t from, uint32_t count) {
     if (count == 0) return;
-    bool plain = !(m_window && (touches_window(to, count) || touches_window(from, count)));
+    bool plain = !(touches_window(to, count) || touches_window(from, count));
     if (plain && to + count <= kRomStart && from + count <= kSize) {
         std::memmove(m_bytes.get() + to, m_bytes.get() + from, count);
         return;

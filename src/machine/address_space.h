@@ -97,6 +97,10 @@ public:
     void set_rom_protected(bool on) { m_rom_protected = on; }
 
 private:
+    // Whether [start, start + count) meets the window's range (text memory lies beside it).
+    bool touches_window(uint32_t start, uint32_t count) const {
+        return m_window && start < m_window_end && start + count > m_window_start;
+    }
     static constexpr uint32_t kRomStart = 0xF0000;
     static constexpr uint32_t kRomEnd = 0x100000;
     struct Free {

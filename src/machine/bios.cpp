@@ -36,6 +36,7 @@ void Bios::attach() {
     fill_rom();
     fill_data_area();
     attach_services();
+    if (m_machine.clock().driven()) m_pit.set_time_source([&clock = m_machine.clock()] { return clock.tick_time(); });
     m_pit.attach();
     m_keyboard.attach();
     anchor_ticks();

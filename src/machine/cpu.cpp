@@ -262,7 +262,7 @@ void Cpu::run(Emulator& e, uint32_t sentinel) {
             emu->x86.mode &= ~static_cast<u32>(_MODE_HALTED);
             m_machine.wait_for_event(55);
         }
-        between_slices();
+        between_slices(e);
     }
 }
 
@@ -283,9 +283,36 @@ void Cpu::serve_stub(Emulator& e, uint32_t linear) {
     emu->x86.R_EFLG = static_cast<uint32_t>((image & ~kResultFlags) | (r.flags & kResultFlags) | kAlwaysOn);
 }
 
-void Cpu::between_slices() {
+void Cpu::between_slices(Emulator& e) {
     if (m_machine.attention()) m_machine.service();
-    if (m_stop_check && m_stop_check()) throw CpuFault{CpuFault::Kind::Stopped};
+    if (!m_stop_check || !m_stop_check()) return;
+    if (!m_take_break || !m_machine.dos().child_handles_break()) throw CpuFault{CpuFault::Kind::Stopped};
+    m_take_break();
+    child_break(e);
+}
+
+// INT 23h into the child's handler, between two of its instructions, as DOS
+// raises it when it sees the break.
+void Cpu::child_break(Emulator& e) {
+    Registers r;
+    store(e.emu, r);
+    const Registers interrupted = r;
+    push16(m_machine, r, r.flags);
+    push16(m_machine, r, m_return_stub.segment);
+    push16(m_machine, r, m_return_stub.offset);
+    const FarPtr handler = m_machine.interrupts().vector(0x23);
+    r.cs = handler.segment;
+    r.ip = handler.offset;
+    r.flags = static_cast<uint16_t>(r.flags & ~kInterruptFlags);
+    run_until(m_return_stub, r);
+    // A RETF leaves the flags word on the stack; with carry set it asks for the end.
+    const bool far_return = r.sp == static_cast<uint16_t>(interrupted.sp - 2);
+    if (far_return && (r.flags & 1)) throw CpuFault{CpuFault::Kind::Stopped};
+    r.cs = interrupted.cs;
+    r.ip = interrupted.ip;
+    r.sp = interrupted.sp;
+    r.flags = interrupted.flags;
+    load(e.emu, r);
 }
 
 }  // namespace lyn::machine

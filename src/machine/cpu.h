@@ -45,8 +45,14 @@ public:
     // Runs guest code from CS:IP until it reaches `until` (a program that ends itself).
     void run_until(FarPtr until, Registers& regs);
 
-    // Asked between slices: true ends the guest code with CpuFault::Stopped.
-    void set_stop_check(std::function<bool()> check) { m_stop_check = std::move(check); }
+    // Asked between slices: true ends the guest code with CpuFault::Stopped,
+    // unless a DOS child hooked INT 23h: then `take` clears the break and the
+    // child's handler runs (it goes on after an IRET, ends the child after a
+    // RETF with carry set).
+    void set_stop_check(std::function<bool()> check, std::function<void()> take = {}) {
+        m_stop_check = std::move(check);
+        m_take_break = std::move(take);
+    }
     // Instructions left before the guest code ends with BudgetUsed (0: no limit).
     void set_budget(uint64_t instructions) { m_budget = instructions; }
     uint64_t instructions() const { return m_instructions; }
@@ -59,13 +65,15 @@ private:
     Emulator& emulator_for_depth();
     void run(Emulator& e, uint32_t sentinel);
     void serve_stub(Emulator& e, uint32_t linear);
-    void between_slices();
+    void between_slices(Emulator& e);
+    void child_break(Emulator& e);
 
     Machine& m_machine;
     std::vector<std::unique_ptr<Emulator>> m_pool;  // one per nesting depth
     int m_depth = 0;
     FarPtr m_return_stub;
     std::function<bool()> m_stop_check;
+    std::function<void()> m_take_break;
     uint64_t m_budget = 0;
     uint64_t m_instructions = 0;
 };

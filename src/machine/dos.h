@@ -234,7 +234,11 @@ public:
     // current one. On success value is the exit code with the termination
     // type in bits 8-9, as 4Dh gives it.
     DosResult exec(std::string_view path, const std::vector<uint8_t>& tail, uint16_t environment = 0);
+    // 4B03h: the program's image at segment, an .EXE's relocations by `relocation`; nothing runs.
+    DosResult load_overlay(std::string_view path, uint16_t segment, uint16_t relocation);
     bool in_child() const;
+    // A break while a child runs goes to its own INT 23h handler when it hooked one.
+    bool child_handles_break();
     // A variable of the current process's environment ("" when it has none).
     std::string environment_value(std::string_view name);
     // Ends the running child (type 0 normal, 3 resident keeping paragraphs);
@@ -270,6 +274,9 @@ private:
     void int21_extended_open(Registers& regs);
     void int21_exec(Registers& regs);
     void int21_misc(Registers& regs);
+    void int21_country(Registers& regs);
+    void int21_fcb(Registers& regs);
+    void build_dos_tables();
     void release_owned_by(uint16_t psp, uint16_t keep);
 
     Machine& m_machine;

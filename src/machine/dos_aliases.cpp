@@ -2,10 +2,14 @@
 // name is seen in upper case; any other gets an alias of its first six name
 // characters, a tilde and a number, and the first three characters of its last
 // extension (my_program.lyn is MY_PRO~1.LYN). Aliases are numbered in the order
-// of the host names, so the same directory gives the same aliases every time.
+// of the host names when a directory is first seen; after that a name keeps its
+// alias for the whole session and a number once given is never given to another
+// name, so files coming and going beside it (a shared /tmp) never move an alias
+// onto another file.
 #include <dirent.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "machine/dos_file_state.h"
@@ -38,6 +42,17 @@ std::string alias_part(std::string_view text, size_t limit) {
     return out;
 }
 
+// The aliases given so far in one directory.
+struct AliasTable {
+    std::map<std::string, std::string> by_host;
+    std::set<std::string> given;
+};
+
+AliasTable& alias_table(const std::string& dir) {
+    static std::map<std::string, AliasTable> tables;
+    return tables[dir];
+}
+
 }  // namespace
 
 std::vector<DirectoryName> directory_names(const std::string& dir) {
@@ -62,7 +77,12 @@ std::vector<DirectoryName> directory_names(const std::string& dir) {
     }
     ::closedir(d);
     std::sort(long_names.begin(), long_names.end());
+    AliasTable& table = alias_table(dir);
     for (const std::string& host : long_names) {
+        if (auto kept = table.by_host.find(host); kept != table.by_host.end() && taken.insert(kept->second).second) {
+            names.push_back({host, kept->second});
+            continue;
+        }
         const size_t dot = host.rfind('.');
         std::string base = alias_part(std::string_view(host).substr(0, dot), 8);
         const std::string ext = dot == std::string::npos ? std::string() : alias_part(std::string_view(host).substr(dot + 1), 3);
@@ -71,8 +91,10 @@ std::vector<DirectoryName> directory_names(const std::string& dir) {
             const std::string tail = "~" + std::to_string(n);
             std::string alias = base.substr(0, 8 - tail.size()) + tail;
             if (!ext.empty()) alias += "." + ext;
-            if (taken.insert(alias).second) {
+            if (!table.given.contains(alias) && taken.insert(alias).second) {
                 names.push_back({host, alias});
+                table.by_host[host] = alias;
+                table.given.insert(alias);
                 break;
             }
         }

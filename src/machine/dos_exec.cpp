@@ -15,7 +15,8 @@ namespace {
 constexpr uint16_t kPspParagraphs = 0x10;
 constexpr size_t kMaxImage = 0xA0000;
 constexpr uint16_t kComStack = 0xFFFE;
-constexpr uint8_t kVectorsKept[] = {0x22, 0x23, 0x24};
+constexpr uint8_t kVectorsKept[] = {0x22, 0x23, 0x24};  // in the PSP from 0Ah
+constexpr uint32_t kPspBreakVector = 0x0E;
 
 // How a child ended: the code with its termination type (4Dh), thrown out of
 // the child's guest code by its terminate call.
@@ -29,9 +30,58 @@ uint16_t word_at(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
+bool is_exe(const std::vector<uint8_t>& file) {
+    return file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
+}
+
+// The file, whole (up to the largest image that fits in memory).
+DosResult read_program(Dos& dos, std::string_view path, std::vector<uint8_t>& file) {
+    DosResult opened = dos.open(path, 0);
+    if (!opened.ok()) return opened;
+    uint8_t chunk[4096];
+    for (;;) {
+        DosResult got = dos.read(opened.value, chunk, sizeof chunk);
+        if (!got.ok() || got.value == 0) break;
+        file.insert(file.end(), chunk, chunk + got.value);
+        if (file.size() > kMaxImage) break;
+    }
+    dos.close(opened.value);
+    return {};
+}
+
+// Where an MZ file's load image lies in it; false when the header does not hold together.
+bool exe_image(const std::vector<uint8_t>& file, size_t& image_at, size_t& image_size) {
+    if (file.size() < 0x1C) return false;
+    const uint16_t last = word_at(file, 2), pages = word_at(file, 4), header = word_at(file, 8);
+    const size_t total = size_t{pages} * 512 - (last ? 512 - last : 0);
+    image_at = size_t{header} * 16;
+    if (pages == 0 || total > file.size() + 511 || image_at > total) return false;
+    image_size = std::min(total, file.size()) - image_at;
+    return true;
+}
+
+// Adds `base` to every word the relocation table names in an image loaded at `load`.
+void relocate(AddressSpace& mem, const std::vector<uint8_t>& file, uint16_t load, uint16_t base) {
+    const uint16_t count = word_at(file, 6), table = word_at(file, 0x18);
+    for (uint32_t k = 0; k < count && table + 4 * k + 4 <= file.size(); ++k) {
+        const uint16_t offset = word_at(file, table + 4 * k), segment = word_at(file, table + 4 * k + 2);
+        const FarPtr fix{offset, static_cast<uint16_t>(load + segment)};
+        mem.write16(fix, static_cast<uint16_t>(mem.read16(fix) + base));
+    }
+}
+
 }  // namespace
 
 bool Dos::in_child() const { return !m_parents.empty(); }
+
+bool Dos::child_handles_break() {
+    if (!in_child()) return false;
+    auto& mem = m_machine.memory();
+    const uint32_t now = mem.read32(uint32_t{0x23} * 4);
+    const uint32_t parents = mem.read32((uint32_t{m_psp_segment} << 4) + kPspBreakVector);
+    const FarPtr handler = m_machine.interrupts().vector(0x23);
+    return now != parents && !m_machine.interrupts().is_native(handler);
+}
 
 std::string Dos::environment_value(std::string_view name) {
     auto& mem = m_machine.memory();
@@ -64,31 +114,17 @@ uint16_t Dos::take_exit_status() {
 
 DosResult Dos::exec(std::string_view path, const std::vector<uint8_t>& tail, uint16_t environment) {
     auto& mem = m_machine.memory();
-    // The file, whole.
-    DosResult opened = open(path, 0);
-    if (!opened.ok()) return opened;
     std::vector<uint8_t> file;
-    uint8_t chunk[4096];
-    for (;;) {
-        DosResult got = read(opened.value, chunk, sizeof chunk);
-        if (!got.ok() || got.value == 0) break;
-        file.insert(file.end(), chunk, chunk + got.value);
-        if (file.size() > kMaxImage) break;
-    }
-    close(opened.value);
+    DosResult opened = read_program(*this, path, file);
+    if (!opened.ok()) return opened;
     std::string full;
     if (!truename(path, full).ok()) full = std::string(path);
 
-    const bool exe = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
-    if (exe && file.size() < 0x1C) return {0, dos_error::kInvalidFormat, 0};
+    const bool exe = is_exe(file);
     size_t image_at = 0, image_size = file.size();
     uint32_t min_paragraphs = 0, max_paragraphs = 0xFFFF;
     if (exe) {
-        const uint16_t last = word_at(file, 2), pages = word_at(file, 4), header = word_at(file, 8);
-        size_t total = size_t{pages} * 512 - (last ? 512 - last : 0);
-        image_at = size_t{header} * 16;
-        if (pages == 0 || total > file.size() + 511 || image_at > total) return {0, dos_error::kInvalidFormat, 0};
-        image_size = std::min(total, file.size()) - image_at;
+        if (!exe_image(file, image_at, image_size)) return {0, dos_error::kInvalidFormat, 0};
         const uint32_t image_paragraphs = static_cast<uint32_t>((image_size + 15) / 16);
         min_paragraphs = kPspParagraphs + image_paragraphs + word_at(file, 0x0A);
         max_paragraphs = std::min<uint32_t>(0xFFFF, kPspParagraphs + image_paragraphs + word_at(file, 0x0C));
@@ -165,12 +201,7 @@ DosResult Dos::exec(std::string_view path, const std::vector<uint8_t>& tail, uin
     const uint16_t load = static_cast<uint16_t>(psp + kPspParagraphs);
     if (exe) {
         mem.write_block(uint32_t{load} << 4, file.data() + image_at, static_cast<uint32_t>(image_size));
-        const uint16_t count = word_at(file, 6), table = word_at(file, 0x18);
-        for (uint32_t k = 0; k < count && table + 4 * k + 4 <= file.size(); ++k) {
-            const uint16_t offset = word_at(file, table + 4 * k), segment = word_at(file, table + 4 * k + 2);
-            const FarPtr fix{offset, static_cast<uint16_t>(load + segment)};
-            mem.write16(fix, static_cast<uint16_t>(mem.read16(fix) + load));
-        }
+        relocate(mem, file, load, load);
         r.ss = static_cast<uint16_t>(load + word_at(file, 0x0E));
         r.sp = word_at(file, 0x10);
         r.cs = static_cast<uint16_t>(load + word_at(file, 0x16));
@@ -254,12 +285,33 @@ void Dos::release_owned_by(uint16_t psp, uint16_t keep) {
     }
 }
 
+DosResult Dos::load_overlay(std::string_view path, uint16_t segment, uint16_t relocation) {
+    std::vector<uint8_t> file;
+    DosResult opened = read_program(*this, path, file);
+    if (!opened.ok()) return opened;
+    size_t image_at = 0, image_size = file.size();
+    const bool exe = is_exe(file);
+    if (exe && !exe_image(file, image_at, image_size)) return {0, dos_error::kInvalidFormat, 0};
+    if ((uint32_t{segment} << 4) + image_size > kMaxImage) return {0, dos_error::kInsufficientMemory, 0};
+    auto& mem = m_machine.memory();
+    mem.write_block(uint32_t{segment} << 4, file.data() + image_at, static_cast<uint32_t>(image_size));
+    if (exe) relocate(mem, file, segment, relocation);
+    return {};
+}
+
 // 4B00h: DS:DX the program, ES:BX the parameter block (environment, tail, FCBs).
+// 4B03h: ES:BX the load segment and the relocation factor.
 void Dos::int21_exec(Registers& r) {
-    if (r.al() != 0x00) return r.fail(dos_error::kInvalidFunction);
     auto& mem = m_machine.memory();
     const std::string name = read_asciiz(m_machine, {r.dx, r.ds}, 127);
     const FarPtr block{r.bx, r.es};
+    if (r.al() == 0x03) {
+        const DosResult res = load_overlay(name, mem.read16(block), mem.read16(block + 2));
+        if (res.ok()) r.set_carry(false);
+        else r.fail(res.error);
+        return;
+    }
+    if (r.al() != 0x00) return r.fail(dos_error::kInvalidFunction);
     const uint16_t environment = mem.read16(block);
     const FarPtr tail_at{mem.read16(block + 2), mem.read16(block + 4)};
     std::vector<uint8_t> tail(2 + std::min<uint8_t>(mem.read8(tail_at), 126));

@@ -38,6 +38,8 @@ void Dos::int21(Registers& r) {
         int21_console(r); break;
     case 0x0D: r.set_carry(false); break;  // disk reset: nothing is cached
     case 0x0E: r.set_al(static_cast<uint8_t>(set_current_drive(r.dl()).value)); break;
+    case 0x0F: case 0x10: case 0x13: case 0x14: case 0x15: case 0x16: case 0x21: case 0x22: case 0x23: case 0x24:
+        int21_fcb(r); break;
     case 0x19: r.set_al(current_drive()); break;
     case 0x1A: set_dta({r.dx, r.ds}); break;
     case 0x25: m_machine.interrupts().set_vector(r.al(), {r.dx, r.ds}); break;
@@ -122,7 +124,7 @@ void Dos::int21(Registers& r) {
     case 0x4C: end_process(r.al(), 0, 0);
     case 0x31: end_process(r.al(), 3, r.dx);
     case 0x4B: int21_exec(r); break;
-    case 0x29: case 0x34: case 0x37: case 0x38: int21_misc(r); break;
+    case 0x29: case 0x34: case 0x37: case 0x38: case 0x52: case 0x65: int21_misc(r); break;
     case 0x4D: r.ax = take_exit_status(); r.set_carry(false); break;
     case 0x50: m_psp_segment = r.bx; break;
     case 0x4E: answer(r, find_first(path(r.dx, r.ds), r.cx)); break;

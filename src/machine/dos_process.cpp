@@ -10,6 +10,7 @@ void Dos::attach() {
     build_arena();
     build_psp();
     attach_files();
+    build_dos_tables();
     auto& ints = m_machine.interrupts();
     ints.set_vector(0x21, ints.install_native([this](Registers& r) { int21(r); }));
     ints.set_vector(0x20, ints.install_native([this](Registers&) { end_process(0, 0, 0); }));

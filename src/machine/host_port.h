@@ -74,6 +74,9 @@ public:
     virtual void speaker(double frequency_hz) { (void)frequency_hz; }
     // Machine time passing in a key script ({Wait:MS}) is the host's business.
     virtual const char* name() const = 0;
+    // The machine's tick count goes no further than this (a replay holds
+    // time at its next recorded event until the machine has taken it).
+    virtual uint64_t tick_limit() const { return UINT64_MAX; }
 };
 
 }  // namespace lyn::machine

@@ -11,6 +11,7 @@ namespace lyn::machine {
 
 Machine::Machine(MachineConfig config)
     : m_config(std::move(config)), m_interrupts(m_memory), m_cpu(*this), m_dos(*this), m_bios(*this), m_video(*this), m_mouse(*this), m_ems(*this) {
+    if (m_config.clock_start_ms >= 0) m_clock.drive_from(m_config.clock_start_ms);
     m_cpu.attach();
     m_interrupts.set_processor(&m_cpu);
     m_dos.attach();
@@ -60,7 +61,7 @@ void Machine::tick_thread_main() {
 }
 
 void Machine::look_in() {
-    m_attention.store(false, std::memory_order_relaxed);
+    m_attention.store(m_attention_held.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (m_pending_ticks.load(std::memory_order_relaxed) != 0 || m_requested.load(std::memory_order_relaxed)) {
         service();
         return;
@@ -92,11 +93,23 @@ void Machine::deliver(const HostEvent& event) {
 
 void Machine::service() {
     check_termination();
-    m_attention.store(false, std::memory_order_relaxed);
+    m_attention.store(m_attention_held.load(std::memory_order_relaxed), std::memory_order_relaxed);
     m_requested.store(false, std::memory_order_relaxed);
     m_frame_due.store(false, std::memory_order_relaxed);
     uint32_t ticks = m_pending_ticks.exchange(0, std::memory_order_relaxed);
-    for (uint32_t i = 0; i < ticks; ++i) m_bios.timer_tick();
+    if (m_host) {
+        // A replay holds time at the tick of the next recorded event until it is taken.
+        const uint64_t limit = m_host->tick_limit();
+        const uint64_t room = limit > m_clock.ticks() ? limit - m_clock.ticks() : 0;
+        if (ticks > room) {
+            m_pending_ticks.fetch_add(static_cast<uint32_t>(ticks - room), std::memory_order_relaxed);
+            ticks = static_cast<uint32_t>(room);
+        }
+    }
+    for (uint32_t i = 0; i < ticks; ++i) {
+        m_clock.tick();
+        m_bios.timer_tick();
+    }
     if (m_host) {
         release_held();
         HostEvent event;
@@ -198,8 +211,13 @@ void Machine::wait_for_event(int timeout_ms) {
             service();
             return;
         }
-        if (m_attention.load(std::memory_order_relaxed)) service();
-        else present();
+        if (m_attention.load(std::memory_order_relaxed)) {
+            service();
+            // the tick's poll may have brought the waiter its event
+            if (m_delivered != delivered) return;
+        } else {
+            present();
+        }
         check_termination();
     }
 }

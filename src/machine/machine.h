@@ -56,6 +56,14 @@ public:
         m_requested.store(true, std::memory_order_relaxed);
         m_attention.store(true, std::memory_order_relaxed);
     }
+    // A request that service() does not take away: the run holds one while a run flag
+    // (break, trace, line budget) is set, so that its line start keeps taking the slow path.
+    void hold_attention(bool on) {
+        m_attention_held.store(on, std::memory_order_relaxed);
+        if (on) request_attention();
+    }
+    // The word itself, for a loop that keeps its address in a register.
+    const std::atomic<bool>& attention_word() const { return m_attention; }
     // What a busy program's line start does when attention is asked for: a
     // tick or a request gets service(); the frame timer alone only lets the
     // host show the display, so that host events still come in at the tick
@@ -134,6 +142,7 @@ private:
     uint64_t m_delivered = 0;
 
     std::atomic<bool> m_attention{false};
+    std::atomic<bool> m_attention_held{false};
     std::atomic<bool> m_requested{false};  // attention asked for other than by the frame timer
     std::atomic<bool> m_frame_due{false};
     std::atomic<uint32_t> m_pending_ticks{0};

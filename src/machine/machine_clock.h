@@ -1,5 +1,7 @@
 // The machine's date and time: the host's local time plus an offset that
-// DOS's set-date and set-time calls move.
+// DOS's set-date and set-time calls move. A recorded or replayed session's
+// clock is driven instead: it starts at the recorded time and moves only
+// with the machine's timer ticks, so it reads the same on any host.
 #pragma once
 #include <algorithm>
 #include <chrono>
@@ -18,8 +20,26 @@ struct LocalDateTime {
 // time of any day can be set and reads back as set.
 class MachineClock {
 public:
+    // One timer tick: 65,536 periods of 1,193,182 Hz.
+    static constexpr int64_t kTickNanoseconds = 54925439;
+
+    // From now on the clock starts at start_ms (local wall time as milliseconds
+    // since 1970-01-01 00:00) and moves only with tick(). Set before power-on.
+    void drive_from(int64_t start_ms) {
+        m_driven = true;
+        m_start_ms = start_ms;
+    }
+    bool driven() const { return m_driven; }
+    // The machine's timer ticks since power-on.
+    void tick() { ++m_ticks; }
+    uint64_t ticks() const { return m_ticks; }
+    // What the timer chip counts by when the clock is driven: whole ticks.
+    std::chrono::steady_clock::time_point tick_time() const {
+        return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(static_cast<int64_t>(m_ticks) * kTickNanoseconds));
+    }
+
     LocalDateTime now() const {
-        const std::chrono::milliseconds wall = host_wall_time() + m_offset;
+        const std::chrono::milliseconds wall = wall_time() + m_offset;
         const std::time_t secs = static_cast<std::time_t>(wall.count() / 1000);
         std::tm tm{};
         gmtime_r(&secs, &tm);
@@ -44,10 +64,18 @@ public:
         tm.tm_sec = wanted.second;
         const std::chrono::milliseconds target =
             std::chrono::seconds(timegm(&tm)) + std::chrono::milliseconds(wanted.hundredths * 10);
-        m_offset = target - host_wall_time();
+        m_offset = target - wall_time();
     }
 
+    // The host's local date and time as milliseconds since 1970-01-01 00:00 of that wall clock.
+    static int64_t host_now_ms() { return host_wall_time().count(); }
+
 private:
+    std::chrono::milliseconds wall_time() const {
+        if (!m_driven) return host_wall_time();
+        return std::chrono::milliseconds(m_start_ms + static_cast<int64_t>(m_ticks) * kTickNanoseconds / 1000000);
+    }
+
     // The host's local date and time as milliseconds since 1970-01-01 00:00 of that wall clock.
     static std::chrono::milliseconds host_wall_time() {
         const auto now = std::chrono::system_clock::now();
@@ -59,6 +87,9 @@ private:
     }
 
     std::chrono::milliseconds m_offset{0};
+    bool m_driven = false;
+    int64_t m_start_ms = 0;
+    uint64_t m_ticks = 0;
 };
 
 }  // namespace lyn::machine

@@ -24,6 +24,9 @@ struct MachineConfig {
     std::string com_files[4];            // empty: the port answers as unconnected
     std::string program_path = "C:\\LYN.EXE";  // argv[0] as DOS sees it
     std::string command_tail;            // the DOS command tail
+    // Recorded and replayed sessions: the clock starts here (local wall time,
+    // ms since 1970) and moves only with the timer ticks; < 0: the host's clock.
+    int64_t clock_start_ms = -1;
 };
 
 }  // namespace lyn::machine

@@ -24,7 +24,10 @@ uint8_t combine(uint8_t data, uint8_t latch, int function) {
 
 }  // namespace
 
-PlanarMemory::PlanarMemory() : m_planes(4 * kPlaneBytes, 0) { reset(false); }
+PlanarMemory::PlanarMemory() : m_planes(static_cast<uint8_t*>(std::calloc(4 * kPlaneBytes, 1))) {
+    if (!m_planes) throw std::bad_alloc();
+    reset(false);
+}
 
 void PlanarMemory::reset(bool chain4) {
     m_gc = {0, 0, 0, 0, 0, static_cast<uint8_t>(chain4 ? 0x40 : 0x00), 0x05, 0x0F, 0xFF};

@@ -8,6 +8,8 @@
 //   enabled by the map mask                every read loads the 4 latches
 #pragma once
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -72,7 +74,12 @@ private:
         return m_planes[static_cast<size_t>(plane & 3) * kPlaneBytes + (offset & 0xFFFF)];
     }
 
-    std::vector<uint8_t> m_planes;
+    // Zeroed pages from the system, touched only when a graphics mode draws: a text-mode run
+    // never pays for the 256 KB.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> m_planes;
     std::array<uint8_t, 9> m_gc{};
     std::array<uint8_t, 5> m_seq{};
     std::array<uint8_t, 4> m_latch{};

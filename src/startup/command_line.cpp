@@ -1,5 +1,6 @@
 // The command line parser: every option the system knows is listed once here.
 #include "startup/command_line.h"
+#include "startup/session_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,7 +54,9 @@ const char* command_line_help() {
            "                  give lyn's options before --run\n"
            "  --lsp           serve the language server protocol on stdin and stdout (for editors)\n"
            "  --grammar       print the TextMate grammar of the language (made from the keyword tables)\n"
-           "  --no-optimise   do not run the peephole pass on tokenized lines\n"
+           "  --no-optimise   do not run the peephole pass on tokenized lines (a debugging aid:\n"
+           "                  arithmetic is then done in reals as written, so integer results\n"
+           "                  past 32 bits do not wrap as the optimised forms do)\n"
            "  --no-journal    the editor keeps no edit journal (in $XDG_STATE_HOME/lyn)\n"
            "  Messages of --check and --run (FILE:LINE: message) count lines from 1;\n"
            "  the editor's status line counts them from 0.\n"
@@ -67,6 +70,9 @@ const char* command_line_help() {
            "  --keys-file=FILE  read the key script from FILE\n"
            "  --screen=FILE   write the text screen as UTF-8 at exit\n"
            "  --screenshot=FILE.png  write the rendered screen as PNG at exit\n"
+           "  --record=FILE   write the session (settings, clock, every key and mouse event) to FILE\n"
+           "  --replay=FILE   play a recorded session back, its clock driven by the recording, so the\n"
+           "                  same screens come back; give only --host, --screen, --screenshot beside it\n"
            "  --config=FILE   read this configuration file instead of searching for ZAVUDEVI.CFG\n"
            "                  (with --run: the printer settings LLIST uses)\n"
            "  --drive-c=DIR   host directory of drive C: (default: the current directory)\n"
@@ -102,6 +108,8 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
     if (take_value(arg, "--keys", value)) { cl.keys = value; cl.has_keys = true; return true; }
     if (take_value(arg, "--screenshot", value)) { cl.screenshot_file = value; return true; }
     if (take_value(arg, "--screen", value)) { cl.screen_file = value; return true; }
+    if (take_value(arg, "--record", value)) { cl.record_file = value; return true; }
+    if (take_value(arg, "--replay", value)) { cl.replay_file = value; return true; }
     if (take_value(arg, "--config", value)) { cl.config_file = value; return true; }
     if (take_value(arg, "--drive-c", value)) { cl.drive_c = value; return true; }
     if (take_value(arg, "--bios-date", value)) {
@@ -186,11 +194,22 @@ void apply_settings(CommandLine& cl, std::string_view settings, const std::strin
         for (const char* k : kSettingKeys) known = known || key == k;
         if (!known) throw CommandLineError{where + "unknown setting " + key};
         try {
-            apply_value_option(cl, "--" + key + "=" + trimmed(std::string_view(line).substr(equals + 1)));
+            const std::string option = "--" + key + "=" + trimmed(std::string_view(line).substr(equals + 1));
+            apply_value_option(cl, option);
+            if (key != "host") cl.machine_args.push_back(option);
         } catch (const CommandLineError& e) {
             throw CommandLineError{where + e.message};
         }
     }
+}
+
+// What a recording leaves out: how the session is shown and fed, not what it is.
+bool shapes_the_machine(const std::string& arg) {
+    for (const char* name : {"--host", "--keys", "--keys-file", "--screen", "--screenshot", "--record", "--replay"}) {
+        const size_t n = std::strlen(name);
+        if (arg.compare(0, n, name) == 0 && (arg.size() == n || arg[n] == '=')) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -214,11 +233,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
                                const std::string& settings_name) {
     CommandLine cl;
     apply_settings(cl, settings, settings_name);
+    cl.settings_args = cl.machine_args.size();
     cl.program_path = argc > 0 ? argv[0] : "lyn";
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const bool option = arg == "-h" || (arg.size() >= 2 && arg.compare(0, 2, "--") == 0);
+        if (options_done || !option || shapes_the_machine(arg)) cl.machine_args.push_back(arg);
         if (options_done || !option) {
             if (cl.mode == Mode::Ide) cl.program_args.push_back(arg);
             else cl.mode_args.push_back(arg);
@@ -244,6 +265,47 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
         throw CommandLineError{"unknown option " + arg + " (see --help)"};
     }
     return cl;
+}
+
+void prepare_record_or_replay(CommandLine& cl) {
+    if (!cl.record_file.empty() && !cl.replay_file.empty()) throw CommandLineError{"only one of --record and --replay"};
+    if (!cl.record_file.empty()) {
+        cl.clock_start_ms = machine::MachineClock::host_now_ms();
+        cl.session_files = session_files_of(cl);
+        return;
+    }
+    if (cl.replay_file.empty()) return;
+    // The settings file gives way to the recorded settings, as the command line would.
+    if (cl.machine_args.size() > cl.settings_args || cl.has_keys)
+        throw CommandLineError{"--replay takes the session from the recording: give only --host, --screen and --screenshot beside it"};
+    machine::SessionRecording rec;
+    try {
+        rec = machine::read_recording(cl.replay_file);
+    } catch (const machine::RecordingError& e) {
+        throw CommandLineError{e.what()};
+    }
+    std::vector<const char*> argv{cl.program_path.c_str()};
+    for (const auto& arg : rec.args) argv.push_back(arg.c_str());
+    CommandLine replay;
+    try {
+        replay = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    } catch (const CommandLineError& e) {
+        throw CommandLineError{cl.replay_file + ": the recorded settings: " + e.message};
+    }
+    replay.host = cl.host;
+    replay.screen_file = cl.screen_file;
+    replay.screenshot_file = cl.screenshot_file;
+    replay.replay_file = cl.replay_file;
+    // The user's edit journal is no part of the replay: it neither offers
+    // recovery nor takes the replayed typing for the user's own.
+    replay.no_journal = true;
+    // The keys come from the recording; the host gives none of its own.
+    replay.keys.clear();
+    replay.has_keys = true;
+    replay.replay_events = std::move(rec.events);
+    replay.clock_start_ms = rec.start_ms;
+    restore_session_files(replay, rec.files);
+    cl = std::move(replay);
 }
 
 }  // namespace lyn::startup

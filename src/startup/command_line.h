@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/machine_config.h"
+#include "machine/session_recording.h"
 
 namespace lyn::startup {
 
@@ -44,6 +45,18 @@ struct CommandLine {
     // Files of the tool modes (--tokens FILE, --convert IN OUT, --run FILE ARGS).
     std::vector<std::string> mode_args;
     std::string program_path;  // argv[0]
+
+    std::string record_file;   // --record
+    std::string replay_file;   // --replay
+    // The settings and arguments that shape the session (all but the host,
+    // the keys, the dumps and record/replay), as a recording keeps them.
+    std::vector<std::string> machine_args;
+    size_t settings_args = 0;  // how many of them the settings file gave
+    // A replay: the recorded events, and the clock both start from.
+    std::vector<machine::RecordedEvent> replay_events;
+    // A recording: the program file the session starts with.
+    std::vector<machine::RecordedFile> session_files;
+    int64_t clock_start_ms = -1;
 };
 
 struct CommandLineError {
@@ -55,6 +68,11 @@ struct CommandLineError {
 CommandLine parse_command_line(int argc, const char* const* argv, std::string_view settings = {},
                                const std::string& settings_name = "settings");
 const char* command_line_help();
+
+// --record: the session's clock starts now. --replay: the command line is the
+// recording's, with this one's host and dumps. Throws CommandLineError (a
+// recording that cannot be read, or settings given beside --replay).
+void prepare_record_or_replay(CommandLine& cl);
 
 // The settings file: $XDG_CONFIG_HOME/lyn/lyn.conf, else ~/.config/lyn/lyn.conf.
 std::string settings_file_path();

@@ -1,6 +1,7 @@
 // The process entry: dispatch on the mode; the IDE builds the machine and its
 // host, runs the system's start-up, and finishes the host however the session ends.
 #include "startup/program_entry.h"
+#include "startup/session_port.h"
 
 #include <cctype>
 #include <cstdio>
@@ -76,6 +77,7 @@ machine::MachineConfig machine_config_for(const CommandLine& cl) {
         if (!cl.com_files[n].empty()) mc.com_files[n] = cl.com_files[n];
     }
     mc.program_path = dos_program_path(executable_path(cl.program_path), cl.drive_c);
+    mc.clock_start_ms = cl.clock_start_ms;
     return mc;
 }
 
@@ -151,7 +153,8 @@ int run_ide(const CommandLine& cl) {
     options.screen_file = cl.screen_file;
     options.screenshot_file = cl.screenshot_file;
     auto host = host::create_host(options);
-    machine.set_host(host.get());
+    SessionPort port(cl, *host, machine.clock());
+    machine.set_host(port.port());
 
     std::optional<ScreenSnapshot> last_screen;
     int status = 0;
@@ -181,6 +184,7 @@ int run_ide(const CommandLine& cl) {
     // The dumps show what the user last saw, not the screen the exit cleared.
     if (last_screen) host->finish(*last_screen);
     else host->finish(machine.video());
+    port.finish();
     return status;
 }
 
@@ -241,6 +245,9 @@ int program_entry(const CommandLine& cl) {
             std::fprintf(stderr, "lyn: %s\n", e.what());
             return 2;
         } catch (const host::KeyScriptError& e) {
+            std::fprintf(stderr, "lyn: %s\n", e.what());
+            return 2;
+        } catch (const machine::RecordingError& e) {
             std::fprintf(stderr, "lyn: %s\n", e.what());
             return 2;
         }

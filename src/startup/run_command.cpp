@@ -2,6 +2,7 @@
 // chosen host; in batch runs (headless) what it prints on the screen also goes
 // to stdout. Errors go to stderr as FILE:LINE: message once the host is gone.
 #include "startup/run_command.h"
+#include "startup/session_port.h"
 
 #include <unistd.h>
 
@@ -172,7 +173,15 @@ int run_command(const CommandLine& cl) {
     // C: is the user's directory (or --drive-c): what the program reads and writes is theirs.
     progfile::ToolSession session{config, false};
     machine::Machine& machine = session.program().machine;
-    machine.set_host(host.get());
+    std::optional<SessionPort> port;
+    try {
+        port.emplace(cl, *host, machine.clock());
+    } catch (const machine::RecordingError& e) {
+        host->finish(machine.video());
+        std::fprintf(stderr, "lyn: %s\n", e.what());
+        return 2;
+    }
+    machine.set_host(port->port());
     const std::string dos_path = dos_path_for(machine.dos(), file);
     if (dos_path.empty()) {
         host->finish(machine.video());
@@ -181,8 +190,9 @@ int run_command(const CommandLine& cl) {
         return 2;
     }
     // Ticks drive TIMER's tick count and the break checks at line starts; a
-    // batch run without a key script reads its keys only when it waits.
-    if (!batch || cl.has_keys) machine.start_ticks();
+    // batch run without a key script reads its keys only when it waits. A
+    // recorded session's clock moves only with the ticks.
+    if (!batch || cl.has_keys || !cl.record_file.empty()) machine.start_ticks();
     System system(machine);
     // The configuration (--config, or the search) gives LLIST its printer settings and the names their case.
     read_configuration(system.config, machine, config.program_path, cl.config_file, program_host_dir(cl));
@@ -204,6 +214,12 @@ int run_command(const CommandLine& cl) {
     try {
         host->finish(machine.video());
     } catch (const host::HostError& e) {
+        report.text += std::string("lyn: ") + e.what() + "\n";
+        if (status == 0) status = 2;
+    }
+    try {
+        port->finish();
+    } catch (const machine::RecordingError& e) {
         report.text += std::string("lyn: ") + e.what() + "\n";
         if (status == 0) status = 2;
     }

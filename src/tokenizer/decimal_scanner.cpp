@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "tokenizer/extended_real.h"
+
 namespace lyn::tokenizer {
 
 namespace {
@@ -71,7 +73,7 @@ DecimalScan scan_decimal(const char* text, size_t length) {
     long double scaled = static_cast<long double>(mantissa);
     if (decimal_exponent > 0) scaled *= power_of_ten(decimal_exponent);
     else if (decimal_exponent < 0) scaled /= power_of_ten(-decimal_exponent);
-    double value = static_cast<double>(scaled);
+    double value = from_extended(scaled);
     if (std::isinf(value) || value < DBL_MIN) {
         scan.status = DecimalStatus::out_of_range;
         return scan;

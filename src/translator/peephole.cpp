@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <span>
 
 #include "translator/peephole_line.h"
 
@@ -15,12 +14,6 @@ namespace peephole {
 void Line::rotate(size_t first, size_t middle, size_t last) {
     std::rotate(m_words + first, m_words + middle, m_words + last);
     m_changed = true;
-}
-
-size_t Line::before(size_t pos) const {
-    size_t previous = m_end;
-    for (size_t p = 0; p < pos && p < m_end; p = next(p)) previous = p;
-    return previous;
 }
 
 std::optional<Consumer> Line::find_consumer(size_t producer) const {
@@ -49,81 +42,60 @@ struct RunRule {
 // clang-format off
 constexpr RunRule kRunRules[] = {
     // from              to          // conversions
-    {{  2,   1,   0}, {  0,   0}},   // int -> real -> int
-    {{  2, 656,   0}, {656,   0}},   // converted, then dropped
-    {{  2,  47,   0}, {130,   0}},   // power with an integer exponent
-    {{  2,  49,   0}, {139,   0}},
-    {{  2,  50,   1}, {1073, 1068}},  // in exact forms: -(-2^31) is 2^31, an Overflow
-    {{  2,  51,   0}, {1074,   2}},
-    {{  2,  90,   0}, {1071,   2}},
-    {{  2,  91,   0}, {1072,   2}},
-    {{  2, 102,   0}, {1075,   2}},
-    {{  2, 103,   1}, {101,   0}},
-    {{  2, 104,   0}, {138,   0}},
-    {{  2, 105,   0}, {140,   0}},
-    {{  2, 106,   0}, {141,   0}},
-    {{  2, 107,   0}, {142,   0}},
-    {{  2, 108,   0}, {143,   0}},
-    {{  2, 146,   0}, {147,   0}},
-    {{  2, 252,   0}, {253,   0}},   // print an integer instead of a real
+    {{tok::int_to_real,    tok::real_to_int,        0               }, {0,                     0               }},  // int -> real -> int
+    {{tok::int_to_real,    tok::drop,               0               }, {tok::drop,             0               }},  // converted, then dropped
+    {{tok::int_to_real,    tok::real_pow,           0               }, {tok::real_pow_int,     0               }},  // power with an integer exponent
+    {{tok::int_to_real,    tok::real_truth,         0               }, {tok::int_ne_zero,      0               }},
+    {{tok::int_to_real,    tok::real_neg,           tok::real_to_int}, {tok::int_neg,          0               }},
+    {{tok::int_to_real,    tok::real_abs,           0               }, {tok::int_abs,          tok::int_to_real}},
+    {{tok::int_to_real,    tok::real_inc,           0               }, {tok::int_succ,         tok::int_to_real}},
+    {{tok::int_to_real,    tok::real_dec,           0               }, {tok::int_pred,         tok::int_to_real}},
+    {{tok::int_to_real,    tok::real_mul2,          0               }, {tok::int_mul2,         tok::int_to_real}},
+    {{tok::int_to_real,    tok::real_div2,          tok::real_to_int}, {tok::int_div2,         0               }},
+    {{tok::int_to_real,    tok::real_not,           0               }, {tok::int_eq_zero,      0               }},
+    {{tok::int_to_real,    tok::real_gt_zero,       0               }, {tok::int_gt_zero,      0               }},
+    {{tok::int_to_real,    tok::real_ge_zero,       0               }, {tok::int_ge_zero,      0               }},
+    {{tok::int_to_real,    tok::real_lt_zero,       0               }, {tok::int_lt_zero,      0               }},
+    {{tok::int_to_real,    tok::real_le_zero,       0               }, {tok::int_le_zero,      0               }},
+    {{tok::int_to_real,    tok::real_sgn,           0               }, {tok::int_sgn,          0               }},
+    {{tok::int_to_real,    tok::print_real,         0               }, {tok::print_int,        0               }},  // print an integer instead of a real
     //                               // unary pairs
-    {{ 50,  50,   0}, {  0,   0}},
-    {{ 50,  51,   0}, { 51,   0}},
-    {{ 51,  51,   0}, { 51,   0}},
-    {{ 79,  80,   0}, {  0,   0}},
-    {{ 80,  79,   0}, {  0,   0}},
-    {{ 90,  91,   0}, {  0,   0}},
-    {{ 91,  90,   0}, {  0,   0}},
-    {{115, 115,   0}, {115,   0}},
-    {{115, 116,   0}, {116,   0}},
-    {{115, 117,   0}, {117,   0}},
-    {{116, 115,   0}, {115,   0}},
-    {{116, 116,   0}, {116,   0}},
-    {{116, 117,   0}, {117,   0}},
-    {{117, 115,   0}, {117,   0}},
-    {{117, 116,   0}, {117,   0}},
-    {{117, 117,   0}, {117,   0}},
+    {{tok::real_neg,       tok::real_neg,           0               }, {0,                     0               }},
+    {{tok::real_neg,       tok::real_abs,           0               }, {tok::real_abs,         0               }},
+    {{tok::real_abs,       tok::real_abs,           0               }, {tok::real_abs,         0               }},
+    {{tok::int_pred,       tok::int_succ,           0               }, {0,                     0               }},
+    {{tok::int_succ,       tok::int_pred,           0               }, {0,                     0               }},
+    {{tok::real_inc,       tok::real_dec,           0               }, {0,                     0               }},
+    {{tok::real_dec,       tok::real_inc,           0               }, {0,                     0               }},
+    {{tok::int_word,       tok::int_word,           0               }, {tok::int_word,         0               }},
+    {{tok::int_word,       tok::int_card,           0               }, {tok::int_card,         0               }},
+    {{tok::int_word,       tok::int_byte,           0               }, {tok::int_byte,         0               }},
+    {{tok::int_card,       tok::int_word,           0               }, {tok::int_word,         0               }},
+    {{tok::int_card,       tok::int_card,           0               }, {tok::int_card,         0               }},
+    {{tok::int_card,       tok::int_byte,           0               }, {tok::int_byte,         0               }},
+    {{tok::int_byte,       tok::int_word,           0               }, {tok::int_byte,         0               }},
+    {{tok::int_byte,       tok::int_card,           0               }, {tok::int_byte,         0               }},
+    {{tok::int_byte,       tok::int_byte,           0               }, {tok::int_byte,         0               }},
     //                               // a string function printed at once
-    {{406, 405,   0}, {407,   0}},
-    {{408, 405,   0}, {409,   0}},
-    {{410, 405,   0}, {411,   0}},
-    {{412, 405,   0}, {413,   0}},
-    {{414, 405,   0}, {415,   0}},
-    {{416, 405,   0}, {417,   0}},
-    {{418, 405,   0}, {419,   0}},
-    {{420, 405,   0}, {421,   0}},
-    {{422, 405,   0}, {423,   0}},
-    {{456, 405,   0}, {253,   0}},
-    {{458, 405,   0}, {459,   0}},
-    {{469, 405,   0}, {252,   0}},
-    {{471, 405,   0}, {477,   0}},
-};
-// clang-format on
-
-// After an exact form the conversion takes a value that may pass 32 bits: only what reads
-// the whole entry may replace it, and a truncation becomes the check.
-// clang-format off
-constexpr RunRule kAfterExactRules[] = {
-    {{  2,   1,   0}, {1068,   0}},
-    {{  2, 656,   0}, {656,   0}},
-    {{  2,  49,   0}, {139,   0}},
-    {{  2, 104,   0}, {138,   0}},
-    {{  2, 105,   0}, {140,   0}},
-    {{  2, 106,   0}, {141,   0}},
-    {{  2, 107,   0}, {142,   0}},
-    {{  2, 108,   0}, {143,   0}},
-    {{  2,  50,   1}, {1073, 1068}},
-    {{  2,  51,   0}, {1074,   2}},
-    {{  2,  90,   0}, {1071,   2}},
-    {{  2,  91,   0}, {1072,   2}},
-    {{  2, 102,   0}, {1075,   2}},
+    {{tok::str_chr,        tok::print_string_value, 0               }, {tok::print_chr,        0               }},
+    {{tok::str_mki,        tok::print_string_value, 0               }, {tok::print_mki,        0               }},
+    {{tok::str_mkl,        tok::print_string_value, 0               }, {tok::print_mkl,        0               }},
+    {{tok::str_hex,        tok::print_string_value, 0               }, {tok::print_hex,        0               }},
+    {{tok::str_hex_width,  tok::print_string_value, 0               }, {tok::print_hex_width,  0               }},
+    {{tok::str_oct,        tok::print_string_value, 0               }, {tok::print_oct,        0               }},
+    {{tok::str_oct_width,  tok::print_string_value, 0               }, {tok::print_oct_width,  0               }},
+    {{tok::str_bin,        tok::print_string_value, 0               }, {tok::print_bin,        0               }},
+    {{tok::str_bin_width,  tok::print_string_value, 0               }, {tok::print_bin_width,  0               }},
+    {{tok::str_dec,        tok::print_string_value, 0               }, {tok::print_int,        0               }},
+    {{tok::str_dec_width,  tok::print_string_value, 0               }, {tok::print_dec_width,  0               }},
+    {{tok::str_str,        tok::print_string_value, 0               }, {tok::print_real,       0               }},
+    {{tok::str_str_format, tok::print_string_value, 0               }, {tok::print_str_format, 0               }},
 };
 // clang-format on
 
 bool run_rules(Line& line, size_t pos) {
     const uint16_t first = line.token(pos);
-    const bool after_exact = first == tok::int_to_real && pos > 0 && leaves_exact_value(line.token(line.before(pos)));
-    for (const RunRule& r : after_exact ? std::span<const RunRule>(kAfterExactRules) : std::span<const RunRule>(kRunRules)) {
+    for (const RunRule& r : kRunRules) {
         if (r.from[0] != first) continue;
         size_t n = 1;
         while (n < 3 && r.from[n] != 0 && line.token(pos + n) == r.from[n]) ++n;

@@ -54,11 +54,6 @@ struct Consumer {
     size_t last_producer;
 };
 
-// Tokens whose result may lie past 32 bits in its 64-bit entry.
-constexpr bool leaves_exact_value(uint16_t t) {
-    return t >= tok::exact_add && t <= tok::exact_mul2 && t != tok::exact_check;
-}
-
 class Line {
 public:
     Line(uint16_t* words, size_t end) : m_words(words), m_end(end) {}
@@ -117,8 +112,6 @@ public:
     // Moves the words [middle, last) in front of [first, middle).
     void rotate(size_t first, size_t middle, size_t last);
 
-    // The start of the token in front of pos (the end when there is none).
-    size_t before(size_t pos) const;
     // The token that takes the value the token at `producer` leaves, or nothing when the
     // search meets the end, a token marked EF, or the value is taken as a right operand.
     std::optional<Consumer> find_consumer(size_t producer) const;

@@ -2,14 +2,12 @@
 // constants, and after the constant and unary operations.
 #include <cstdint>
 
-#include "runtime/core/exact_arithmetic.h"
 #include "runtime/core/integer_arithmetic.h"
 #include "translator/peephole_line.h"
 
 namespace lyn::translator::peephole {
 
 namespace integer = runtime::integer;
-namespace exact = runtime::exact;
 
 namespace {
 
@@ -22,8 +20,7 @@ size_t after(const Line& line, size_t pos, int n = 1) {
 // ==== After an integer-to-real conversion ====
 
 // A real operation on two converted integers done in integers: the consumer's
-// replacement and whether a token 1 must follow it. Arithmetic takes the exact forms, so
-// that a result past 32 bits is what the real operation gives (or its Overflow).
+// replacement and whether a token 1 must follow it.
 struct IntegerForm {
     uint16_t real_op;
     uint16_t int_op;
@@ -34,10 +31,10 @@ struct IntegerForm {
 // clang-format off
 constexpr IntegerForm kIntegerForms[] = {
     // real  int  needs 1  then 2
-    {   7, 1064,  false,   true},
-    {   8, 1065,  false,   true},
-    {   5, 1066,  true,    true},
-    {   6, 1067,  true,    true},
+    {   7,   65,  false,   true},
+    {   8,   66,  false,   true},
+    {   5,   67,  true,    true},
+    {   6,   68,  true,    true},
     {  30,  135,  false,   false},
     {  31,  134,  false,   false},
     {  32,  137,  false,   false},
@@ -48,8 +45,8 @@ constexpr IntegerForm kIntegerForms[] = {
 
 // Real comparison with a constant -> integer comparison with a constant (69..74).
 constexpr uint16_t kIntegerCompareConst[] = {243, 244, 239, 240, 241, 242};
-// Real constant operation followed by a truncation -> exact integer operation (17, 18, 19).
-constexpr uint16_t kIntegerOpAfterConst[] = {1064, 1065, 1066};
+// Real constant operation followed by a truncation -> integer operation (17, 18, 19).
+constexpr uint16_t kIntegerOpAfterConst[] = {65, 66, 67};
 // clang-format on
 
 }  // namespace
@@ -65,8 +62,7 @@ bool conversion_rules(Line& line, size_t pos) {
     }
     if (t >= tok::real_add_const && t <= tok::real_mul_const && line.token(after(line, x)) == tok::real_to_int) {
         if (const auto n = real_fits(line.real_operand(x))) {
-            line.replace(pos, 7, Seq{}.op(tok::push_int).long_value(*n).op(kIntegerOpAfterConst[t - tok::real_add_const])
-                                     .op(tok::exact_check));
+            line.replace(pos, 7, Seq{}.op(tok::push_int).long_value(*n).op(kIntegerOpAfterConst[t - tok::real_add_const]));
             return true;
         }
     }
@@ -127,10 +123,10 @@ bool move_real_constant(Line& line, size_t pos) {
             return true;
         }
     }
-    // c - (integer) in integers: 3 c, Y, 2, 8, 1 -> 4 n, Y, exact 66, check.
+    // c - (integer) in integers: 3 c, Y, 2, 8, 1 -> 4 n, Y, 66.
     if (last == tok::int_to_real && consumer == tok::real_sub && line.token(line.next(c->at)) == tok::real_to_int) {
         if (const auto n = real_fits(line.real_operand(pos))) {
-            line.replace(c->last_producer, 3, Seq{}.op(tok::exact_sub).op(tok::exact_check));
+            line.replace(c->last_producer, 3, Seq{}.op(tok::int_sub));
             line.replace(pos, 5, Seq{}.op(tok::push_int).long_value(*n));
             return true;
         }
@@ -245,13 +241,6 @@ namespace {
 
 // ==== After an integer constant ====
 
-// An exact result folds only when a 4-byte constant holds it; otherwise the run keeps it
-// exact (and its check raises the Overflow).
-std::optional<int32_t> exact_fit(int64_t v) {
-    if (v != static_cast<int32_t>(v)) return std::nullopt;
-    return static_cast<int32_t>(v);
-}
-
 // Two integer constants and an operation on them, folded as the run computes it.
 std::optional<int32_t> fold_integers(int32_t n, int32_t m, uint16_t op) {
     switch (op) {
@@ -276,9 +265,6 @@ std::optional<int32_t> fold_integers(int32_t n, int32_t m, uint16_t op) {
     case tok::int_bclr: return integer::bit_clear(n, m);
     case tok::int_bchg: return integer::bit_change(n, m);
     case tok::int_btst: return integer::bit_test(n, m);
-    case tok::exact_add: return exact_fit(exact::add(n, m));
-    case tok::exact_sub: return exact_fit(exact::subtract(n, m));
-    case tok::exact_mul: return exact_fit(exact::multiply(n, m));
     default: return std::nullopt;
     }
 }
@@ -294,8 +280,6 @@ std::optional<int32_t> fold_constant_operation(int32_t n, uint16_t op, int32_t m
     case tok::int_div_const:
         if (m == 0) return std::nullopt;  // the run raises "Divide by zero"
         return integer::divide(n, m);
-    case tok::exact_add_const: return exact_fit(exact::add(n, m));
-    case tok::exact_mul_const: return exact_fit(exact::multiply(n, m));
     default: return std::nullopt;
     }
 }
@@ -310,12 +294,6 @@ std::optional<int32_t> fold_unary(int32_t n, uint16_t op) {
     case tok::int_byte: return integer::low_byte(n);
     case tok::int_eq_zero: return truth(n == 0);
     case tok::int_ne_zero: return truth(n != 0);
-    case tok::exact_succ: return exact_fit(exact::add(n, 1));
-    case tok::exact_pred: return exact_fit(exact::subtract(n, 1));
-    case tok::exact_neg: return exact_fit(exact::negate(n));
-    case tok::exact_abs: return exact_fit(exact::absolute(n));
-    case tok::exact_mul2: return exact_fit(exact::multiply(n, 2));
-    case tok::exact_check: return n;
     default: return std::nullopt;
     }
 }
@@ -342,7 +320,6 @@ struct StepForm {
 constexpr StepForm kStepForms[] = {
     // +=   -=   inc  dec  width
     {  39,  40,  37,  38,  32},
-    {1078, 1079, 1076, 1077, 32},
     { 180, 181, 178, 179,  16},
     { 189, 190, 201, 202,   8},
 };
@@ -415,16 +392,6 @@ bool integer_constant_rules(Line& line, size_t pos) {
     case tok::int_mul:
     case tok::int_div:
         line.replace(pos, 4, Seq{}.op(kIntConstOf[t - tok::int_add]).long_value(n));
-        return true;
-    case tok::exact_add:
-        line.replace(pos, 4, Seq{}.op(tok::exact_add_const).long_value(n));
-        return true;
-    case tok::exact_sub:  // 2^31 has no 4-byte constant
-        if (n == INT32_MIN) return false;
-        line.replace(pos, 4, Seq{}.op(tok::exact_add_const).long_value(-n));
-        return true;
-    case tok::exact_mul:
-        line.replace(pos, 4, Seq{}.op(tok::exact_mul_const).long_value(n));
         return true;
     case tok::int_gt: case tok::int_ge: case tok::int_lt: case tok::int_le: case tok::int_eq: case tok::int_ne:
         line.replace(pos, 4, Seq{}.op(kIntCompareConstOf[t - tok::int_eq]).long_value(n));
@@ -546,22 +513,6 @@ bool integer_constant_operation_rules(Line& line, size_t pos, uint16_t t) {
         if (n == 2) return to(Seq{}.op(t == tok::int_mul_const ? tok::int_mul2 : tok::int_div2));
         if (n == 1) return to(Seq{});
         return false;
-    case tok::exact_add_const:
-        if (u == tok::exact_add_const || u == tok::exact_succ || u == tok::exact_pred) {
-            const int64_t m = u == tok::exact_add_const ? line.long_operand(x) : u == tok::exact_succ ? 1 : -1;
-            const auto sum = exact_fit(int64_t{n} + m);
-            if (!sum) return false;
-            line.replace(pos, 3 + line.words_at(x), Seq{}.op(t).long_value(*sum));
-            return true;
-        }
-        if (n == 1) return to(Seq{}.op(tok::exact_succ));
-        if (n == -1) return to(Seq{}.op(tok::exact_pred));
-        if (n == 0) return to(Seq{});
-        return false;
-    case tok::exact_mul_const:
-        if (n == 2) return to(Seq{}.op(tok::exact_mul2));
-        if (n == 1) return to(Seq{});
-        return false;
     default: {  // the comparisons with a constant
         if (n != 0) return false;
         // clang-format off
@@ -576,15 +527,10 @@ bool integer_constant_operation_rules(Line& line, size_t pos, uint16_t t) {
 
 bool operation_rules(Line& line, size_t pos) {
     const uint16_t t = line.token(pos);
-    // A check of a value no exact form made has nothing to check.
-    if (t == tok::exact_check && (pos == 0 || !leaves_exact_value(line.token(line.before(pos))))) {
-        line.erase(pos, 1);
-        return true;
-    }
     if (t >= tok::real_add_const && t <= tok::real_div_const) return real_constant_operation_rules(line, pos, t);
     if (t >= tok::real_eq_const && t <= tok::real_le_const) return real_constant_operation_rules(line, pos, t);
     if (t == tok::int_and_const || t == tok::int_or_const || (t >= tok::int_add_const && t <= tok::int_div_const) ||
-        (t >= tok::int_gt_const && t <= tok::int_ne_const) || t == tok::exact_add_const || t == tok::exact_mul_const)
+        (t >= tok::int_gt_const && t <= tok::int_ne_const))
         return integer_constant_operation_rules(line, pos, t);
     if (t == tok::int_shl_const || t == tok::int_shr_const) {
         const uint16_t k = line.operand(pos, 1);

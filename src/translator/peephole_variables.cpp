@@ -1,7 +1,5 @@
 // Peephole rules after a variable push: copies, increments and v = v op x as one
 // update-in-place token.
-#include <span>
-
 #include "translator/peephole_line.h"
 
 namespace lyn::translator::peephole {
@@ -22,11 +20,6 @@ struct VariableKind {
     uint16_t inc;
     uint16_t dec;
     Update updates[13];  // op 0 ends the list
-    // v = v op x in the exact forms, which end in a check: the updates that raise the check's
-    // Overflow (0: none; a narrower variable keeps only its +1 and -1, which cannot pass 32 bits).
-    uint16_t checked_inc;
-    uint16_t checked_dec;
-    Update checked_updates[2];
 };
 
 // A shift right of the sign-extended 16-bit value is not the 16-bit shift the update token
@@ -34,31 +27,17 @@ struct VariableKind {
 // clang-format off
 constexpr VariableKind kKinds[] = {
     // push store copy  +1   -1   inc  dec   updates
-    //                                       checked: inc  dec   updates
-    { 158, 159, 213,   90,  91, 172, 173, {{7, 174}, {8, 175}, {5, 176}, {6, 177}},
-                                              0,    0,  {}},
+    { 158, 159, 213,   90,  91, 172, 173, {{7, 174}, {8, 175}, {5, 176}, {6, 177}}},
     {  89,  36, 214,   80,  79,  37,  38, {{65, 39}, {66, 40}, {67, 41}, {68, 42}, {9, 43}, {10, 44},
-                                           {12, 45}, {13, 46}, {88, 227}},
-                                           1076, 1077, {{1064, 1078}, {1065, 1079}}},
+                                           {12, 45}, {13, 46}, {88, 227}}},
     { 160, 161, 216,   80,  79, 178, 179, {{65, 180}, {66, 181}, {67, 182}, {68, 183}, {9, 185}, {10, 184},
-                                           {88, 186}, {12, 187}, {119, 187}, {118, 188}},
-                                            178,  179, {}},
+                                           {88, 186}, {12, 187}, {119, 187}, {118, 188}}},
     { 162, 163, 217,   80,  79, 201, 202, {{65, 189}, {66, 190}, {67, 191}, {68, 192}, {9, 194}, {10, 193},
                                            {88, 195}, {12, 196}, {119, 196}, {122, 196}, {13, 197}, {118, 197},
-                                           {123, 197}},
-                                            201,  202, {}},
-    { 164, 165, 215,    0,   0,   0,   0, {}, 0, 0, {}},
+                                           {123, 197}}},
+    { 164, 165, 215,    0,   0,   0,   0, {}},
 };
 // clang-format on
-
-// A value that fits 16 bits: a 16- or 8-bit variable or a small constant.
-bool is_narrow_value(const Line& line, size_t pos) {
-    const uint16_t t = line.token(pos);
-    if (t == tok::push_word_var || t == tok::push_byte_var || t == tok::push_bool_var) return true;
-    if (t != tok::push_int) return false;
-    const int32_t n = line.long_operand(pos);
-    return n >= -32768 && n <= 32767;
-}
 
 const VariableKind* kind_of_push(uint16_t t) {
     for (const VariableKind& k : kKinds)
@@ -83,35 +62,16 @@ bool variable_rules(Line& line, size_t pos) {
         line.replace(pos, 7, Seq{}.op(t == kind->plus_one ? kind->inc : kind->dec).words_from(line.at(pos + 1), 2));
         return true;
     }
-    if (kind->checked_inc != 0 && (t == tok::exact_succ || t == tok::exact_pred) &&
-        line.token(line.next(x)) == tok::exact_check) {
-        const size_t store = line.next(line.next(x));
-        if (line.token(store) != kind->store || !line.same_variable(pos, store)) return false;
-        line.replace(pos, 8, Seq{}.op(t == tok::exact_succ ? kind->checked_inc : kind->checked_dec).words_from(line.at(pos + 1), 2));
-        return true;
-    }
     const auto c = line.find_consumer(pos);
     if (!c) return false;
-    size_t store = line.next(c->at);
-    const bool checked = line.token(store) == tok::exact_check;
-    bool checked_narrow = false;
-    if (checked) store = line.next(store);
+    const size_t store = line.next(c->at);
     if (line.token(store) != kind->store || !line.same_variable(pos, store)) return false;
-    uint16_t op = line.token(c->at);
-    const bool narrow_operand = line.next(line.next(pos)) == c->at && is_narrow_value(line, line.next(pos));
-    if (checked && kind->checked_updates[0].op == 0) {
-        // A 16- or 8-bit variable and a 16-bit operand: the exact result never passes
-        // 32 bits, so the check cannot fire and the variable's own update does the same.
-        if (!narrow_operand || op < tok::exact_add || op > tok::exact_mul) return false;
-        op = static_cast<uint16_t>(tok::int_add + (op - tok::exact_add));
-        checked_narrow = true;
-    }
-    for (const Update& u : checked && !checked_narrow ? std::span<const Update>(kind->checked_updates)
-                                                     : std::span<const Update>(kind->updates)) {
+    const uint16_t op = line.token(c->at);
+    for (const Update& u : kind->updates) {
         if (u.op == 0) break;
         if (u.op != op) continue;
-        // v, Y, op, [check,] store v -> Y, update v: the later edit first.
-        line.replace(c->at, checked ? 5 : 4, Seq{}.op(u.token).words_from(line.at(store + 1), 2));
+        // v, Y, op, store v -> Y, update v: the later edit first.
+        line.replace(c->at, 4, Seq{}.op(u.token).words_from(line.at(store + 1), 2));
         line.erase(pos, 3);
         return true;
     }

@@ -326,6 +326,84 @@ namespace {
 
 // The child works on a handle table of its own: closing an inherited handle
 // leaves the parent's open, and what the child leaves open is closed at its end.
+// 4B03h puts the image where the caller says and relocates it by the factor
+// given; nothing runs and no memory is taken.
+TEST_F(DosExec, AnOverlayIsLoadedAndRelocatedWithoutRunning) {
+    std::vector<uint8_t> exe(0x20, 0);
+    exe[0] = 'M';
+    exe[1] = 'Z';
+    exe[2] = 0x20 + 3;  // bytes in the last page
+    exe[4] = 1;         // pages
+    exe[6] = 1;         // relocations
+    exe[8] = 2;         // header paragraphs
+    exe[0x18] = 0x1C;   // the table: the word at 0000:0001
+    exe[0x1C] = 1;
+    exe.insert(exe.end(), {0xB8, 0x02, 0x00});  // mov ax, seg + 2
+    put("OVL.EXE", std::string(exe.begin(), exe.end()));
+    put("OVL.COM", "plain");
+    auto& mem = machine().memory();
+    const uint16_t free_before = dos().largest_free_block();
+    mem.write16(FarPtr{0x300, kScratch}, 0x6000);  // load segment
+    mem.write16(FarPtr{0x302, kScratch}, 0x1234);  // relocation factor
+    for (const char* name : {"OVL.EXE", "OVL.COM"}) {
+        SCOPED_TRACE(name);
+        Registers r;
+        r.es = kScratch;
+        r.bx = 0x300;
+        r = call(0x4B03, name, r);
+        EXPECT_FALSE(r.carry()) << r.ax;
+    }
+    // The .COM went over the .EXE's image: its bytes as they are.
+    std::string loaded(5, ' ');
+    mem.read_block(0x60000, loaded.data(), 5);
+    EXPECT_EQ(loaded, "plain");
+    Registers r;
+    r.es = kScratch;
+    r.bx = 0x300;
+    call(0x4B03, "OVL.EXE", r);
+    EXPECT_EQ(mem.read16(FarPtr{1, 0x6000}), 0x1236);
+    EXPECT_EQ(dos().largest_free_block(), free_before);
+    EXPECT_EQ(call(0x4B03, "NONE.EXE", r).ax, dos_error::kFileNotFound);
+}
+
+// Ctrl-Break while a child runs: its own INT 23h handler when it hooked one
+// (IRET goes on, RETF with carry ends it), else the end with type 1.
+TEST_F(DosExec, ABreakGoesToTheChildsOwnBreakHandler) {
+    // Hooks 23h, waits for its handler to set a flag, ends with code 7.
+    const std::vector<uint8_t> hooking = {0xB8, 0x23, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0x80, 0x3E,
+                                          0x1B, 0x01, 0x00, 0x74, 0xF9, 0xB8, 0x07, 0x4C, 0xCD, 0x21,
+                                          0x2E, 0xC6, 0x06, 0x1B, 0x01, 0x01, 0xCF, 0x00};
+    std::vector<uint8_t> aborting = hooking;
+    aborting[0x14] = 0xF9;  // stc
+    aborting[0x15] = 0xCB;  // retf
+    std::vector<uint8_t> plain = hooking;
+    for (size_t at : {0u, 1u, 2u, 6u, 7u}) plain[at] = 0x90;  // no 25h call: 23h stays the parent's
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& code;
+        uint16_t status;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"GOESON.COM", hooking, 0x0007, true},
+        {"ABORTS.COM", aborting, 0x0100, true},
+        {"PLAIN.COM", plain, 0x0100, false},
+    };
+    const uint32_t vector_before = machine().memory().read32(0x23 * 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.name, std::string(c.code.begin(), c.code.end()));
+        bool pending = true;
+        machine().cpu().set_stop_check([&] { return pending; }, [&] { pending = false; });
+        const DosResult res = dos().exec(c.name, {0, 0x0D});
+        machine().cpu().set_stop_check({});
+        ASSERT_TRUE(res.ok()) << res.error;
+        EXPECT_EQ(res.value, c.status);
+        EXPECT_EQ(!pending, c.taken);
+        EXPECT_EQ(machine().memory().read32(0x23 * 4), vector_before);
+    }
+}
+
 TEST_F(DosExec, AChildsHandlesAreItsOwn) {
     const std::vector<uint8_t> code = {0xB4, 0x3E, 0xBB, 0x01, 0x00, 0xCD, 0x21,        // close handle 1
                                        0xB8, 0x00, 0x3D, 0xBA, 0x14, 0x01, 0xCD, 0x21,  // open DATA.TXT
@@ -397,6 +475,176 @@ TEST_F(DosSmallServices, CountryInformationIsTheUnitedStates) {
     EXPECT_EQ(mem.read8(FarPtr{9, kScratch}), '.');
     const FarPtr case_map{mem.read16(FarPtr{18, kScratch}), mem.read16(FarPtr{20, kScratch})};
     EXPECT_EQ(mem.read8(case_map), 0xCB);
+}
+
+// 52h: the word before the list is the first MCB; walking the chain from it
+// passes every block, the system's own first, and ends at the 'Z' block at the
+// top of conventional memory. The list's NUL device leads to CON.
+TEST_F(DosSmallServices, TheListOfListsLeadsToTheMcbChainAndTheDevices) {
+    auto& mem = machine().memory();
+    const DosResult held = dos().allocate(0x100);
+    ASSERT_TRUE(held.ok());
+    const Registers r = call(0x5200);
+    const FarPtr list{r.bx, r.es};
+    uint16_t mcb = mem.read16(list.linear() - 2);
+    bool saw_psp = false, saw_held = false;
+    int blocks = 0;
+    for (; blocks < 100; ++blocks) {
+        const uint8_t type = mem.read8(uint32_t{mcb} << 4);
+        ASSERT_TRUE(type == 'M' || type == 'Z') << std::hex << mcb;
+        saw_psp |= mcb + 1 == dos().psp_segment();
+        saw_held |= mcb + 1 == held.value;
+        if (type == 'Z') break;
+        mcb = static_cast<uint16_t>(mcb + 1 + mem.read16(FarPtr{3, mcb}));
+    }
+    EXPECT_TRUE(saw_psp);
+    EXPECT_TRUE(saw_held);
+    EXPECT_EQ(uint32_t{mcb} + 1 + mem.read16(FarPtr{3, mcb}), 0xD000u);  // up to the adapter area
+    const FarPtr con{mem.read16(list + 0x22), mem.read16(list + 0x24)};
+    std::string name(8, ' ');
+    mem.read_block(con.linear() + 10, name.data(), 8);
+    EXPECT_EQ(name, "CON     ");
+    mem.read_block(list.linear() + 0x22 + 10, name.data(), 8);
+    EXPECT_EQ(name, "NUL     ");
+}
+
+// 65h: the general information of 38h with the country and code page, the
+// tables by pointer, upper-casing of characters and strings, and countries
+// this DOS does not know refused.
+TEST_F(DosSmallServices, ExtendedCountryInformationIsTheUnitedStatesOnCodePage437) {
+    auto& mem = machine().memory();
+    auto ask = [&](uint8_t sub, uint16_t size, uint16_t country = 0xFFFF) {
+        Registers r;
+        r.ax = static_cast<uint16_t>(0x6500 | sub);
+        r.bx = 0xFFFF;
+        r.dx = country;
+        r.cx = size;
+        r.es = kScratch;
+        r.di = 0x200;
+        return raise(r);
+    };
+    Registers r = ask(0x01, 64);
+    ASSERT_FALSE(r.carry());
+    EXPECT_EQ(r.cx, 41);
+    EXPECT_EQ(mem.read8(FarPtr{0x200, kScratch}), 0x01);
+    EXPECT_EQ(mem.read16(FarPtr{0x201, kScratch}), 38);
+    EXPECT_EQ(mem.read16(FarPtr{0x203, kScratch}), 1);
+    EXPECT_EQ(mem.read16(FarPtr{0x205, kScratch}), 437);
+    EXPECT_EQ(mem.read8(FarPtr{0x207 + 2, kScratch}), '$');
+    EXPECT_EQ(ask(0x01, 4).carry(), true);
+    EXPECT_EQ(ask(0x01, 64, 49).carry(), true);
+
+    auto table = [&](uint8_t sub) {
+        const Registers t = ask(sub, 5);
+        EXPECT_FALSE(t.carry());
+        EXPECT_EQ(mem.read8(FarPtr{0x200, kScratch}), sub);
+        return FarPtr{mem.read16(FarPtr{0x201, kScratch}), mem.read16(FarPtr{0x203, kScratch})};
+    };
+    const FarPtr upper = table(0x02);
+    EXPECT_EQ(mem.read16(upper), 128);
+    EXPECT_EQ(mem.read8(upper + 2 + (0x81 - 0x80)), 0x9A);  // u umlaut
+    EXPECT_EQ(mem.read8(upper + 2 + (0x82 - 0x80)), 0x90);  // e acute
+    EXPECT_EQ(mem.read8(upper + 2 + (0xA4 - 0x80)), 0xA5);  // n tilde
+    const FarPtr terminators = table(0x05);
+    EXPECT_EQ(mem.read8(terminators + 9), 14);
+    EXPECT_EQ(mem.read8(terminators + 10), '.');
+    const FarPtr collating = table(0x06);
+    EXPECT_EQ(mem.read16(collating), 256);
+    EXPECT_EQ(mem.read8(collating + 2 + 'a'), mem.read8(collating + 2 + 'A'));
+    EXPECT_EQ(mem.read16(table(0x07)), 0);
+
+    put_string(0, "abc\x81z");
+    r = Registers{};
+    r.ax = 0x6522;
+    r.ds = kScratch;
+    r.dx = 0;
+    raise(r);
+    EXPECT_EQ(scratch_string(0), "ABC\x9AZ");
+    r = Registers{};
+    r.ax = 0x6523;
+    r.dx = 'y';
+    EXPECT_EQ(raise(r).ax, 1);
+}
+
+// FCB files, named through 29h: sequential reads with a partial last record
+// and the end, random reads and writes, the size in records, and a wildcard delete.
+TEST_F(DosSmallServices, FcbFunctionsReadAndWriteRecordsOfTheFiles) {
+    auto& mem = machine().memory();
+    const FarPtr block{0x100, kScratch}, dta{0x200, kScratch};
+    auto fcb_call = [&](uint16_t ax) {
+        Registers r;
+        r.ax = ax;
+        r.ds = kScratch;
+        r.dx = block.offset;
+        return raise(r).al();
+    };
+    auto name = [&](const std::string& text) {
+        mem.fill(block.linear(), 0, 37);
+        put_string(0, text);
+        Registers r;
+        r.ax = 0x2900;
+        r.ds = r.es = kScratch;
+        r.si = 0;
+        r.di = block.offset;
+        raise(r);
+    };
+    auto dta_text = [&](uint16_t n) {
+        std::string t(n, '\0');
+        mem.read_block(dta.linear(), t.data(), n);
+        return t;
+    };
+    Registers set_dta;
+    set_dta.ax = 0x1A00;
+    set_dta.ds = kScratch;
+    set_dta.dx = dta.offset;
+    raise(set_dta);
+
+    put("RECORDS.TXT", "0123456789ABCDEFGHIJklmno");
+    name("records.txt");
+    ASSERT_EQ(fcb_call(0x0F00), 0);
+    EXPECT_EQ(mem.read32(block + 0x10), 25u);
+    EXPECT_EQ(mem.read16(block + 0x0E), 128);
+    mem.write16(block + 0x0E, 10);
+    const std::pair<uint8_t, std::string> reads[] = {
+        {0, "0123456789"}, {0, "ABCDEFGHIJ"}, {3, std::string("klmno\0\0\0\0\0", 10)}};
+    for (const auto& [al, text] : reads) {
+        EXPECT_EQ(fcb_call(0x1400), al);
+        EXPECT_EQ(dta_text(10), text);
+    }
+    EXPECT_EQ(fcb_call(0x1400), 1);
+    fcb_call(0x2400);
+    EXPECT_EQ(mem.read32(block + 0x21), 3u);
+    mem.write32(block + 0x21, 1);
+    EXPECT_EQ(fcb_call(0x2100), 0);
+    EXPECT_EQ(dta_text(10), "ABCDEFGHIJ");
+    EXPECT_EQ(fcb_call(0x1000), 0);
+    mem.write32(block + 0x21, 0);
+    EXPECT_EQ(fcb_call(0x2300), 0);  // 25 bytes in records of 10
+    EXPECT_EQ(mem.read32(block + 0x21), 3u);
+
+    name("new.dat");
+    ASSERT_EQ(fcb_call(0x1600), 0);
+    mem.write16(block + 0x0E, 4);
+    for (const char* text : {"abcd", "efgh"}) {
+        mem.write_block(dta.linear(), text, 4);
+        EXPECT_EQ(fcb_call(0x1500), 0);
+    }
+    mem.write32(block + 0x21, 4);
+    mem.write_block(dta.linear(), "wxyz", 4);
+    EXPECT_EQ(fcb_call(0x2200), 0);
+    EXPECT_EQ(mem.read32(block + 0x10), 20u);
+    EXPECT_EQ(fcb_call(0x1000), 0);
+    EXPECT_EQ(get("NEW.DAT"), std::string("abcdefgh\0\0\0\0\0\0\0\0wxyz", 20));
+
+    name("absent.txt");
+    EXPECT_EQ(fcb_call(0x0F00), 0xFF);
+    put("OTHER.DAT", "x");
+    name("*.dat");
+    EXPECT_EQ(fcb_call(0x1300), 0);
+    EXPECT_FALSE(exists("NEW.DAT"));
+    EXPECT_FALSE(exists("OTHER.DAT"));
+    EXPECT_TRUE(exists("RECORDS.TXT"));
+    EXPECT_EQ(fcb_call(0x1300), 0xFF);
 }
 
 }  // namespace

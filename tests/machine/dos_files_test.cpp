@@ -149,6 +149,19 @@ TEST_F(DosFiles, LongHostNamesAreReachedByTheirAliases) {
     EXPECT_EQ(dos().dos_path_of("/"), "");
 }
 
+// Files coming and going beside a long name (a shared /tmp) never move its alias
+// onto another file: a name keeps its alias, and a vanished one's is not given again.
+TEST_F(DosFiles, AliasesStayWithTheirFilesWhileTheDirectoryChanges) {
+    put("run_case_b.lst", "b");
+    EXPECT_EQ(dos().dos_path_of(host("run_case_b.lst")), "C:\\RUN_CA~1.LST");
+    put("run_case_a.lst", "a");  // sorts first: a fresh listing would number it ~1
+    std::filesystem::remove(host("run_case_b.lst"));
+    put("run_case_c.lst", "c");
+    EXPECT_EQ(dos().dos_path_of(host("run_case_a.lst")), "C:\\RUN_CA~2.LST");
+    EXPECT_EQ(dos().dos_path_of(host("run_case_c.lst")), "C:\\RUN_CA~3.LST");
+    EXPECT_FALSE(dos().open("RUN_CA~1.LST", dos_open::kRead).ok());
+}
+
 TEST_F(DosFiles, FindFirstAndNextWithMasksAttributesAndTheDta) {
     put("A.TXT", "12345");
     put("b.txt", "");

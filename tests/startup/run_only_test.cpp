@@ -55,7 +55,7 @@ TEST_F(RunOnly, FileStartsWithTheRunOnlyHeaderByte) {
 TEST_F(RunOnly, RunsThroughRunAndThroughTheProgramArgumentAndLeavesWithZero) {
     const std::string binary = LYN_BINARY;
     for (const std::string& command :
-         {binary + " --run '" + (m_dir / "RO.LYN").string() + "'",
+         {binary + " '--drive-c=" + m_dir.string() + "' --run '" + (m_dir / "RO.LYN").string() + "'",
           "cd '" + m_dir.string() + "' && " + binary + " RO.LYN", "cd '" + m_dir.string() + "' && " + binary + " +RO"}) {
         SCOPED_TRACE(command);
         Result r = run(command);

@@ -95,18 +95,18 @@ double scanned(const char* literal) {
 
 TEST_F(Peephole, UpdateInPlaceFromAssignmentsOfTheFormVEqualsVOpX) {
     expect({
-        {"a% = a% + 1", "checked_inc_long(0,0)"},
-        {"a% = a% - 1", "checked_dec_long(0,0)"},
-        {"a% = a% + b%", "push_long(4,0) checked_add_to_long(0,0)"},
-        {"a% = a% - b%", "push_long(4,0) checked_sub_from_long(0,0)"},
-        {"a% = a% * 3", "push_long(0,0) exact_mul_const(3) exact_check store_long(0,0)"},
+        {"a% = a% + 1", "inc_long(0,0)"},
+        {"a% = a% - 1", "dec_long(0,0)"},
+        {"a% = a% + b%", "push_long(4,0) add_to_long(0,0)"},
+        {"a% = a% - b%", "push_long(4,0) sub_from_long(0,0)"},
+        {"a% = a% * 3", "push_3 mul_long(0,0)"},
         {"a% = a% \\ 2", "push_2 div_long(0,0)"},
         {"a% = a% AND b%", "push_long(4,0) and_long(0,0)"},
         {"a% = a% OR b%", "push_long(4,0) or_long(0,0)"},
         {"a% = a% XOR b%", "push_long(4,0) xor_long(0,0)"},
         {"a% = a% << 2", "push_2 shl_long(0,0)"},
         {"a% = a% >> b%", "push_long(4,0) shr_long(0,0)"},
-        {"a% = a% + b% * 2", "push_long(4,0) exact_mul2 checked_add_to_long(0,0)"},
+        {"a% = a% + b% * 2", "push_long(4,0) int_mul2 add_to_long(0,0)"},
         {"x# = x# + 1", "inc_real(0,0)"},
         {"x# = 1 + x#", "inc_real(0,0)"},
         {"x# = x# - 1", "dec_real(0,0)"},
@@ -142,9 +142,9 @@ TEST_F(Peephole, UpdateInPlaceFromAssignmentsOfTheFormVEqualsVOpX) {
 TEST_F(Peephole, AssignmentsThatAreNoUpdate) {
     expect({
         // The pushed value is not the left operand of the last operation.
-        {"a% = (a% + 1) * 2", "push_long(0,0) exact_succ exact_mul2 exact_check store_long(0,0)"},
-        {"a% = b% - a%", "push_long(0,0) push_long(4,0) exact_sub exact_check store_long(4,0)"},
-        {"a% = b% + 1", "push_long(0,0) exact_succ exact_check store_long(4,0)"},
+        {"a% = (a% + 1) * 2", "push_long(0,0) int_succ int_mul2 store_long(0,0)"},
+        {"a% = b% - a%", "push_long(0,0) push_long(4,0) int_sub store_long(4,0)"},
+        {"a% = b% + 1", "push_long(0,0) int_succ store_long(4,0)"},
         // A logical shift of the widened 2-byte value brings ones into the low half: it is
         // not the 16-bit shift of the update token.
         {"a& = a& >> 1", "push_word_var(0,0) int_shr_const(1) store_word(0,0)"},
@@ -209,26 +209,26 @@ TEST_F(Peephole, ComparisonsAgainstConstantsAndZero) {
 
 TEST_F(Peephole, IntegerArithmeticStaysInIntegers) {
     expect({
-        {"a% = b% + c%", "push_long(0,0) push_long(4,0) exact_add exact_check store_long(8,0)"},
-        {"a% = b% - c%", "push_long(0,0) push_long(4,0) exact_sub exact_check store_long(8,0)"},
-        {"a% = b% * c%", "push_long(0,0) push_long(4,0) exact_mul exact_check store_long(8,0)"},
+        {"a% = b% + c%", "push_long(0,0) push_long(4,0) int_add store_long(8,0)"},
+        {"a% = b% - c%", "push_long(0,0) push_long(4,0) int_sub store_long(8,0)"},
+        {"a% = b% * c%", "push_long(0,0) push_long(4,0) int_mul store_long(8,0)"},
         {"a% = b% \\ c%", "push_long(0,0) push_long(4,0) int_div store_long(8,0)"},
-        {"a% = 10 - b%", "push_word(10) push_long(0,0) exact_sub exact_check store_long(4,0)"},
-        {"a% = 3 * b%", "push_long(0,0) exact_mul_const(3) exact_check store_long(4,0)"},
-        {"a% = 1 + b%", "push_long(0,0) exact_succ exact_check store_long(4,0)"},
-        {"a% = 2 * (b% + 1)", "push_long(0,0) exact_succ exact_mul2 exact_check store_long(4,0)"},
-        {"a% = b% - 5", "push_long(0,0) exact_add_const(-5) exact_check store_long(4,0)"},
-        {"a% = b% + 40000", "push_long(0,0) exact_add_const(40000) exact_check store_long(4,0)"},
-        {"a% = b% + 3 + 4", "push_long(0,0) exact_add_const(7) exact_check store_long(4,0)"},
-        {"a% = b% - 3 + 4", "push_long(0,0) exact_succ exact_check store_long(4,0)"},
-        {"a% = b% * 8", "push_long(0,0) exact_mul_const(8) exact_check store_long(4,0)"},
-        {"a% = b% * 1024", "push_long(0,0) exact_mul_const(1024) exact_check store_long(4,0)"},
-        {"a% = b% * 40000", "push_long(0,0) exact_mul_const(40000) exact_check store_long(4,0)"},
+        {"a% = 10 - b%", "push_word(10) push_long(0,0) int_sub store_long(4,0)"},
+        {"a% = 3 * b%", "push_long(0,0) int_mul_word(3) store_long(4,0)"},
+        {"a% = 1 + b%", "push_long(0,0) int_succ store_long(4,0)"},
+        {"a% = 2 * (b% + 1)", "push_long(0,0) int_succ int_mul2 store_long(4,0)"},
+        {"a% = b% - 5", "push_long(0,0) int_add_const(-5) store_long(4,0)"},
+        {"a% = b% + 40000", "push_long(0,0) int_add_const(40000) store_long(4,0)"},
+        {"a% = b% + 3 + 4", "push_long(0,0) int_add_word(7) store_long(4,0)"},
+        {"a% = b% - 3 + 4", "push_long(0,0) int_succ store_long(4,0)"},
+        {"a% = b% * 8", "push_long(0,0) int_shl_const(3) store_long(4,0)"},
+        {"a% = b% * 1024", "push_long(0,0) int_shl_const(10) store_long(4,0)"},
+        {"a% = b% * 40000", "push_long(0,0) int_mul_const(40000) store_long(4,0)"},
         {"a% = b% \\ 40000", "push_long(0,0) int_div_const(40000) store_long(4,0)"},
-        {"a% = ABS(b%)", "push_long(0,0) exact_abs exact_check store_long(4,0)"},
-        {"a% = -b%", "push_long(0,0) exact_neg exact_check store_long(4,0)"},
+        {"a% = ABS(b%)", "push_long(0,0) int_abs store_long(4,0)"},
+        {"a% = -b%", "push_long(0,0) int_neg store_long(4,0)"},
         {"x# = SGN(a%)", "push_long(0,0) int_sgn int_to_real store_real(0,0)"},
-        {"x# = (a% > 5) + 1", "push_long(0,0) int_gt_const(5) exact_succ int_to_real store_real(0,0)"},
+        {"x# = (a% > 5) + 1", "push_long(0,0) int_gt_const(5) int_succ int_to_real store_real(0,0)"},
         {"x# = a% ^ b%", "push_long(0,0) int_to_real push_long(4,0) real_pow_int store_real(0,0)"},
         {"PRINT a%", "select_screen push_long(0,0) print_int print_newline print_end"},
         // Operations that are no-ops vanish.
@@ -297,16 +297,11 @@ TEST_F(Peephole, ConstantExpressionsFold) {
     });
 }
 
-// Arithmetic written on integers is done in reals by the language; its exact forms fold
-// only while a 4-byte constant holds the result, and the run then raises the Overflow.
-// The language's own integer operations (SUCC, ADD) wrap.
-TEST_F(Peephole, IntegerFoldsAtTheEdges) {
+TEST_F(Peephole, IntegerFoldsWrapAtTheEdges) {
     expect({
-        {"a% = &H7FFFFFFF + 1", "push_int(2147483647) exact_succ exact_check store_long(0,0)"},
-        {"a% = &H80000000 - 1", "push_int(-2147483648) exact_pred exact_check store_long(0,0)"},
-        {"a% = &H7FFFFFFF * 2", "push_int(2147483647) exact_mul2 exact_check store_long(0,0)"},
-        {"a% = &H7FFFFFFE + 1", "store_long_const(2147483647,0,0)"},
-        {"x# = &H7FFFFFFF + 1", "push_int(2147483647) exact_succ int_to_real store_real(0,0)"},
+        {"a% = &H7FFFFFFF + 1", "store_long_const(-2147483648,0,0)"},
+        {"a% = &H80000000 - 1", "store_long_const(2147483647,0,0)"},
+        {"a% = &H7FFFFFFF * 2", "store_long_const(-2,0,0)"},
         {"a% = SUCC(&H7FFFFFFF)", "store_long_const(-2147483648,0,0)"},
         {"a% = ADD(&H7FFFFFFF, 1)", "store_long_const(-2147483648,0,0)"},
     });
@@ -425,9 +420,9 @@ TEST_F(Peephole, SecondPhasePicksCompactEncodings) {
 TEST_F(Peephole, StatementsAroundExpressions) {
     expect({
         {"DIM a%(10), y#(3, 3)", "push_word(10) dim_long(0) push_3 push_3 dim_real_n(0,2)"},
-        {"a%(i%) = a%(i%) + 1", "push_long(0,0) dup_int push_long_elem(0) exact_succ exact_check store_long_elem(0)"},
+        {"a%(i%) = a%(i%) + 1", "push_long(0,0) dup_int push_long_elem(0) int_succ store_long_elem(0)"},
         {"x# = y#(1, 2) * 2", "push_1 push_2 push_real_elem_n(0,2) real_mul2 store_real(0,0)"},
-        {"a% = b%(i% + 1) + 1", "push_long(0,0) exact_succ exact_check push_long_elem(0) exact_succ exact_check store_long(4,0)"},
+        {"a% = b%(i% + 1) + 1", "push_long(0,0) int_succ push_long_elem(0) int_succ store_long(4,0)"},
         {"FOR i% = 1 TO 10 STEP 2", "push_1 push_word(10) push_2 for_long_step(0,0,0)"},
         {"FOR x# = 1 TO 2 + 3", "push_real_high(16368) push_real_high(16404) for_real(0,0,0)"},
         {"DATA 1, 2, \"x\"", "data(0,0,\"1, 2, \\\"x\\\"\")"},
@@ -539,7 +534,7 @@ TEST(TokensCommand, OptimisedShowsTheLinesAfterThePass) {
         std::fclose(out);
         return std::string(buffer);
     };
-    EXPECT_EQ(run(true), "C1 1076 0 0 0\nE4\n");
+    EXPECT_EQ(run(true), "C1 37 0 0 0\nE4\n");
     EXPECT_EQ(run(false), "C1 89 0 0 2 3 0 0 0 16368 7 1 36 0 0 0\nE4\n");
 }
 
@@ -565,7 +560,6 @@ TEST(PeepholeRandomLines, StayWellFormedAndNeverGrow) {
         139, 140, 141, 142, 143, 146, 158, 159, 160, 161, 162, 163, 164, 165, 174, 175, 180, 181,
         189, 190, 229, 235, 239, 240, 241, 242, 243, 244, 252, 385, 404, 405, 406, 408, 410, 435,
         438, 441, 442, 443, 606, 656, 666, 904, 905, 907, 909, 926,
-        1064, 1065, 1066, 1067, 1068, 1069, 1070, 1071, 1072, 1073, 1074, 1075, 1078, 1079,
     };
     // clang-format on
     uint32_t seed = 12345;

@@ -172,6 +172,7 @@ void unwind_all(Run& r) {
     }
     r.fp = 0;
     r.current_try = -1;
+    put_back_vectors(r);
 }
 
 // ==== Primitives of calls, parameters, locals and TRY ====

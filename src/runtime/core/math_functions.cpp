@@ -18,8 +18,9 @@ double to_double(long double r, int overflow_error = err::overflow) {
     if (std::isnan(r)) raise_error(err::range_error);
     long double mag = std::fabs(r);
     if (mag > static_cast<long double>(DBL_MAX)) raise_error(overflow_error);
-    if (mag < static_cast<long double>(DBL_MIN)) return 0.0;
-    return static_cast<double>(r);
+    const double d = real::from_extended(r);
+    if (std::isinf(d)) raise_error(overflow_error);
+    return d;
 }
 
 long double ext(double x) { return real::is_zero(x) ? 0.0L : static_cast<long double>(x); }

@@ -2,9 +2,11 @@
 // machine does; see real_arithmetic.h.
 #include "runtime/core/real_arithmetic.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "errors/run_error.h"
+#include "tokenizer/extended_real.h"
 
 namespace lyn::runtime::real {
 
@@ -17,10 +19,8 @@ int32_t cint(double x) {
     return to_int32(r);
 }
 
-double floor(double x) { return is_zero(x) ? 0.0 : std::floor(x); }
-double ceil(double x) { return is_zero(x) ? 0.0 : std::ceil(x); }
-double trunc(double x) { return is_zero(x) ? 0.0 : std::trunc(x); }
-double frac(double x) { return is_zero(x) ? 0.0 : subtract(x, trunc(x)); }
+double mod_slow(double a, double b) { return subtract(a, multiply(trunc(divide(a, b)), b)); }
+double int_div_slow(double a, double b) { return trunc(divide(a, b)); }
 double round(double x) {
     if (is_zero(x)) return 0.0;
     return x >= 0 ? floor(add(x, 0.5)) : ceil(subtract(x, 0.5));
@@ -32,6 +32,18 @@ uint32_t to_single(double x) {
     float f = static_cast<float>(x);
     return std::bit_cast<uint32_t>(f);
 }
+
+double from_extended(long double x) { return tokenizer::from_extended(x); }
+
+namespace {
+// An extended result as the operators give it: Overflow past the largest double.
+double checked_real(long double x) {
+    if (!std::isfinite(x) || fabsl(x) > static_cast<long double>(DBL_MAX)) raise_error(err::overflow);
+    const double d = from_extended(x);
+    if (std::isinf(d)) raise_error(err::overflow);
+    return d;
+}
+}  // namespace
 
 double power_integer(double base, int32_t exponent) {
     if (exponent == 0) return 1.0;
@@ -48,9 +60,7 @@ double power_integer(double base, int32_t exponent) {
         if (n) factor *= factor;
     }
     if (exponent < 0) result = 1.0L / result;
-    if (!std::isfinite(result) || std::fabs(result) > 1.7976931348623157e308L) raise_error(err::overflow);
-    if (std::fabs(result) < 2.2250738585072014e-308L) return 0.0;
-    return static_cast<double>(result);
+    return checked_real(result);
 }
 
 double power(double base, double exponent) {
@@ -63,9 +73,7 @@ double power(double base, double exponent) {
         return power_integer(base, static_cast<int32_t>(exponent));
     if (base < 0) raise_error(err::range_error);
     long double r = expl(static_cast<long double>(exponent) * logl(static_cast<long double>(base)));
-    if (!std::isfinite(r) || r > 1.7976931348623157e308L) raise_error(err::overflow);
-    if (r < 2.2250738585072014e-308L) return 0.0;
-    return static_cast<double>(r);
+    return checked_real(r);
 }
 
 double square(double x) { return power_integer(x, 2); }

@@ -82,6 +82,8 @@ inline double multiply(double a, double b) {
     return assemble(sign, e, static_cast<uint64_t>(p >> (52 + carry)));
 }
 
+// The quotient mantissa is the truncated one: the hardware's rounded quotient is it or one
+// above it, which a multiplication tells apart; the long division is the path for the rest.
 inline double divide(double a, double b) {
     using namespace detail;
     uint64_t ua = bits_of(a), ub = bits_of(b);
@@ -93,7 +95,16 @@ inline double divide(double a, double b) {
     // A smaller dividend mantissa takes one more quotient bit and one less in the exponent.
     int low = ma < mb ? 1 : 0;
     int e = ea - eb + 1023 - low;
-    uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(ma) << (52 + low)) / mb);
+    const unsigned __int128 dividend = static_cast<unsigned __int128>(ma) << (52 + low);
+    if (e > 0 && e <= kMaxExponent) [[likely]] {
+        const uint64_t ur = bits_of(a / b);
+        if (exponent_of(ur) == e) {
+            uint64_t q = (ur & kFraction) | kHidden;
+            if (static_cast<unsigned __int128>(q) * mb > dividend) --q;
+            return from_bits(sign | (uint64_t(e) << 52) | (q & kFraction));
+        }
+    }
+    uint64_t q = static_cast<uint64_t>(dividend / mb);
     if (e <= 0) return 0.0;
     return assemble(sign, e, q);
 }
@@ -128,11 +139,70 @@ inline int32_t to_int32(double x) {
 }
 // Rounds halves away from zero; same range and error as to_int32.
 int32_t cint(double x);
-double floor(double x);
-double ceil(double x);
-double trunc(double x);
-double frac(double x);
+
+namespace detail {
+inline constexpr double kTwo52 = 4503599627370496.0;
+inline constexpr double kTwo53 = 9007199254740992.0;
+// x as a 64-bit integer when it is a whole number below 2^53 in magnitude (zero included).
+inline bool whole(double x, int64_t& n) {
+    if (!(x > -kTwo53 && x < kTwo53)) return false;
+    n = static_cast<int64_t>(x);
+    return static_cast<double>(n) == x;
+}
+inline double signed_zero(bool negative) { return negative ? -0.0 : 0.0; }
+}  // namespace detail
+
+// The rounding functions in integers where x has a fraction (below 2^52 in magnitude), else
+// x itself: the same bits as the library's, a negative zero where it gives one.
+inline double trunc(double x) {
+    if (is_zero(x)) return 0.0;
+    if (!(x > -detail::kTwo52 && x < detail::kTwo52)) return x;
+    const auto n = static_cast<int64_t>(x);
+    return n == 0 ? detail::signed_zero(x < 0) : static_cast<double>(n);
+}
+inline double floor(double x) {
+    if (is_zero(x)) return 0.0;
+    if (!(x > -detail::kTwo52 && x < detail::kTwo52)) return x;
+    const auto n = static_cast<int64_t>(x);
+    return static_cast<double>(static_cast<double>(n) > x ? n - 1 : n);
+}
+inline double ceil(double x) {
+    if (is_zero(x)) return 0.0;
+    if (!(x > -detail::kTwo52 && x < detail::kTwo52)) return x;
+    const auto n = static_cast<int64_t>(x);
+    const int64_t c = static_cast<double>(n) < x ? n + 1 : n;
+    return c == 0 ? detail::signed_zero(x < 0) : static_cast<double>(c);
+}
+// x - FIX(x); exact, so the hardware subtraction gives the truncating one's bits.
+inline double frac(double x) {
+    if (is_zero(x)) return 0.0;
+    if (!(x > -detail::kTwo52 && x < detail::kTwo52)) return 0.0;
+    const auto n = static_cast<int64_t>(x);
+    return n == 0 ? x : x - static_cast<double>(n);
+}
+
+// a MOD b = a - FIX(a / b) * b and a DIV b = FIX(a / b). For whole operands below 2^53 every
+// step is exact, so the integer remainder and quotient are the truncating steps' results.
+double mod_slow(double a, double b);
+double int_div_slow(double a, double b);
+inline double mod(double a, double b) {
+    int64_t n, m;
+    if (detail::whole(a, n) && detail::whole(b, m) && m != 0 && !is_zero(a)) [[likely]]
+        return static_cast<double>(n % m);
+    return mod_slow(a, b);
+}
+inline double int_div(double a, double b) {
+    int64_t n, m;
+    if (detail::whole(a, n) && detail::whole(b, m) && m != 0 && !is_zero(a)) [[likely]] {
+        const int64_t q = n / m;
+        return q == 0 ? detail::signed_zero((a < 0) != (b < 0)) : static_cast<double>(q);
+    }
+    return int_div_slow(a, b);
+}
 double round(double x);
+// An extended-format result back to a double: 53 bits, halves away from zero. Below the
+// smallest normal it is 0, past the largest an infinity (the caller raises its error).
+double from_extended(long double x);
 // To the 4-byte SINGLE{} form; too large raises "SINGLE{} overflow".
 uint32_t to_single(double x);
 

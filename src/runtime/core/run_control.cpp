@@ -51,6 +51,16 @@ void Run::bind_storage() {
     }
 }
 
+void Run::set_flag(uint8_t f) {
+    flags |= f;
+    machine.hold_attention(true);
+}
+
+void Run::clear_flag(uint8_t f) {
+    flags = static_cast<uint8_t>(flags & ~f);
+    machine.hold_attention(flags != 0);
+}
+
 void line_start_slow(Run& r) {
     if ((r.flags & Run::kFlagLineBudget) && --r.line_budget == 0) {
         r.clear_flag(Run::kFlagLineBudget);

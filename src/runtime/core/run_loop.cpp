@@ -4,6 +4,10 @@
 // VM_CASE/VM_NEXT build one body two ways: a switch (debug and sanitizer builds)
 // and computed goto with a label per token (release builds).
 #include <algorithm>
+#include <atomic>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "program/program_store.h"
 #include "machine/machine.h"
@@ -35,7 +39,7 @@ struct HandlerFinished {};
     X(push_real) X(push_int) X(push_word) X(push_real_high) \
     X(push_0) X(push_1) X(push_2) X(push_3) X(push_4) X(push_5) X(push_6) X(push_7) X(push_8) \
     X(push_minus_1) X(push_minus_2) X(push_minus_3) X(push_minus_4) \
-    X(real_add) X(real_sub) X(real_mul) X(real_div) \
+    X(real_add) X(real_sub) X(real_mul) X(real_div) X(real_mod) X(real_int_div) \
     X(real_ge) X(real_gt) X(real_le) X(real_lt) X(real_eq) X(real_ne) X(real_eq_exact) \
     X(int_add) X(int_sub) X(int_mul) X(int_and) X(int_or) X(int_xor) \
     X(int_add_const) X(int_sub_const) X(int_mul_const) X(int_add_word) X(int_sub_word) X(int_mul_word) \
@@ -80,6 +84,17 @@ constexpr int kRealArrayKind = 6;
 constexpr uint16_t kExactCheckWord = lyn::program::primitive_address(tok::exact_check);
 constexpr int kLongArrayKind = 7;
 
+#ifdef LYN_THREADED_DISPATCH
+// The label table: one entry per 16-bit word. Its pages come from the system in one call,
+// filled in (a start-up would otherwise take a page fault for each of them).
+constexpr size_t kWords = 0x10000;
+void** label_table() {
+    void* p = mmap(nullptr, kWords * sizeof(void*), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<void**>(p);
+}
+#endif
+
 [[noreturn]] void bad_word(Run&) { raise_error(err::address_wrong); }
 // A token whose family is not part of this build.
 [[noreturn]] void not_built(Run&) { raise_error(err::function_number_wrong); }
@@ -90,10 +105,20 @@ void dispatch_loop(Run& r) {
     const uint8_t* ip = r.ip;
     uint8_t* sp = r.sp;
     unsigned t = 0;
+    const std::atomic<bool>& attention = r.machine.attention_word();
 
 #define SYNC() (r.ip = ip, r.sp = sp)
 #define RELOAD() (ip = r.ip, sp = r.sp)
+#ifdef LYN_THREADED_DISPATCH
+    // The raw word indexes the label table; tokens sharing a body tell themselves apart by it.
+#define FETCH() (t = load16(ip), ip += 2)
+#define TOKEN_IS(name) (t == program::primitive_address(tok::name))
+#define TOKEN_INDEX() ((t - program::kFirstEntry) >> 2)
+#else
 #define FETCH() (t = dispatch_index(load16(ip)), ip += 2)
+#define TOKEN_IS(name) (t == tok::name)
+#define TOKEN_INDEX() t
+#endif
 #define OPW(n) load16(ip + 2 * (n))
 #define OPL(n) load32(ip + 2 * (n))
 #define TOPI() load32(sp)
@@ -156,11 +181,20 @@ void dispatch_loop(Run& r) {
     }
 
 #ifdef LYN_THREADED_DISPATCH
-    void* labels[kDispatchSize];
-    std::fill(std::begin(labels), std::end(labels), &&L_generic);
-#define X(name) labels[tok::name] = &&L_##name;
-    LYN_INLINE_PRIMITIVES(X)
+    // Every 16-bit word has its entry: a primitive's address its body (or the table call),
+    // any other word the one that raises "Address wrong". Filled once; the labels stay put.
+    static void** labels = nullptr;
+    static std::atomic<bool> labels_ready{false};
+    if (!labels_ready.load(std::memory_order_acquire)) {
+        labels = label_table();
+        std::fill(labels, labels + kWords, &&L_bad_word);
+        for (unsigned k = 0; k < unsigned{kDispatchSize}; ++k)
+            labels[program::primitive_address(static_cast<uint16_t>(k))] = &&L_generic;
+#define X(name) labels[program::primitive_address(tok::name)] = &&L_##name;
+        LYN_INLINE_PRIMITIVES(X)
 #undef X
+        labels_ready.store(true, std::memory_order_release);
+    }
 #define VM_CASE(name) L_##name:
 #define VM_NEXT()            \
     do {                     \
@@ -184,7 +218,7 @@ void dispatch_loop(Run& r) {
         VM_CASE(line_start) {
             r.line = ip;
             r.line_segment = r.code_segment;
-            if ((r.flags | static_cast<uint8_t>(r.machine.attention())) != 0) {
+            if (attention.load(std::memory_order_relaxed)) [[unlikely]] {
                 SYNC();
                 line_start_slow(r);
                 RELOAD();
@@ -239,6 +273,8 @@ void dispatch_loop(Run& r) {
         VM_CASE(real_sub) { BINARY_REAL(real::subtract); VM_NEXT(); }
         VM_CASE(real_mul) { BINARY_REAL(real::multiply); VM_NEXT(); }
         VM_CASE(real_div) { BINARY_REAL(real::divide); VM_NEXT(); }
+        VM_CASE(real_mod) { BINARY_REAL(real::mod); VM_NEXT(); }
+        VM_CASE(real_int_div) { BINARY_REAL(real::int_div); VM_NEXT(); }
         VM_CASE(real_ge) { COMPARE_REAL(c >= 0); VM_NEXT(); }
         VM_CASE(real_gt) { COMPARE_REAL(c > 0); VM_NEXT(); }
         VM_CASE(real_le) { COMPARE_REAL(c <= 0); VM_NEXT(); }
@@ -424,7 +460,7 @@ void dispatch_loop(Run& r) {
         VM_CASE(for_long) VM_CASE(local_for_long) {
             int32_t limit = POPI();
             int32_t start = POPI();
-            uint8_t* v = t == tok::for_long ? GLOBAL(1) : LOCAL();
+            uint8_t* v = TOKEN_IS(for_long) ? GLOBAL(1) : LOCAL();
             store32(v, start);
             if (start > limit) {
                 JUMP(2);
@@ -439,7 +475,7 @@ void dispatch_loop(Run& r) {
             VM_NEXT();
         }
         VM_CASE(next_long) VM_CASE(local_next_long) {
-            uint8_t* v = t == tok::next_long ? GLOBAL(1) : LOCAL();
+            uint8_t* v = TOKEN_IS(next_long) ? GLOBAL(1) : LOCAL();
             int32_t now = load32(v);
             int32_t limit = load32(r.frames + r.fp - for_frame_bytes(tok::next_long));
             if (now < limit) {
@@ -453,7 +489,7 @@ void dispatch_loop(Run& r) {
             VM_NEXT();
         }
         VM_CASE(next_long_step) VM_CASE(local_next_long_step) {
-            uint8_t* v = t == tok::next_long_step ? GLOBAL(1) : LOCAL();
+            uint8_t* v = TOKEN_IS(next_long_step) ? GLOBAL(1) : LOCAL();
             const uint8_t* f = r.frames + r.fp - for_frame_bytes(tok::next_long_step);
             int64_t limit = load32(f);
             int64_t step = load32(f + 4);
@@ -473,6 +509,8 @@ void dispatch_loop(Run& r) {
         VM_CASE(dup_int) VM_CASE(dup_real) { std::memcpy(sp + 8, sp, 8); sp += 8; VM_NEXT(); }
 
 #ifdef LYN_THREADED_DISPATCH
+    L_bad_word:
+        t = program::primitive_address(kBadWordToken);
     L_generic:
 #else
         default:
@@ -480,7 +518,7 @@ void dispatch_loop(Run& r) {
         generic:
         {
             SYNC();
-            r.table->get(static_cast<uint16_t>(t))(r);
+            r.table->get(static_cast<uint16_t>(TOKEN_INDEX()))(r);
             RELOAD();
             VM_NEXT();
         }
@@ -493,6 +531,8 @@ void dispatch_loop(Run& r) {
 #undef SYNC
 #undef RELOAD
 #undef FETCH
+#undef TOKEN_IS
+#undef TOKEN_INDEX
 #undef OPW
 #undef OPL
 #undef TOPI
@@ -554,6 +594,7 @@ PrimitiveTable::PrimitiveTable() {
 }
 
 void start_run(Run& r, FarPtr start) {
+    put_back_vectors(r);
     r.current_try = -1;
     r.break_position = {};
     r.jump_to(start);
@@ -564,7 +605,7 @@ void start_run(Run& r, FarPtr start) {
     r.data_statement = {};
     r.data_offset = 0;
     r.random.seed(r.machine.memory().read32(0x46C));
-    r.flags = 0;
+    r.clear_flag(0xFF);
     r.ended_by_edit = false;
     r.matrix_base = 1;
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
@@ -575,8 +616,34 @@ void continue_run(Run& r, FarPtr at) {
     r.jump_to(at);
     r.record_line();
     r.ended_by_edit = false;
-    r.flags = 0;
+    r.clear_flag(0xFF);
     if (r.trace_target != 0 || !r.trace_procedure.is_null()) r.set_flag(Run::kFlagTrace);
+}
+
+namespace {
+constexpr uint32_t kVectorBytes = 1024;
+constexpr uint32_t kRomSegment = 0xF000;
+}  // namespace
+
+// The vector table as the run found it, kept until the run really ends (not
+// at a STOP or a break, so that CONT finds the program's hooks in place).
+void save_vectors(Run& r) {
+    if (!r.saved_vectors.empty()) return;
+    r.saved_vectors.resize(kVectorBytes);
+    r.machine.memory().read_block(0, r.saved_vectors.data(), kVectorBytes);
+}
+
+// A program that hooked a vector and ended cannot leave anything calling its
+// code. Vectors into the ROM (the machine's services, the fonts a video mode
+// set) stay as the run left them.
+void put_back_vectors(Run& r) {
+    if (r.saved_vectors.empty()) return;
+    auto& memory = r.machine.memory();
+    for (uint32_t at = 0; at < kVectorBytes; at += 4) {
+        if ((memory.read32(at) >> 16) >= kRomSegment) continue;
+        memory.write_block(at, r.saved_vectors.data() + at, 4);
+    }
+    r.saved_vectors.clear();
 }
 
 int guest_fault_error(const machine::CpuFault& fault) {
@@ -589,39 +656,31 @@ int guest_fault_error(const machine::CpuFault& fault) {
 
 namespace {
 
-// Guest code while a program runs: a break ends it between slices, a run on
-// a line budget gives it an instruction budget too, and the vectors a program
-// hooked go back to what they were when it ends, so that nothing calls code
-// that is gone.
+// Guest code while a program runs: a break ends it between slices (or goes to
+// a DOS child's own break handler), and a run on a line budget gives it an
+// instruction budget too.
 class GuestScope {
 public:
     static constexpr uint64_t kBudget = 300000;
-    explicit GuestScope(Run& r) : m_cpu(r.machine.cpu()), m_memory(r.machine.memory()) {
-        m_memory.read_block(0, m_vectors.data(), kVectorBytes);
-        m_cpu.set_stop_check([&r] {
-            return (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested);
-        });
+    explicit GuestScope(Run& r) : m_cpu(r.machine.cpu()) {
+        save_vectors(r);
+        m_cpu.set_stop_check(
+            [&r] { return (r.flags & Run::kFlagBreak) || (r.hooks.break_requested && *r.hooks.break_requested); },
+            [&r] {
+                r.clear_flag(Run::kFlagBreak);
+                if (r.hooks.break_requested) *r.hooks.break_requested = false;
+            });
         if (r.flags & Run::kFlagLineBudget) m_cpu.set_budget(m_cpu.instructions() + kBudget);
     }
     ~GuestScope() {
         m_cpu.set_stop_check({});
         m_cpu.set_budget(0);
-        // Vectors into the ROM (the machine's services, its fonts) stay as the run set them.
-        for (uint32_t at = 0; at < kVectorBytes; at += 4) {
-            const uint32_t now = m_memory.read32(at);
-            if ((now >> 16) >= kRomSegment) continue;
-            m_memory.write_block(at, m_vectors.data() + at, 4);
-        }
     }
     GuestScope(const GuestScope&) = delete;
     GuestScope& operator=(const GuestScope&) = delete;
 
 private:
-    static constexpr uint32_t kVectorBytes = 1024;
-    static constexpr uint32_t kRomSegment = 0xF000;
     machine::Cpu& m_cpu;
-    machine::AddressSpace& m_memory;
-    std::array<uint8_t, kVectorBytes> m_vectors{};
 };
 
 // A tick or key hook of the program may fault at a line start, outside any CALL.

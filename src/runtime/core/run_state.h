@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/cpu.h"
 #include "machine/far_ptr.h"
@@ -301,6 +302,7 @@ struct Run {
     std::shared_ptr<void> files;
     uint16_t print_column = 0;  // screen column counter of PRINT
     bool ended_by_edit = false;  // EDIT: back to the editor without "Program end"
+    std::vector<uint8_t> saved_vectors;  // the vector table when the run began; empty once put back
     int significant_digits = kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
     // MODE n: bit 0 the US date form of DATE$, bit 1 decimal comma and thousands point in PRINT USING.
     uint8_t format_mode = 0;
@@ -336,8 +338,10 @@ struct Run {
     FarPtr line_position() const {
         return {static_cast<uint16_t>(line - (memory + (uint32_t{line_segment} << 4))), line_segment};
     }
-    void set_flag(uint8_t f) { flags |= f; }
-    void clear_flag(uint8_t f) { flags = static_cast<uint8_t>(flags & ~f); }
+    // While a flag is set the run holds the machine's attention: the line start tests that
+    // one word.
+    void set_flag(uint8_t f);
+    void clear_flag(uint8_t f);
 };
 
 // ==== Operand reading ====
@@ -397,7 +401,9 @@ void check_for_room(Run& r, uint16_t bytes);
 // TRY unwinding for the raise: true when a TRY frame took the error.
 bool unwind_to_try(Run& r);
 // Unwinds every slot (the end of a run): strings of locals are released.
-void unwind_all(Run& r);
+void unwind_all(Run& r);  // the run has really ended: its frames go, the vector table is put back
+void save_vectors(Run& r);
+void put_back_vectors(Run& r);
 
 // ==== Text output (replaceable by the text I/O family) ====
 void print_text(Run& r, std::string_view cp437);

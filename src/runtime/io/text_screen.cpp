@@ -88,8 +88,12 @@ void TextScreen::clear() {
 
 void TextScreen::scroll_window_up() {
     auto& mem = m_machine.memory();
-    for (int r = m_top; r + 1 < m_bottom; ++r)
-        for (int c = m_left; c < m_right; ++c) mem.write16(cell_address(c, r), mem.read16(cell_address(c, r + 1)));
+    const auto row_bytes = static_cast<uint32_t>((m_right - m_left) * 2);
+    if (m_left == 0 && m_right == m_columns) {  // the rows are one block
+        if (m_bottom - m_top > 1) mem.move(cell_address(0, m_top), cell_address(0, m_top + 1), row_bytes * static_cast<uint32_t>(m_bottom - m_top - 1));
+    } else {
+        for (int r = m_top; r + 1 < m_bottom; ++r) mem.move(cell_address(m_left, r), cell_address(m_left, r + 1), row_bytes);
+    }
     for (int c = m_left; c < m_right; ++c) put_cell(c, m_bottom - 1, ' ', m_attribute);
     ++m_scroll_count;
 }

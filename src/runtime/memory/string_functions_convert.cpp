@@ -374,7 +374,7 @@ double from_mbf(const uint8_t* in, int size) {
     m &= (uint64_t{1} << (mantissa_bits - 1)) - 1;
     m |= uint64_t{1} << (mantissa_bits - 1);
     long double value = std::ldexp(static_cast<long double>(m), exponent - 128 - mantissa_bits);
-    double result = static_cast<double>(value);
+    double result = real::from_extended(value);
     return (in[size - 2] & 0x80) ? -result : result;
 }
 }  // namespace

@@ -235,8 +235,7 @@ public:
     double result() const {
         long double magnitude = std::fabs(m_sum);
         if (magnitude > static_cast<long double>(DBL_MAX)) raise_error(err::overflow);
-        if (magnitude < static_cast<long double>(DBL_MIN)) return 0.0;
-        return static_cast<double>(m_sum);
+        return real::from_extended(m_sum);
     }
 
 private:

@@ -93,7 +93,8 @@ void prim_get_event(Run& r) {
         r.machine.service();
         if (poll_event(r) != event_type::kNone || break_pending(r)) return;
         if (mem.read32(machine::bda::kTickCount) - start >= kGetEventTicks) return;
-        if (std::chrono::steady_clock::now() >= deadline) return;
+        // A ticking machine goes by its ticks alone: a replay holds them to its recording.
+        if (!r.machine.ticking() && std::chrono::steady_clock::now() >= deadline) return;
         r.machine.wait_for_event(55);
     }
 }

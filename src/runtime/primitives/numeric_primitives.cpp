@@ -33,11 +33,6 @@ namespace I = integer;
 inline bool real_zero(double x) { return real::is_zero(x); }
 inline bool real_negative(double x) { return !real::is_zero(x) && std::signbit(x); }
 
-double real_mod(double a, double b) {
-    double q = real::trunc(real::divide(a, b));
-    return real::subtract(a, real::multiply(q, b));
-}
-
 double round_digits(double x, int32_t digits) {
     if (digits < -300 || digits > 300) return x;
     double scale = std::pow(10.0, digits);
@@ -82,8 +77,6 @@ void register_numeric_primitives(PrimitiveTable& t) {
     BINARY_REAL(real_pow, real::power(a, b));
     t.set(tok::real_pow_int, [](Run& r) { int32_t b = pop_int(r); set_top_real(r, real::power_integer(top_real(r), b)); });
     UNARY_REAL(real_square, real::square(x));
-    BINARY_REAL(real_mod, real_mod(a, b));
-    BINARY_REAL(real_int_div, real::trunc(real::divide(a, b)));
     BINARY_REAL(real_min, real::compare(a, b) <= 0 ? a : b);
     BINARY_REAL(real_max, real::compare(a, b) >= 0 ? a : b);
     UNARY_REAL(real_neg, real::negate(x));

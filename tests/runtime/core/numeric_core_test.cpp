@@ -78,6 +78,37 @@ TEST(RealPowers, IntegerAndRealExponents) {
     EXPECT_EQ(error_of([] { real::power(10.0, 400.0); }), 2);
 }
 
+// The smallest normal double is a result, not an underflow; one below it is 0.
+TEST(RealPowers, ReachTheSmallestNormal) {
+    const double smallest = 2.2250738585072014e-308;
+    EXPECT_EQ(real::power(2.0, -1022.0), smallest);
+    EXPECT_EQ(real::power(0.5, 1022.0), smallest);
+    EXPECT_EQ(real::power_integer(-2.0, -1022), smallest);
+    EXPECT_EQ(real::power(2.0, -1023.0), 0.0);
+    EXPECT_EQ(real::power(2.0, 1023.0), 8.98846567431158e307);
+    EXPECT_EQ(error_of([] { real::power(2.0, 1024.0); }), 2);
+}
+
+// Extended results go back to 53 bits with halves away from zero, not to even.
+TEST(RealConversions, ExtendedHalvesGoAwayFromZero) {
+    const long double two53 = 9007199254740992.0L;
+    struct Case {
+        long double in;
+        double out;
+    } cases[] = {
+        {two53 + 1, 9007199254740994.0},     // a tie: up, where even would go down
+        {two53 + 3, 9007199254740996.0},     // a tie whose even neighbour is up too
+        {-(two53 + 1), -9007199254740994.0},
+        {two53 + 0.75L, 9007199254740992.0},  // under a half: down
+        {1.0L + 0x1p-53L, 1.0 + 0x1p-52},     // tie just above one
+        {1.0L + 0x1p-54L, 1.0},
+        {0x1p-1023L, 0.0},                    // below the smallest normal
+        {0x1p-1022L * (1.0L - 0x1p-54L), 0x1p-1022},  // rounds up onto it
+    };
+    for (const Case& c : cases) EXPECT_EQ(real::from_extended(c.in), c.out) << static_cast<double>(c.in);
+    EXPECT_EQ(real::power(3.0, 34.0) - 16677181699666568.0, 2.0);
+}
+
 TEST(MathFunctions, ValuesAndErrors) {
     EXPECT_EQ(error_of([] { math::log(0.0); }), 3);
     EXPECT_EQ(error_of([] { math::sqr(-1.0); }), 4);

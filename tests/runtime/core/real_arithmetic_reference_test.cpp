@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -110,6 +112,14 @@ double half(double x) {
     return e == 0 ? 0.0 : assemble(bits(x) & kSign, e - 1, bits(x));
 }
 
+// The rounding functions and MOD and DIV as the truncating steps give them.
+double trunc(double x) { return exponent(bits(x)) == 0 ? 0.0 : std::trunc(x); }
+double floor(double x) { return exponent(bits(x)) == 0 ? 0.0 : std::floor(x); }
+double ceil(double x) { return exponent(bits(x)) == 0 ? 0.0 : std::ceil(x); }
+double frac(double x) { return exponent(bits(x)) == 0 ? 0.0 : subtract(x, trunc(x)); }
+double mod(double a, double b) { return subtract(a, multiply(trunc(divide(a, b)), b)); }
+double int_div(double a, double b) { return trunc(divide(a, b)); }
+
 int compare(double a, double b) {
     bool za = exponent(bits(a)) == 0, zb = exponent(bits(b)) == 0;
     if (za && zb) return 0;
@@ -137,14 +147,24 @@ struct Operands {
         return (rng() & (ref::kSign | ref::kFraction)) | (uint64_t(e & 0x7FF) << 52);
     }
     uint64_t one() {
-        switch (rng() % 6) {
+        switch (rng() % 7) {
         case 0: return rng();
         case 1: return with_exponent(static_cast<int>(rng() % 3));      // zeros, denormals, the smallest
         case 2: return with_exponent(0x7FD + static_cast<int>(rng() % 3));  // near overflow
         case 3: return with_exponent(1023 + static_cast<int>(rng() % 64) - 32);
         case 4: return std::bit_cast<uint64_t>(static_cast<double>(static_cast<int32_t>(rng() % 2001) - 1000));
+        case 5: return whole();
         default: return with_exponent(static_cast<int>(rng() % 0x800));
         }
+    }
+    // Whole numbers of any size up to past 2^53, and halves near the rounding edges.
+    uint64_t whole() {
+        const int width = static_cast<int>(rng() % 56);
+        auto n = static_cast<int64_t>(rng() >> (64 - width - 1) >> 1);
+        if (rng() & 1) n = -n;
+        double x = static_cast<double>(n);
+        if (rng() % 4 == 0) x += (rng() & 1) ? 0.5 : -0.25;
+        return std::bit_cast<uint64_t>(x);
     }
     std::pair<double, double> pair() {
         uint64_t a = one(), b;
@@ -158,9 +178,17 @@ struct Operands {
     }
 };
 
+// LYN_REAL_PAIRS sets the number of operand pairs (run hundreds of millions in a Release
+// build before changing a fast path: LYN_REAL_PAIRS=300000000 lyn_tests --gtest_filter=Real*).
+int pair_count() {
+    const char* n = std::getenv("LYN_REAL_PAIRS");
+    return n ? std::atoi(n) : 400000;
+}
+
 TEST(RealArithmeticReference, BitIdenticalOnRandomOperands) {
     Operands gen;
-    for (int i = 0; i < 400000; ++i) {
+    const int pairs = pair_count();
+    for (int i = 0; i < pairs; ++i) {
         auto [a, b] = gen.pair();
         std::string at = std::to_string(std::bit_cast<uint64_t>(a)) + ", " + std::to_string(std::bit_cast<uint64_t>(b));
         ASSERT_EQ(outcome([&] { return real::add(a, b); }), outcome([&] { return ref::add(a, b); })) << "add " << at;
@@ -173,6 +201,14 @@ TEST(RealArithmeticReference, BitIdenticalOnRandomOperands) {
         ASSERT_EQ(outcome([&] { return real::twice(a); }), outcome([&] { return ref::twice(a); })) << "twice " << at;
         ASSERT_EQ(outcome([&] { return real::half(a); }), outcome([&] { return ref::half(a); })) << "half " << at;
         ASSERT_EQ(real::compare(a, b), ref::compare(a, b)) << "compare " << at;
+        ASSERT_EQ(outcome([&] { return real::mod(a, b); }), outcome([&] { return ref::mod(a, b); })) << "mod " << at;
+        ASSERT_EQ(outcome([&] { return real::int_div(a, b); }), outcome([&] { return ref::int_div(a, b); }))
+            << "div " << at;
+        if (ref::exponent(ref::bits(a)) == 0x7FF) continue;  // never a value of the run
+        ASSERT_EQ(ref::bits(real::trunc(a)), ref::bits(ref::trunc(a))) << "trunc " << at;
+        ASSERT_EQ(ref::bits(real::floor(a)), ref::bits(ref::floor(a))) << "floor " << at;
+        ASSERT_EQ(ref::bits(real::ceil(a)), ref::bits(ref::ceil(a))) << "ceil " << at;
+        ASSERT_EQ(ref::bits(real::frac(a)), ref::bits(ref::frac(a))) << "frac " << at;
     }
 }
 

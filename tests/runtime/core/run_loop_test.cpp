@@ -479,12 +479,16 @@ TEST_F(RunLoopTest, ReadTakesItemsAcrossDataStatements) {
 }
 
 TEST_F(RunLoopTest, BadWordsRaiseInsteadOfCrashing) {
-    Code c;
-    c.line();
-    c.raw(0x0013);  // between two primitive addresses
-    auto out = go(c);
-    EXPECT_EQ(out.end, RunEnd::Error);
-    EXPECT_EQ(out.error, -9);
+    // Below the first primitive, between two, past the last, the highest word.
+    const uint16_t last = lyn::program::primitive_address(lyn::tokens::token_count + 1);
+    for (uint16_t word : {uint16_t{0x0000}, uint16_t{0x0013}, static_cast<uint16_t>(last + 4), uint16_t{0xFFFF}}) {
+        Code c;
+        c.line();
+        c.raw(word);
+        auto out = go(c);
+        EXPECT_EQ(out.end, RunEnd::Error) << word;
+        EXPECT_EQ(out.error, -9) << word;
+    }
 }
 
 TEST_F(RunLoopTest, BreakStopsAtTheNextLineStart) {

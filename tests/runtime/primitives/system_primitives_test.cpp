@@ -145,6 +145,40 @@ TEST_F(SystemPrimitivesTest, ABreakEndsARunawayCallAndAGuestDivideFaultIsARunTim
     EXPECT_EQ(out.error, lyn::err::divide_by_zero);
 }
 
+// A vector the program hooked stays hooked while it is stopped (CONT finds
+// it) and goes back when the run really ends: its frames unwound, or a normal end.
+TEST_F(SystemPrimitivesTest, HookedVectorsSurviveAStopAndGoBackWhenTheRunEnds) {
+    const FarPtr code = machine::allocate_block(m, 16);
+    const std::vector<uint8_t> hook = {0xB8, 0x60, 0x25, 0x0E, 0x1F, 0xBA, 0x00, 0x00, 0xCD, 0x21, 0xCB};  // 25h: 60h -> here
+    m.memory().write_block(code.linear(), hook.data(), static_cast<uint32_t>(hook.size()));
+    const uint32_t original = m.memory().read32(0x60 * 4);
+    // A break during a PAUSE stops the run.
+    bool break_requested = false;
+    run.hooks.break_requested = &break_requested;
+    m.interrupts().set_vector(0x28, m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        words.clear();
+        op(tk::line_start);
+        push(static_cast<int32_t>(code.as_u32()));
+        op(tk::call);
+        if (stop) {
+            op(tk::line_start);
+            push(30000);
+            op(tk::pause);
+        }
+        const RunOutcome out = go();
+        if (stop) {
+            ASSERT_EQ(out.error, lyn::err::stopped);
+            EXPECT_EQ(m.memory().read32(0x60 * 4), code.as_u32());
+            unwind_all(run);  // the editor leaves the stopped run
+        } else {
+            EXPECT_EQ(out.end, RunEnd::Ended);
+        }
+        EXPECT_EQ(m.memory().read32(0x60 * 4), original);
+    }
+}
+
 TEST_F(SystemPrimitivesTest, CAndPPutTheirArgumentsOnTheMachineStackInOppositeOrders) {
     std::vector<uint16_t> seen;
     const FarPtr routine = m.interrupts().install_native([&](machine::Registers& regs) {
