@@ -8,6 +8,7 @@
 #include "gui/editor_menus.h"
 #include "gui/menu_box.h"
 #include "progfile/listing.h"
+#include "machine/machine.h"
 #include "startup/entry.h"
 #include "startup/system.h"
 
@@ -110,11 +111,15 @@ void ScreenEditor::copy_block() {
     const uint16_t remembered = m_store.current_line();
     const int count = m_store.block_end - m_store.block_start;
     char text[kLineMax + 1];
+    std::string copied;  // for the host's clipboard too
     for (int k = 0; k < count; ++k) {
         const uint16_t at = m_store.current_line();
         const int n = real_text(static_cast<uint16_t>(m_store.block_start + k), text);
-        insert_beside_block(at, trimmed(text, n));
+        const std::string_view line = trimmed(text, n);
+        copied.append(line).push_back('\n');
+        insert_beside_block(at, line);
     }
+    if (machine::HostPort* host = m_machine.host()) host->copy_text(copied);
     m_store.changed = true;
     show_line(remembered);
     redraw_window();

@@ -317,6 +317,16 @@ void ScreenEditor::perform(Action action) {
 
 // ---- events ----
 
+// The window's title follows the program's name and whether it changed.
+void ScreenEditor::show_program_to_host() {
+    machine::HostPort* host = m_machine.host();
+    const bool changed = m_store.changed || m_line_changed;
+    if (!host || (m_shown_changed == changed && m_shown_name == m_system.current_program_name)) return;
+    m_shown_changed = changed;
+    m_shown_name = m_system.current_program_name;
+    host->show_program(m_shown_name, changed);
+}
+
 uint16_t ScreenEditor::wait_event(bool accept_mouse) {
     auto& ints = m_machine.interrupts();
     const bool enhanced = m_system.enhanced_keyboard != 0;
@@ -336,6 +346,7 @@ uint16_t ScreenEditor::wait_event(bool accept_mouse) {
     // next one comes in: a click is not overtaken by the key typed after it.
     for (;;) {
         draw_clock();
+        if (m_at_command) show_program_to_host();
         if (m_at_command && m_machine.close_requested()) {
             m_machine.clear_close_request();
             return kQuitKey;

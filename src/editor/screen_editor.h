@@ -115,6 +115,7 @@ private:
     void perform(Action action);
     // The next key, or 0 for a mouse event; the clock keeps going meanwhile.
     uint16_t wait_event(bool accept_mouse = true);
+    void show_program_to_host();
     void discard_keys();
 
     // ==== drawing (editor_screen.cpp) ====
@@ -277,6 +278,8 @@ private:
     // ---- the line being edited ----
     LineBuffer m_line{};
     bool m_line_changed = false;
+    std::string m_shown_name = "\x01";  // what the host was told last (nothing yet)
+    bool m_shown_changed = false;
     // ---- the window ----
     uint16_t m_top = 0;
     int m_row = 0;  // window row of the current line

@@ -9,6 +9,7 @@
 #include "host/hosts.h"
 #include "host/key_script.h"
 #include "host/screen_dump.h"
+#include "host/window_geometry.h"
 
 namespace lyn::host {
 
@@ -20,6 +21,7 @@ class HeadlessHost : public Host {
 public:
     explicit HeadlessHost(const HostOptions& options) : m_options(options) {
         if (options.has_keys) m_player = KeyScriptPlayer(parse_key_script(options.keys));
+        m_player.set_clipboard([this] { return m_clipboard; });
         m_line_mode = !options.has_keys && options.echo_stdout;
     }
 
@@ -43,6 +45,11 @@ public:
         event.kind = HostEvent::Kind::InputEnded;
         return true;
     }
+
+    // Kept in memory, so that {Paste} pastes what the session copied.
+    void copy_text(std::string_view cp437) override { m_clipboard = clipboard_utf8(cp437); }
+    void show_program(std::string_view name, bool changed) override { m_title = window_title(name, changed); }
+    std::string title() const override { return m_title; }
 
     void echo_text(std::string_view utf8) override {
         if (m_options.echo_stdout) std::fwrite(utf8.data(), 1, utf8.size(), stdout);
@@ -98,6 +105,8 @@ private:
     bool m_at_eof = false;
     bool m_gave_event = false;
     std::string m_partial;
+    std::string m_clipboard;
+    std::string m_title = window_title({}, false);
 };
 
 }  // namespace

@@ -23,6 +23,10 @@ struct HostOptions {
     int input_fd = 0;
     // Mouse events in emulated screen pixels (the window and terminal hosts).
     bool mouse_events = true;
+    // The window host: the picture stretched to 4:3, as a monitor showed it;
+    // full screen from the start.
+    bool aspect_4_3 = false;
+    bool fullscreen = false;
     // Debugging the window host: the window as drawn, written as PNG at finish.
     std::string window_capture_file;
 };
@@ -58,8 +62,13 @@ public:
     // The terminal host prints the last text screen after restoring the
     // terminal, so that a batch run's output stays visible.
     virtual void set_keep_screen_on_exit(bool keep) { (void)keep; }
+    // The title the host shows for the editor's program (the window's).
+    virtual std::string title() const { return {}; }
 
 protected:
+    // Copied machine text as the UTF-8 a clipboard holds (line feeds kept).
+    static std::string clipboard_utf8(std::string_view cp437);
+
     // The display finish() shows and dumps: the still kept by input_over(),
     // else the one it was given.
     const machine::Display& last_sight(const machine::Display& display) const {

@@ -59,6 +59,13 @@ public:
         step.event.kind = HostEvent::Kind::Close;
         m_steps.push_back(step);
     }
+    void paste(bool from_clipboard, std::string text) {
+        ScriptStep step;
+        step.kind = ScriptStep::Kind::Paste;
+        step.from_clipboard = from_clipboard;
+        step.paste_text = std::move(text);
+        m_steps.push_back(step);
+    }
     void wait(int ms) {
         ScriptStep step;
         step.kind = ScriptStep::Kind::Wait;
@@ -163,6 +170,24 @@ void parse_braced(std::string_view body, size_t position, ScriptBuilder& out) {
         out.close();
         return;
     }
+    if (equals_nocase(body, "Paste")) {
+        out.paste(true, {});
+        return;
+    }
+    if (starts_with_nocase(body, "Paste:")) {
+        std::string text;
+        std::string_view rest = body.substr(6);
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
+                text.push_back('\n');
+                ++i;
+            } else {
+                text.push_back(rest[i]);
+            }
+        }
+        out.paste(false, std::move(text));
+        return;
+    }
     if (starts_with_nocase(body, "Hold:")) {
         uint8_t flags;
         if (!parse_held_keys(body.substr(5), flags)) fail("{Hold:...} takes shift keys joined by \"-\": Shift LShift RShift Ctrl Alt");
@@ -265,6 +290,32 @@ void append_typed_text(std::vector<ScriptStep>& steps, std::string_view utf8) {
     }
 }
 
+void append_pasted_text(std::vector<ScriptStep>& steps, std::string_view utf8) {
+    ScriptBuilder out(steps);
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        if (utf8[pos] == '\r' || utf8[pos] == '\n') {
+            if (utf8[pos] == '\r' && pos + 1 < utf8.size() && utf8[pos + 1] == '\n') ++pos;
+            ++pos;
+            out.key(0x1C0D, 0);
+            continue;
+        }
+        if (utf8[pos] == '\t') {
+            ++pos;
+            out.typed(0x09);
+            continue;
+        }
+        char32_t cp;
+        int ch = '?';
+        if (decode_utf8(utf8, pos, cp) && cp >= 0x20 && cp != 0x7F) ch = unicode_to_cp437(cp);
+        if (ch < 0) ch = '?';
+        // a character whose code is a control code (a smiley) comes as the
+        // character alone, as typed on the keypad with Alt: not a Ctrl key
+        if (ch < 0x20 || ch == 0x7F) out.key(static_cast<uint16_t>(ch), 0);
+        else out.typed(static_cast<uint8_t>(ch));
+    }
+}
+
 void KeyScriptPlayer::append(const std::vector<ScriptStep>& steps) {
     if (m_next > 0 && m_next == m_steps.size()) {
         m_steps.clear();
@@ -278,6 +329,15 @@ bool KeyScriptPlayer::next(HostEvent& event, int timeout_ms) {
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     while (m_next < m_steps.size()) {
         const ScriptStep& step = m_steps[m_next];
+        if (step.kind == ScriptStep::Kind::Paste) {
+            // the pasted keys take the paste's place, read as it comes up
+            std::string text = step.from_clipboard ? (m_clipboard ? m_clipboard() : std::string{}) : step.paste_text;
+            std::vector<ScriptStep> keys;
+            append_pasted_text(keys, text);
+            m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(m_next));
+            m_steps.insert(m_steps.begin() + static_cast<std::ptrdiff_t>(m_next), keys.begin(), keys.end());
+            continue;
+        }
         if (step.kind == ScriptStep::Kind::Event) {
             ++m_next;
             event = step.event;

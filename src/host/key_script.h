@@ -25,6 +25,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,10 +46,12 @@ private:
 };
 
 struct ScriptStep {
-    enum class Kind : uint8_t { Event, Wait };
+    enum class Kind : uint8_t { Event, Wait, Paste };
     Kind kind = Kind::Event;
     machine::HostEvent event;  // Key, or KeyUp for a change of the shift flags alone
     int wait_ms = 0;
+    bool from_clipboard = false;  // Paste: the host's clipboard rather than paste_text
+    std::string paste_text;
 };
 
 // Throws KeyScriptError.
@@ -58,6 +61,11 @@ std::vector<ScriptStep> parse_key_script(std::string_view script);
 // outside code page 437 and control characters arrive as "?".
 void append_typed_text(std::vector<ScriptStep>& steps, std::string_view utf8);
 
+// The steps that paste text as if typed: each line's characters and Enter
+// after every line break (CR LF and CR count as one); a tab is the Tab key;
+// other control characters arrive as "?", never as commands.
+void append_pasted_text(std::vector<ScriptStep>& steps, std::string_view utf8);
+
 // Plays steps out one at a time; waits pass in real time.
 class KeyScriptPlayer {
 public:
@@ -65,6 +73,8 @@ public:
     explicit KeyScriptPlayer(std::vector<ScriptStep> steps) : m_steps(std::move(steps)) {}
 
     void append(const std::vector<ScriptStep>& steps);
+    // Where {Paste} finds the host's clipboard (none: it pastes nothing).
+    void set_clipboard(std::function<std::string()> clipboard) { m_clipboard = std::move(clipboard); }
     bool used_up() const { return m_next >= m_steps.size(); }
     // The next event, sleeping through waits for at most timeout_ms (< 0: as
     // long as the wait lasts). False when no event is due yet or none is left.
@@ -73,6 +83,7 @@ public:
 private:
     std::vector<ScriptStep> m_steps;
     size_t m_next = 0;
+    std::function<std::string()> m_clipboard;
     bool m_waiting = false;
     std::chrono::steady_clock::time_point m_wait_until;
 };
@@ -86,6 +97,12 @@ public:
         m_player = KeyScriptPlayer(parse_key_script(script));
         m_active = true;
     }
+    // More steps behind the ones still to come (pasted text).
+    void append(const std::vector<ScriptStep>& steps) {
+        m_player.append(steps);
+        m_active = m_active || !steps.empty();
+    }
+    void set_clipboard(std::function<std::string()> clipboard) { m_player.set_clipboard(std::move(clipboard)); }
     bool active() const { return m_active; }
     // Call first in next_event: true when this poll ends the round.
     bool round_over(int timeout_ms) {

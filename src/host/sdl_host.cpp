@@ -15,6 +15,7 @@
 #include "host/pointer_mapping.h"
 #include "host/png_writer.h"
 #include "host/screen_dump.h"
+#include "host/window_geometry.h"
 
 namespace lyn::host {
 
@@ -102,8 +103,9 @@ public:
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
             while (scale > 1 && (640 * scale > desktop.w * 9 / 10 || 400 * scale > desktop.h * 9 / 10)) --scale;
         }
-        m_window = SDL_CreateWindow("LYN-BASIC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 400 * scale,
-                                    SDL_WINDOW_RESIZABLE);
+        const int start_h = options.aspect_4_3 ? 480 : 400;
+        m_window = SDL_CreateWindow("LYN-BASIC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, start_h * scale,
+                                    SDL_WINDOW_RESIZABLE | (options.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u));
         if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
         if (m_window && !m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_renderer) {
@@ -114,6 +116,12 @@ public:
         SDL_SetWindowMinimumSize(m_window, 320, 200);
         SDL_GetWindowSize(m_window, &m_fitted_w, &m_fitted_h);
         SDL_StartTextInput();
+        m_script.set_clipboard([] {
+            char* text = SDL_GetClipboardText();
+            std::string kept = text ? text : "";
+            SDL_free(text);
+            return kept;
+        });
         m_mod = static_cast<uint16_t>(SDL_GetModState());
         m_flags_sent = current_flags();
     }
@@ -126,6 +134,13 @@ public:
 
     const char* name() const override { return "sdl"; }
 
+    void copy_text(std::string_view cp437) override { SDL_SetClipboardText(clipboard_utf8(cp437).c_str()); }
+    void show_program(std::string_view name, bool changed) override {
+        m_title = window_title(name, changed);
+        SDL_SetWindowTitle(m_window, m_title.c_str());
+    }
+    std::string title() const override { return m_title; }
+
     // Called while anything runs: draws at most once a frame, and only a
     // picture that changed (or a window that needs it again).
     void present(const machine::Display& display) override {
@@ -135,11 +150,14 @@ public:
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
-        if (m_script.round_over(timeout_ms)) return false;
+        if (m_script.round_over(timeout_ms) | m_paste.round_over(timeout_ms)) return false;
         const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
         for (;;) {
             SDL_Event e;
             while (m_queue.empty() && SDL_PollEvent(&e)) handle(e);
+            // pasted text goes in at the pace the machine takes keys, before
+            // what the user does next
+            if (m_paste.next(event)) return true;
             if (!m_queue.empty()) {
                 event = m_queue.front();
                 m_queue.pop_front();
@@ -151,7 +169,7 @@ public:
             if (timeout_ms == 0 || (timeout_ms > 0 && now >= deadline)) return false;
             auto wait = std::chrono::milliseconds(100);
             if (timeout_ms > 0) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
-            if (m_script.active()) wait = std::min(wait, std::chrono::milliseconds(10));  // a wait in the script passes
+            if (m_script.active() || m_paste.active()) wait = std::min(wait, std::chrono::milliseconds(10));  // a wait in the script passes
             if (m_held_back || m_dirty) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) + std::chrono::milliseconds(1));
             if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<long long>(wait.count(), 1)))) handle(e);
         }
@@ -175,10 +193,12 @@ public:
 
 private:
     void close_video() {
+        if (m_big) SDL_DestroyTexture(m_big);
         if (m_texture) SDL_DestroyTexture(m_texture);
         if (m_renderer) SDL_DestroyRenderer(m_renderer);
         if (m_window) SDL_DestroyWindow(m_window);
         m_texture = nullptr;
+        m_big = nullptr;
         m_renderer = nullptr;
         m_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -192,22 +212,8 @@ private:
     SDL_Rect letterbox() const {
         int out_w = 0, out_h = 0;
         SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h);
-        SDL_Rect r{0, 0, m_frame.width, m_frame.height};
-        if (m_frame.width <= 0 || m_frame.height <= 0 || out_w <= 0 || out_h <= 0) return r;
-        int scale = std::min(out_w / m_frame.width, out_h / m_frame.height);
-        if (scale >= 1) {
-            r.w = m_frame.width * scale;
-            r.h = m_frame.height * scale;
-        } else if (out_w * m_frame.height < out_h * m_frame.width) {
-            r.w = out_w;
-            r.h = out_w * m_frame.height / m_frame.width;
-        } else {
-            r.h = out_h;
-            r.w = out_h * m_frame.width / m_frame.height;
-        }
-        r.x = (out_w - r.w) / 2;
-        r.y = (out_h - r.h) / 2;
-        return r;
+        PictureRect p = picture_rect(out_w, out_h, m_frame.width, m_frame.height, m_options.aspect_4_3);
+        return SDL_Rect{p.x, p.y, p.w, p.h};
     }
 
     void draw_if_changed() {
@@ -237,13 +243,40 @@ private:
         SDL_UpdateTexture(m_texture, nullptr, m_frame.pixels.data(), m_frame.width * 4);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
-        SDL_Rect dst = letterbox();
-        // whole factors keep every pixel sharp; a fractional one would drop
-        // rows and columns, so it is filtered instead
-        const bool whole = dst.w % m_frame.width == 0 && dst.h % m_frame.height == 0;
-        SDL_SetTextureScaleMode(m_texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
+        copy_picture();
         SDL_RenderPresent(m_renderer);
+    }
+
+    // Whole factors keep every pixel sharp. A fractional one would drop rows
+    // and columns, and filtering the picture blurs the text: it is blown up
+    // by the next whole factor first, then filtered down, so only the edges
+    // of the pixels blend.
+    void copy_picture() {
+        SDL_Rect dst = letterbox();
+        const bool whole = dst.w % m_frame.width == 0 && dst.h % m_frame.height == 0;
+        SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+        if (whole || !SDL_RenderTargetSupported(m_renderer)) {
+            if (!whole) SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeLinear);
+            SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
+            return;
+        }
+        const int factor = std::max((dst.w + m_frame.width - 1) / m_frame.width, (dst.h + m_frame.height - 1) / m_frame.height);
+        const int big_w = m_frame.width * factor, big_h = m_frame.height * factor;
+        if (!m_big || m_big_w != big_w || m_big_h != big_h) {
+            if (m_big) SDL_DestroyTexture(m_big);
+            m_big = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, big_w, big_h);
+            m_big_w = big_w;
+            m_big_h = big_h;
+        }
+        if (!m_big || SDL_SetRenderTarget(m_renderer, m_big) != 0) {
+            SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeLinear);
+            SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
+            return;
+        }
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_SetRenderTarget(m_renderer, nullptr);
+        SDL_SetTextureScaleMode(m_big, SDL_ScaleModeLinear);
+        SDL_RenderCopy(m_renderer, m_big, nullptr, &dst);
     }
 
     // A new picture size: the window takes the largest whole factor of it
@@ -251,7 +284,7 @@ private:
     void fit_window() {
         int w = 0, h = 0;
         SDL_GetWindowSize(m_window, &w, &h);
-        if (w != m_fitted_w || h != m_fitted_h) return;
+        if (w != m_fitted_w || h != m_fitted_h || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
         SDL_Rect desk{0, 0, 0, 0};
         const int index = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
         if (SDL_GetDisplayUsableBounds(index, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
@@ -261,17 +294,9 @@ private:
             desk.h = mode.h;
         }
         const int room_w = desk.w * 9 / 10, room_h = desk.h * 9 / 10;  // the frame and panels
-        const int scale = std::min(room_w / m_frame.width, room_h / m_frame.height);
-        if (scale >= 1) {
-            w = m_frame.width * scale;
-            h = m_frame.height * scale;
-        } else if (room_w * m_frame.height < room_h * m_frame.width) {
-            w = room_w;
-            h = room_w * m_frame.height / m_frame.width;
-        } else {
-            h = room_h;
-            w = room_h * m_frame.width / m_frame.height;
-        }
+        PictureRect p = picture_rect(room_w, room_h, m_frame.width, m_frame.height, m_options.aspect_4_3);
+        w = p.w;
+        h = p.h;
         SDL_SetWindowSize(m_window, w, h);
         SDL_GetWindowSize(m_window, &m_fitted_w, &m_fitted_h);
     }
@@ -283,8 +308,7 @@ private:
         // what was presented is gone from the back buffer: draw it once more
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
-        SDL_Rect dst = letterbox();
-        if (m_texture) SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
+        if (m_texture) copy_picture();
         if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(), shot.width * 4) != 0)
             throw HostError(std::string("cannot read the window: ") + SDL_GetError());
         write_png(path, shot);
@@ -367,6 +391,7 @@ private:
             push_key(0x0000, true);
             return;
         }
+        if (window_key(sc, mod, ctrl, alt)) return;
         bool types_text = false;
         const BiosKey* key = key_for_scancode(sc, types_text);
         if (!key) {
@@ -387,6 +412,48 @@ private:
         if (is_keypad_text_key(sc) || types_text) m_skip_text = true;
         uint16_t code = bios_key_code(*key, mods);
         if (code != 0) push_key(code);
+    }
+
+    // The keys the window keeps for itself: Shift-Ins pastes, Alt-Enter turns
+    // full screen on and off, Print Screen writes a screenshot.
+    bool window_key(SDL_Scancode sc, uint16_t mod, bool ctrl, bool alt) {
+        if (sc == SDL_SCANCODE_INSERT && (mod & KMOD_SHIFT) && !ctrl && !alt) {
+            paste();
+            return true;
+        }
+        if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt && !ctrl) {
+            const bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(m_window, full ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+            m_dirty = true;
+            return true;
+        }
+        if (sc == SDL_SCANCODE_PRINTSCREEN && !ctrl && !alt) {
+            screenshot();
+            return true;
+        }
+        return false;
+    }
+
+    void paste() {
+        char* text = SDL_GetClipboardText();
+        if (!text) return;
+        std::vector<ScriptStep> steps;
+        append_pasted_text(steps, text);
+        SDL_free(text);
+        m_paste.append(steps);
+    }
+
+    // The emulated picture as it is, pixel for pixel, in the current folder.
+    void screenshot() {
+        if (m_frame.width <= 0) return;
+        const std::string name = next_screenshot_name(".");
+        if (name.empty()) return;
+        try {
+            write_png(name, m_frame);
+            SDL_SetWindowTitle(m_window, (m_title + " - " + name + " written").c_str());
+        } catch (const std::exception&) {
+            SDL_SetWindowTitle(m_window, (m_title + " - cannot write " + name).c_str());
+        }
     }
 
     void text_input(const char* utf8) {
@@ -453,8 +520,11 @@ private:
             flags_changed();
             break;
         case SDL_TEXTINPUT: text_input(e.text.text); break;
-        case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_MIDDLE) paste();
+            mouse(e);
+            break;
+        case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONUP: mouse(e); break;
         default: break;
         }
@@ -507,6 +577,10 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_texture_w = 0, m_texture_h = 0;
+    SDL_Texture* m_big = nullptr;  // the picture at the whole factor above a fractional scale
+    int m_big_w = 0, m_big_h = 0;
+    std::string m_title = "LYN-BASIC";
+    ScriptedKeys m_paste;
     int m_fitted_w = 0, m_fitted_h = 0;  // the window size last chosen here
     const machine::Display* m_display = nullptr;
     machine::PixelFrame m_frame;

@@ -52,8 +52,26 @@ void restore_terminal() {
     }
     if (g_terminal_active) {
         g_terminal_active = 0;
+        constexpr char kBracketedPasteOff[] = "\033[?2004l";
+        ssize_t ignored = write(STDOUT_FILENO, kBracketedPasteOff, sizeof kBracketedPasteOff - 1);
+        (void)ignored;
         endwin();
     }
+}
+
+std::string base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
+        out.push_back(kDigits[(n >> 18) & 63]);
+        out.push_back(kDigits[(n >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? kDigits[n & 63] : '=');
+    }
+    return out;
 }
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
@@ -147,6 +165,11 @@ public:
         clear();
         refresh();
         if (options.mouse_events) set_mouse_tracking(false);
+        // pasted text comes marked, so that it arrives as text, not as keys
+        define_key("\033[200~", kPasteStartCode);
+        define_key("\033[201~", kPasteEndCode);
+        std::fputs("\033[?2004h", stdout);
+        std::fflush(stdout);
     }
 
     ~TtyHost() override {
@@ -155,6 +178,16 @@ public:
     }
 
     const char* name() const override { return "tty"; }
+
+    // OSC 52: terminals that allow it put the text on the system's clipboard;
+    // the others ignore the sequence.
+    void copy_text(std::string_view cp437) override {
+        if (!g_terminal_active) return;
+        const std::string text = clipboard_utf8(cp437);
+        std::string sequence = "\033]52;c;" + base64(text) + "\a";
+        std::fwrite(sequence.data(), 1, sequence.size(), stdout);
+        std::fflush(stdout);
+    }
     bool pointer_waits_for_mouse() const override { return true; }
     void want_mouse_motion(bool wanted) override {
         if (m_options.mouse_events && g_terminal_active) set_mouse_tracking(wanted);
@@ -181,9 +214,10 @@ public:
     }
 
     bool next_event(HostEvent& event, int timeout_ms) override {
-        if (m_script.round_over(timeout_ms)) return false;
+        if (m_script.round_over(timeout_ms) | m_paste.round_over(timeout_ms)) return false;
         const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
         for (;;) {
+            if (m_paste.next(event)) return true;
             if (!m_queue.empty()) {
                 event = m_queue.front();
                 m_queue.pop_front();
@@ -199,12 +233,12 @@ public:
                 int frame_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now).count()) + 1;
                 if (wait_ms < 0 || frame_ms < wait_ms) wait_ms = std::max(frame_ms, 0);
             }
-            if (m_script.active() && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;  // a wait in the script passes
+            if ((m_script.active() || m_paste.active() || m_bracket.active()) && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;  // a wait in the script passes
             timeout(wait_ms);
             wint_t wch = 0;
             int r = get_wch(&wch);
             if (r != ERR) decode(r, wch, 0);
-            if (!m_queue.empty()) continue;
+            if (m_paste.active() || !m_queue.empty()) continue;
             if (timeout_ms >= 0 && clock_type::now() >= deadline) return false;
         }
     }
@@ -443,6 +477,15 @@ private:
     }
 
     void decode(int r, wint_t wch, unsigned mods) {
+        if (m_bracket.take(r, static_cast<uint32_t>(wch))) {
+            std::string text;
+            if (m_bracket.finished(text)) {
+                std::vector<ScriptStep> steps;
+                append_pasted_text(steps, text);
+                m_paste.append(steps);
+            }
+            return;
+        }
         if (r == KEY_CODE_YES) {
             int code = static_cast<int>(wch);
             if (code == KEY_MOUSE) {
@@ -472,6 +515,8 @@ private:
 
     HostOptions m_options;
     ScriptedKeys m_script;
+    ScriptedKeys m_paste;
+    BracketedPaste m_bracket;
     SCREEN* m_screen = nullptr;
     ColourMode m_colours = ColourMode::None;
     int m_pair_base = 0;

@@ -117,4 +117,30 @@ TtyKey tty_char_key(uint32_t wch, unsigned mods) {
     return k;
 }
 
+bool BracketedPaste::take(int r, uint32_t wch) {
+    if (r == KEY_CODE_YES && static_cast<int>(wch) == kPasteStartCode) {
+        m_active = true;
+        m_text.clear();
+        return true;
+    }
+    if (!m_active) return false;
+    if (r == KEY_CODE_YES) {
+        if (static_cast<int>(wch) == kPasteEndCode) {
+            m_active = false;
+            m_done = true;
+        }
+        return true;  // a function key inside a paste is nothing the user pressed
+    }
+    append_utf8(m_text, static_cast<char32_t>(wch));
+    return true;
+}
+
+bool BracketedPaste::finished(std::string& utf8) {
+    if (!m_done) return false;
+    m_done = false;
+    utf8 = std::move(m_text);
+    m_text.clear();
+    return true;
+}
+
 }  // namespace lyn::host

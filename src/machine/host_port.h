@@ -3,6 +3,7 @@
 // SDL, terminals or files.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace lyn::machine {
@@ -70,6 +71,15 @@ public:
     // motion): hosts that report only presses, releases and drags report
     // every move while this holds.
     virtual void want_mouse_motion(bool wanted) { (void)wanted; }
+    // Copied text for the host's clipboard: the machine's characters (code
+    // page 437), a line feed after each line; hosts keep it as UTF-8.
+    virtual void copy_text(std::string_view cp437) { (void)cp437; }
+    // The program the editor holds (its DOS name, empty for none yet) and
+    // whether it changed since it was loaded or saved: a window's title.
+    virtual void show_program(std::string_view name, bool changed) {
+        (void)name;
+        (void)changed;
+    }
     // Speaker tone in Hz, or 0 for silence.
     virtual void speaker(double frequency_hz) { (void)frequency_hz; }
     // Machine time passing in a key script ({Wait:MS}) is the host's business.

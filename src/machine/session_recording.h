@@ -88,6 +88,8 @@ public:
     void present(const Display& display) override { m_host.present(display); }
     bool next_event(HostEvent& event, int timeout_ms) override;
     void speaker(double frequency_hz) override { m_host.speaker(frequency_hz); }
+    void copy_text(std::string_view cp437) override { m_host.copy_text(cp437); }
+    void show_program(std::string_view name, bool changed) override { m_host.show_program(name, changed); }
     const char* name() const override { return m_host.name(); }
 
 private:
@@ -106,6 +108,8 @@ public:
     void present(const Display& display) override { m_host.present(display); }
     bool next_event(HostEvent& event, int timeout_ms) override;
     void speaker(double frequency_hz) override { m_host.speaker(frequency_hz); }
+    void copy_text(std::string_view cp437) override { m_host.copy_text(cp437); }
+    void show_program(std::string_view name, bool changed) override { m_host.show_program(name, changed); }
     const char* name() const override { return m_host.name(); }
     uint64_t tick_limit() const override;
 

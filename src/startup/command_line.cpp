@@ -67,6 +67,7 @@ const char* command_line_help() {
            "                  shift keys until {Release}\n"
            "                  mouse: {Mouse:X,Y} moves, {Mouse:X,Y,B} holds buttons B (1 left, 2 right, 4 middle),\n"
            "                  {Click:X,Y} {RClick:X,Y} click; X, Y in screen pixels (a text cell is 8 x 16)\n"
+           "                  {Paste} pastes the clipboard, {Paste:TEXT} pastes TEXT (\\n a line break)\n"
            "  --keys-file=FILE  read the key script from FILE\n"
            "  --screen=FILE   write the text screen as UTF-8 at exit\n"
            "  --screenshot=FILE.png  write the rendered screen as PNG at exit\n"
@@ -83,12 +84,18 @@ const char* command_line_help() {
            "  --ems=KB        expanded memory of the machine (default 2048; 0: no manager)\n"
            "  --encoding=auto|utf8|cp437  how listings are read (auto: UTF-8 when the file is valid\n"
            "                  UTF-8 of code page 437 characters, else code page 437) and how --list writes\n"
+           "  --aspect=4:3|pixels  the window shows the picture 4:3, as a monitor did, or with\n"
+           "                  square pixels (default pixels)\n"
+           "  --fullscreen[=yes|no]  the window starts full screen (Alt-Enter turns it over)\n"
+           "  In the window: Shift-Ins and the middle button paste the clipboard as typed lines,\n"
+           "  Print Screen writes the picture as LYN0001.PNG, LYN0002.PNG ... in the current folder\n"
            "  --lpt1=FILE .. --lpt4=FILE  printer output files (default LPTn.PRN)\n"
            "  --com1=FILE .. --com4=FILE  serial port files (default: not connected)\n"
            "  -h, --help      this text\n"
            "  --version       the version\n"
            "Settings: lines KEY=VALUE in $XDG_CONFIG_HOME/lyn/lyn.conf (else ~/.config/lyn/lyn.conf)\n"
-           "  set the options adapter, monitor, cpu, bios-date, ems, encoding and host; the command line wins.\n";
+           "  set the options adapter, monitor, cpu, bios-date, ems, encoding, host, aspect and\n"
+           "  fullscreen; the command line wins.\n";
 }
 
 namespace {
@@ -152,6 +159,18 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
         else throw CommandLineError{"--monitor must be colour or mono"};
         return true;
     }
+    if (take_value(arg, "--aspect", value)) {
+        if (value == "4:3") cl.aspect_4_3 = true;
+        else if (value == "pixels") cl.aspect_4_3 = false;
+        else throw CommandLineError{"--aspect must be 4:3 or pixels"};
+        return true;
+    }
+    if (take_value(arg, "--fullscreen", value)) {
+        if (value == "yes") cl.fullscreen = true;
+        else if (value == "no") cl.fullscreen = false;
+        else throw CommandLineError{"--fullscreen must be yes or no"};
+        return true;
+    }
     if (take_value(arg, "--encoding", value)) {
         if (value == "auto") cl.encoding = TextEncoding::Auto;
         else if (value == "utf8" || value == "utf-8") cl.encoding = TextEncoding::Utf8;
@@ -169,7 +188,7 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
 }
 
 // The settings a user may keep in the settings file.
-constexpr const char* kSettingKeys[] = {"adapter", "monitor", "cpu", "bios-date", "ems", "encoding", "host"};
+constexpr const char* kSettingKeys[] = {"adapter", "monitor", "cpu", "bios-date", "ems", "encoding", "host", "aspect", "fullscreen"};
 
 std::string trimmed(std::string_view text) {
     size_t from = text.find_first_not_of(" \t\r");
@@ -261,6 +280,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
         if (arg == "--names") { cl.token_names = true; continue; }
         if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
         if (arg == "--no-journal") { cl.no_journal = true; continue; }
+        if (arg == "--fullscreen") { cl.fullscreen = true; continue; }
         if (apply_value_option(cl, arg)) continue;
         throw CommandLineError{"unknown option " + arg + " (see --help)"};
     }

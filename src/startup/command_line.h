@@ -39,6 +39,8 @@ struct CommandLine {
     bool token_names = false;  // --names (with --tokens)
     bool no_optimise = false;  // --no-optimise
     bool no_journal = false;   // --no-journal
+    bool aspect_4_3 = false;   // --aspect=4:3 (the window)
+    bool fullscreen = false;   // --fullscreen (the window)
 
     // The system's own arguments, as DOS would pass them: FILE, +FILE or + FILE.
     std::vector<std::string> program_args;

@@ -152,6 +152,8 @@ int run_ide(const CommandLine& cl) {
     options.has_keys = cl.has_keys;
     options.screen_file = cl.screen_file;
     options.screenshot_file = cl.screenshot_file;
+    options.aspect_4_3 = cl.aspect_4_3;
+    options.fullscreen = cl.fullscreen;
     auto host = host::create_host(options);
     SessionPort port(cl, *host, machine.clock());
     machine.set_host(port.port());

@@ -158,6 +158,8 @@ int run_command(const CommandLine& cl) {
     host_options.has_keys = cl.has_keys;
     host_options.screen_file = cl.screen_file;
     host_options.screenshot_file = cl.screenshot_file;
+    host_options.aspect_4_3 = cl.aspect_4_3;
+    host_options.fullscreen = cl.fullscreen;
     std::unique_ptr<host::Host> host;
     try {
         host_options.echo_stdout = host::resolve_host_kind(host_options.kind) == host::HostKind::Headless;

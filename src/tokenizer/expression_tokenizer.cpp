@@ -315,27 +315,45 @@ int LineTokenizer::index_list() {
 }
 
 void LineTokenizer::address() {
-    // An address is an expression first: "(2) + 0" opens with a parenthesis but is
-    // no parenthesised segment:offset pair.
+    // "(seg:off)" takes its parentheses as its own; any other address is an
+    // expression ("(2) + 0" opens with a parenthesis all the same). A look ahead
+    // decides, so that nested addresses are read once and not once per way.
     Cursors start = save();
-    try {
-        integer_expression();
-        if (match_char(':')) {
+    if (colon_in_first_group()) {
+        try {
+            int open = 0;
+            while (match_char('(')) ++open;
             integer_expression();
-            emit(tok::make_long);
+            if (match_char(':')) {
+                integer_expression();
+                emit(tok::make_long);
+            }
+            while (open-- > 0) expect_char(')');
+            return;
+        } catch (const SyntaxError&) {
+            restore(start);
         }
-        return;
-    } catch (const SyntaxError&) {
-        restore(start);
     }
-    int open = 0;
-    while (match_char('(')) ++open;
     integer_expression();
     if (match_char(':')) {
         integer_expression();
         emit(tok::make_long);
     }
-    while (open-- > 0) expect_char(')');
+}
+
+bool LineTokenizer::colon_in_first_group() const {
+    if (peek() != '(') return false;
+    int depth = 0;
+    bool quoted = false;
+    for (int ahead = 0;; ++ahead) {
+        const unsigned char c = peek(ahead);
+        if (c == 0) return false;
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return false;
+        else if (c == ':') return true;
+    }
 }
 
 }  // namespace lyn::tokenizer

@@ -182,6 +182,8 @@ public:
     bool try_string_expression();
     int index_list();
     void address();
+    // Whether the input opens a parenthesised group with a colon in it (a segment:offset pair).
+    bool colon_in_first_group() const;
     uint16_t recognise_name(int element_class);
     void resolve_names();
     void set_default_type(int letter_index, uint8_t kind);

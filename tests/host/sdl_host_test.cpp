@@ -226,3 +226,40 @@ TEST_F(SdlHostTest, WindowTakesTheLargestWholeFactorThatFits) {
     EXPECT_EQ(w, 320 * expected);
     EXPECT_EQ(h, 240 * expected);
 }
+
+// The window's own keys: Shift-Ins pastes what was copied, Print Screen writes
+// a numbered screenshot; the title names the program.
+TEST_F(SdlHostTest, PasteScreenshotAndTitle) {
+    host->copy_text("A=\x01\nB\n");  // the machine's characters: a smiley
+    key(SDL_SCANCODE_INSERT, KMOD_LSHIFT);
+    std::vector<uint16_t> codes;
+    for (int round = 0; round < 20; ++round)
+        for (const auto& e : events())
+            if (e.kind == HostEvent::Kind::Key) codes.push_back(e.bios_key);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x1E41, 0x0D3D, 0x0001, 0x1C0D, 0x3042, 0x1C0D}));
+    key(SDL_SCANCODE_INSERT);  // Shift-Ins did not turn the insert state over
+    auto got = events();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].shift_flags, 0x80);
+
+    host->show_program("C:\\WORK\\GAME.LYN", true);
+    SDL_Window* window = nullptr;
+    for (uint32_t id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "GAME.LYN* - LYN-BASIC");
+
+    const auto dir = std::filesystem::temp_directory_path() / ("lyn_shots_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    FakeDisplay d;
+    host->present(d);
+    events();
+    key(SDL_SCANCODE_PRINTSCREEN);
+    key(SDL_SCANCODE_PRINTSCREEN);
+    EXPECT_TRUE(events().empty());  // nothing for the machine
+    std::filesystem::current_path(here);
+    EXPECT_TRUE(std::filesystem::exists(dir / "LYN0001.PNG"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "LYN0002.PNG"));
+    std::filesystem::remove_all(dir);
+}

@@ -16,6 +16,8 @@ struct SessionEnd {
     machine::TextScreenView screen;
     machine::PixelFrame frame;  // the picture when the session waited last
     machine::TextScreenView after_exit;  // what the machine shows once the session is over
+    std::string copied;   // what the editor last put on the host's clipboard
+    std::string program;  // what it last told the host of its program: "NAME", "NAME changed"
     bool quit = false;  // ended through the exit routine (rather than at the end of the keys)
     int status = 0;
 

@@ -244,11 +244,23 @@ TEST(EditorFind, ExchangeThatBreaksALineStopsAtIt) {
 
 // ==== Blocks, marks, folding ====
 
+// The host shows the program's name and whether it changed (the window's title).
+TEST(EditorHost, ToldTheProgramsNameAndChanges) {
+    EditorSession session;
+    EXPECT_EQ(session.run("").program, "NONAME.LYN");
+    EXPECT_EQ(session.run("a=1{Enter}").program, "NONAME.LYN changed");
+    EXPECT_EQ(session.run("a=1").program, "NONAME.LYN changed");  // a line being typed counts
+    session.run("a=1{Enter}{Ctrl-K}d");                             // saved, and the session ends
+    EXPECT_EQ(session.run("", {"NONAME"}).program, "NONAME.LYN");
+    EXPECT_EQ(session.run("{Ctrl-End}b=2{Enter}{F1}s{Up}", {"NONAME"}).program, "NONAME.LYN");  // changed, then saved
+}
+
 TEST(EditorBlocks, CopyBlockWithCtrlK) {
     EditorSession session;
     const std::string program = "a=1{Enter}b=2{Enter}c=3{Enter}";
     SessionEnd e = session.run(program + "{Ctrl-Home}{Ctrl-K}b{Down}{Ctrl-K}k{Ctrl-End}{Ctrl-K}c");
     EXPECT_EQ(e.window(), (Rows{"a=1", "b=2", "c=3", "a=1", "b=2"}));
+    EXPECT_EQ(e.copied, "a=1\nb=2\n");  // on the host's clipboard too
     EXPECT_EQ(position(e), pos(3, 0));
     EXPECT_EQ(e.attr(1, 0), 0x0F);  // the block keeps its colour
     EXPECT_EQ(e.attr(2, 0), 0x0F);
@@ -256,6 +268,7 @@ TEST(EditorBlocks, CopyBlockWithCtrlK) {
     // Copying into the block does nothing; copying above it moves the bounds.
     e = session.run(program + "{Up}{Ctrl-B}{Ctrl-K}c");
     EXPECT_EQ(e.window(), (Rows{"a=1", "b=2", "c=3"}));
+    EXPECT_EQ(e.copied, "");
     e = session.run(program + "{Up}{Ctrl-B}{Ctrl-Home}{Ctrl-K}c");
     EXPECT_EQ(e.window(), (Rows{"c=3", "a=1", "b=2", "c=3"}));
     EXPECT_EQ(e.attr(4, 0), 0x0F);

@@ -107,6 +107,15 @@ TEST(StatementTokenizer, IfThenExitIsShownAsExitIf) {
     EXPECT_EQ(tokenize("IF x THEN EXIT now").text, "EXIT IF x // now");
 }
 
+// Nested addresses are read once each: a line of sixty braces used to take 2^60 tries.
+TEST(StatementTokenizer, NestedAddressesTakeLinearTime) {
+    EXPECT_FALSE(tokenize(std::string(60, '{') + "F").ok);
+    EXPECT_FALSE(tokenize("x = " + std::string(60, '{') + "1").ok);
+    EXPECT_TRUE(tokenize("x = PEEK((2) + 0)").ok);
+    EXPECT_TRUE(tokenize("x = PEEK((&HB800:0))").ok);
+    EXPECT_TRUE(tokenize("x = DPEEK((2):(3))").ok);
+}
+
 TEST(StatementTokenizer, ControlStructureText) {
     expect_cases({
         {"FOR i=1 10", "FOR i=1 TO 10", "D1 D10 269 0 0 0"},  // TO added
