@@ -40,6 +40,7 @@ void set_mode(CommandLine& cl, Mode mode) {
 const char* command_line_help() {
     return "Usage: lyn [OPTIONS] [FILE | +FILE | + FILE]\n"
            "  FILE            load a program file (.LYN) or merge a listing (.LST); + runs it after loading\n"
+           "                  (a name without an extension tries .LYN, then .LST)\n"
            "Modes:\n"
            "  --tokens FILE   print the token line of every line of a listing\n"
            "  --optimised     with --tokens: print the lines after the peephole pass\n"
@@ -61,8 +62,10 @@ const char* command_line_help() {
            "  the editor's status line counts them from 0.\n"
            "Machine and host:\n"
            "  --host=auto|sdl|tty|headless   how the machine is shown (default auto)\n"
-           "  --keys=SCRIPT   type keys: text, {Enter}, {Esc}, {F1}, {Ctrl-Y}, {Wait:MS}, {{ ...\n"
-           "                  mouse: {Mouse:X,Y} moves, {Mouse:X,Y,B} holds buttons B (1 left, 2 right),\n"
+           "  --keys=SCRIPT   type keys: text, {Enter}, {Esc}, {F1}, {Ctrl-Y}, {Alt-R}, {Wait:MS}, {{ ...\n"
+           "                  {Break}, {Close} (the window's close button), {Hold:Ctrl-Shift} holds\n"
+           "                  shift keys until {Release}\n"
+           "                  mouse: {Mouse:X,Y} moves, {Mouse:X,Y,B} holds buttons B (1 left, 2 right, 4 middle),\n"
            "                  {Click:X,Y} {RClick:X,Y} click; X, Y in screen pixels (a text cell is 8 x 16)\n"
            "                  {Paste} pastes the clipboard, {Paste:TEXT} pastes TEXT (\\n a line break)\n"
            "  --keys-file=FILE  read the key script from FILE\n"
@@ -117,7 +120,11 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
     if (take_value(arg, "--config", value)) { cl.config_file = value; return true; }
     if (take_value(arg, "--drive-c", value)) { cl.drive_c = value; return true; }
     if (take_value(arg, "--bios-date", value)) {
-        if (value.size() != 8 || value[2] != '/' || value[5] != '/') throw CommandLineError{"--bios-date must be MM/DD/YY"};
+        // The guest reads these eight bytes as a date: digits where the date has them.
+        bool date = value.size() == 8;
+        for (size_t i = 0; date && i < value.size(); ++i)
+            date = (i == 2 || i == 5) ? value[i] == '/' : (value[i] >= '0' && value[i] <= '9');
+        if (!date) throw CommandLineError{"--bios-date must be MM/DD/YY"};
         cl.bios_date = value;
         return true;
     }

@@ -35,6 +35,9 @@ void watch() {
     while (sigwait(&set, &sig) != 0) {
     }
     if (sig == kQuitSignal) return;
+    // Held to the end: the run, going on once its command has ended, writes nothing more.
+    flockfile(stdout);
+    flockfile(stderr);
     machine::end_running_host_command(SIGTERM);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -87,6 +87,15 @@ TEST_P(Examples, PassTheCheckAndRunToTheirEnd) {
     EXPECT_FALSE(fs::exists(dir / "CARDS.DAT"));
 }
 
+// An example reads as the editor shows it: a line that lists back otherwise was taken
+// for something else (a procedure named like a keyword becomes that statement).
+TEST_P(Examples, ListBackAsWritten) {
+    const fs::path program = examples_dir() / (GetParam() + ".LST");
+    const Outcome listed = run("--list '" + program.string() + "'", dir);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, read_file(program));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Examples, ::testing::ValuesIn(examples()),
                          [](const ::testing::TestParamInfo<std::string>& example) { return example.param; });
 
