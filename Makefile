@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps layering build run test test-debug test-release test-sanitize fuzz bench clean install
+.PHONY: all deps layering format format-check build run test test-debug test-release test-sanitize fuzz bench clean install
 
 all: build
 
@@ -20,7 +20,7 @@ build: deps
 run: build
 	./build/lyn $(ARGS)
 
-test: deps layering test-debug test-release test-sanitize fuzz
+test: deps layering format-check test-debug test-release test-sanitize fuzz
 	@echo "all test suites passed"
 
 test-debug:
@@ -76,3 +76,10 @@ clean:
 
 layering:
 	@scripts/check-layering
+
+# The sources as .clang-format writes them; `make format` rewrites them so.
+FORMATTED = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h')
+format:
+	@clang-format -i $(FORMATTED)
+format-check:
+	@clang-format --dry-run -Werror $(FORMATTED) || { echo "format-check: run make format" >&2; exit 1; }

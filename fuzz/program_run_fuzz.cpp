@@ -58,18 +58,29 @@ constexpr const char* kDamageSetUp =
 
 // Each target as an address expression followed by " + " and the offset.
 constexpr const char* kDamageTargets[] = {
-    "ARRPTR(zq%())", "ARRPTR(zr$())", "ARRPTR(zd())", "ARRPTR(zb%())",
-    "zm% - 65536", "zm% + 4 * 65536",  // the block's MCB, and the free one after it
-    "VARPTR(zs$) - 6", "ARRPTR(zs$)",  // a string block's header, a descriptor
-    "&H400",                           // the BIOS data area
+    "ARRPTR(zq%())",   "ARRPTR(zr$())", "ARRPTR(zd())",
+    "ARRPTR(zb%())",   "zm% - 65536",   "zm% + 4 * 65536",  // the block's MCB, and the free one after it
+    "VARPTR(zs$) - 6", "ARRPTR(zs$)",                       // a string block's header, a descriptor
+    "&H400",                                                // the BIOS data area
 };
 
 // The routines that walk what was damaged.
 constexpr const char* kDamageUses[] = {
-    "QSORT zq%()", "SSORT zr$()", "zb%(39999) = 7", "MAT PRINT zd()", "zx$ = zs$ + zr$(1)",
-    "zy$ = MID$(zs$, 2)", "zn% = MALLOC(100)", "zn% = FRE(0)", "ERASE zr$()", "ERASE zb%()",
-    "PRINT zs$", "_AX = &H0601\n_BX = &H0700\n_DX = &H184F\nzn% = INTR(&H10)", "_AX = &H0E41\nzn% = INTR(&H10)",
-    "DIM zc%(100)", "zn% = MFREE(zm%)",
+    "QSORT zq%()",
+    "SSORT zr$()",
+    "zb%(39999) = 7",
+    "MAT PRINT zd()",
+    "zx$ = zs$ + zr$(1)",
+    "zy$ = MID$(zs$, 2)",
+    "zn% = MALLOC(100)",
+    "zn% = FRE(0)",
+    "ERASE zr$()",
+    "ERASE zb%()",
+    "PRINT zs$",
+    "_AX = &H0601\n_BX = &H0700\n_DX = &H184F\nzn% = INTR(&H10)",
+    "_AX = &H0E41\nzn% = INTR(&H10)",
+    "DIM zc%(100)",
+    "zn% = MFREE(zm%)",
 };
 
 std::string damage_prologue(const uint8_t*& data, size_t& size) {

@@ -37,9 +37,7 @@ uint16_t ScreenEditor::line_after_current() const {
     return static_cast<uint16_t>(std::min<uint32_t>(after, m_store.total_lines()));
 }
 
-bool ScreenEditor::block_set() const {
-    return m_store.block_start != kUnsetLine && m_store.block_end != kUnsetLine;
-}
+bool ScreenEditor::block_set() const { return m_store.block_start != kUnsetLine && m_store.block_end != kUnsetLine; }
 
 void ScreenEditor::set_block_start() {
     commit_line();
@@ -225,15 +223,15 @@ void ScreenEditor::fold_all() {
 
 void ScreenEditor::block_menu_action(int entry) {
     switch (entry) {
-    case 1: set_block_start(); break;
-    case 2: set_block_end(); break;
-    case 3: copy_block(); break;
-    case 4: move_block(); break;
-    case 5: write_block(); break;
-    case 6: print_block(); break;
-    case 7: unset_block(); break;
-    case 9: delete_block(); break;
-    default: break;
+        case 1: set_block_start(); break;
+        case 2: set_block_end(); break;
+        case 3: copy_block(); break;
+        case 4: move_block(); break;
+        case 5: write_block(); break;
+        case 6: print_block(); break;
+        case 7: unset_block(); break;
+        case 9: delete_block(); break;
+        default: break;
     }
 }
 
@@ -245,32 +243,36 @@ void ScreenEditor::ctrl_k_menu() {
         return;
     }
     switch (chosen) {
-    case 1: set_block_start(); break;
-    case 2: set_block_end(); break;
-    case 3: copy_block(); break;
-    case 4:
-    case 10: move_block(); break;
-    case 5: write_block(); break;
-    case 6: print_block(); break;
-    case 7: unset_block(); break;
-    case 8: delete_block(); break;
-    case 9: read_block(); break;
-    case 11:
-        commit_line();
-        save_program(m_system.current_program_name);
-        redraw_window();
-        break;
-    case 12:
-        if (m_store.changed) quit();
-        else system::exit_routine(m_system, 0);
-        break;
-    case 13:
-        commit_line();
-        save_program(m_system.current_program_name);
-        if (m_store.changed) quit();
-        else system::exit_routine(m_system, 0);
-        break;
-    default: break;
+        case 1: set_block_start(); break;
+        case 2: set_block_end(); break;
+        case 3: copy_block(); break;
+        case 4:
+        case 10: move_block(); break;
+        case 5: write_block(); break;
+        case 6: print_block(); break;
+        case 7: unset_block(); break;
+        case 8: delete_block(); break;
+        case 9: read_block(); break;
+        case 11:
+            commit_line();
+            save_program(m_system.current_program_name);
+            redraw_window();
+            break;
+        case 12:
+            if (m_store.changed)
+                quit();
+            else
+                system::exit_routine(m_system, 0);
+            break;
+        case 13:
+            commit_line();
+            save_program(m_system.current_program_name);
+            if (m_store.changed)
+                quit();
+            else
+                system::exit_routine(m_system, 0);
+            break;
+        default: break;
     }
 }
 
@@ -282,18 +284,18 @@ void ScreenEditor::ctrl_q_menu() {
         return;
     }
     switch (chosen) {
-    case 1: find_command(); break;
-    case 2: exchange_command(); break;
-    case 3: kill_eol(); break;
-    case 4: output_eol(); break;
-    case 5: restore_line(); break;
-    case 6:
-        if (m_store.block_start != kUnsetLine) goto_line(m_store.block_start);
-        break;
-    case 7:
-        if (m_store.block_end != kUnsetLine) goto_line(m_store.block_end);
-        break;
-    default: break;
+        case 1: find_command(); break;
+        case 2: exchange_command(); break;
+        case 3: kill_eol(); break;
+        case 4: output_eol(); break;
+        case 5: restore_line(); break;
+        case 6:
+            if (m_store.block_start != kUnsetLine) goto_line(m_store.block_start);
+            break;
+        case 7:
+            if (m_store.block_end != kUnsetLine) goto_line(m_store.block_end);
+            break;
+        default: break;
     }
 }
 

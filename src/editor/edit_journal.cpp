@@ -125,7 +125,8 @@ std::string encode_start(std::string_view host_path, const std::vector<std::stri
 }
 
 std::string encode_change(const Change& change) {
-    return encode(static_cast<char>(change.op), change.line, change.op == Op::store ? std::string_view(change.text) : "");
+    return encode(static_cast<char>(change.op), change.line,
+                  change.op == Op::store ? std::string_view(change.text) : "");
 }
 
 Contents read_journal(std::string_view bytes) {
@@ -157,10 +158,12 @@ Contents read_journal(std::string_view bytes) {
         const size_t at = pos;
         const Read got = read_record(bytes, pos, r);
         if (got == Read::ok && is_change_tag(r.tag)) {
-            c.changes.push_back(Change{static_cast<Op>(r.tag), r.line, r.tag == 'S' ? std::string(r.text) : std::string()});
+            c.changes.push_back(
+                Change{static_cast<Op>(r.tag), r.line, r.tag == 'S' ? std::string(r.text) : std::string()});
             continue;
         }
-        c.state = got == Read::cut_short || only_tail_after(bytes, at) ? Contents::State::torn : Contents::State::damaged;
+        c.state =
+            got == Read::cut_short || only_tail_after(bytes, at) ? Contents::State::torn : Contents::State::damaged;
         break;
     }
     return c;
@@ -171,19 +174,21 @@ size_t apply_changes(std::vector<std::string>& lines, const std::vector<Change>&
     for (const Change& ch : changes) {
         const size_t at = ch.line;
         switch (ch.op) {
-        case Op::store:
-            if (at > lines.size()) return applied;
-            if (at == lines.size()) lines.push_back(ch.text);
-            else lines[at] = ch.text;
-            break;
-        case Op::insert:
-            if (at > lines.size()) return applied;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::string());
-            break;
-        case Op::remove:
-            if (at >= lines.size()) return applied;
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-            break;
+            case Op::store:
+                if (at > lines.size()) return applied;
+                if (at == lines.size())
+                    lines.push_back(ch.text);
+                else
+                    lines[at] = ch.text;
+                break;
+            case Op::insert:
+                if (at > lines.size()) return applied;
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::string());
+                break;
+            case Op::remove:
+                if (at >= lines.size()) return applied;
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
         }
         ++applied;
     }
@@ -204,7 +209,8 @@ std::string journal_file(const std::string& directory, const std::string& host_p
     const size_t slash = host_path.find_last_of('/');
     std::string name;
     for (char c : host_path.substr(slash == std::string::npos ? 0 : slash + 1)) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-' || c == '_';
         if (name.size() < kMaxNameInFile) name.push_back(plain ? c : '_');
     }
     char tail[40];

@@ -78,17 +78,17 @@ void ScreenEditor::journal_change(LineChange change, uint16_t line) {
     journal::Change record;
     record.line = line;
     switch (change) {
-    case LineChange::stored: {
-        record.op = journal::Op::store;
-        char text[kLineMax + 1];
-        const int length = real_text(line, text);
-        std::string_view stored(text, static_cast<size_t>(std::max(length, 0)));
-        while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
-        record.text = std::string(stored);
-        break;
-    }
-    case LineChange::inserted: record.op = journal::Op::insert; break;
-    case LineChange::deleted: record.op = journal::Op::remove; break;
+        case LineChange::stored: {
+            record.op = journal::Op::store;
+            char text[kLineMax + 1];
+            const int length = real_text(line, text);
+            std::string_view stored(text, static_cast<size_t>(std::max(length, 0)));
+            while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
+            record.text = std::string(stored);
+            break;
+        }
+        case LineChange::inserted: record.op = journal::Op::insert; break;
+        case LineChange::deleted: record.op = journal::Op::remove; break;
     }
     // Said once: the journal stays off until the next save or load begins another.
     if (!m_journal.record(record)) status_text("Edit journal off: it cannot be written");
@@ -122,8 +122,10 @@ void ScreenEditor::offer_recovery() {
     const std::string name = alert_quoted(m_system.current_program_name);
     if (found.state == journal::Contents::State::unreadable) {
         const std::string aside = set_aside(file, ".damaged");
-        gui::alert(m_system, 1, "The edit journal of " + name + "|is damaged and was set aside as|" +
-                                    alert_quoted(fs::path(aside).filename().string()), 1, "Return");
+        gui::alert(m_system, 1,
+                   "The edit journal of " + name + "|is damaged and was set aside as|" +
+                       alert_quoted(fs::path(aside).filename().string()),
+                   1, "Return");
         return restart_journal();
     }
     // Another program's journal under the same hash is not this one's to drop.
@@ -168,19 +170,19 @@ void ScreenEditor::replay_journal(const journal::Contents& found, const std::vec
         for (const journal::Change& change : found.changes) {
             m_store.locate(static_cast<uint16_t>(change.line));
             switch (change.op) {
-            case journal::Op::store:
-                // A line the check refuses now is kept as a comment, as a merge keeps it.
-                try {
-                    m_builder.store_text(change.text);
-                } catch (const tokenizer::SyntaxError&) {
-                    if (change.line < m_store.total_lines()) m_store.delete_line();
-                    m_store.locate(static_cast<uint16_t>(change.line));
-                    m_builder.insert_text(change.text);
-                    ++refused;
-                }
-                break;
-            case journal::Op::insert: m_store.insert_empty_line(); break;
-            case journal::Op::remove: m_store.delete_line(); break;
+                case journal::Op::store:
+                    // A line the check refuses now is kept as a comment, as a merge keeps it.
+                    try {
+                        m_builder.store_text(change.text);
+                    } catch (const tokenizer::SyntaxError&) {
+                        if (change.line < m_store.total_lines()) m_store.delete_line();
+                        m_store.locate(static_cast<uint16_t>(change.line));
+                        m_builder.insert_text(change.text);
+                        ++refused;
+                    }
+                    break;
+                case journal::Op::insert: m_store.insert_empty_line(); break;
+                case journal::Op::remove: m_store.delete_line(); break;
             }
             ++done;
         }

@@ -59,17 +59,20 @@ void ScreenEditor::pull_down(int which) {
         }
         const int chosen = gui::menu(m_dialogs, list, column, menu::kPullDownRow);
         switch (chosen) {
-        case gui::menu_result::kNone: return;
-        case gui::menu_result::kLeft: which = kLeftOf[which]; continue;
-        case gui::menu_result::kRight: which = kRightOf[which]; continue;
-        case gui::menu_result::kF1: which = 1; continue;
-        case gui::menu_result::kF2: which = 2; continue;
-        case gui::menu_result::kF3: which = 3; continue;
-        default: break;
+            case gui::menu_result::kNone: return;
+            case gui::menu_result::kLeft: which = kLeftOf[which]; continue;
+            case gui::menu_result::kRight: which = kRightOf[which]; continue;
+            case gui::menu_result::kF1: which = 1; continue;
+            case gui::menu_result::kF2: which = 2; continue;
+            case gui::menu_result::kF3: which = 3; continue;
+            default: break;
         }
-        if (which == 1) file_menu_action(chosen);
-        else if (which == 2) search_menu_action(chosen);
-        else block_menu_action(chosen);
+        if (which == 1)
+            file_menu_action(chosen);
+        else if (which == 2)
+            search_menu_action(chosen);
+        else
+            block_menu_action(chosen);
         return;
     }
 }
@@ -80,46 +83,47 @@ void ScreenEditor::file_menu_action(int entry) {
         redraw_window();
     };
     switch (entry) {
-    case 1:  // Load
-        commit_line();
-        if (auto name = select_file("Load Program", "*.LYN")) load_program(*name);
-        finish();
-        break;
-    case 2:  // Save
-        commit_line();
-        save_program(m_system.current_program_name);
-        finish();
-        break;
-    case 3:  // Save As
-        commit_line();
-        if (auto name = select_file("Save Program", "*.LYN")) save_program(*name);
-        finish();
-        break;
-    case 5:  // Merge
-        commit_line();
-        if (auto name = select_file("Ascii Merge", "*.LST")) merge_file(*name);
-        finish();
-        break;
-    case 6:  // Write
-        commit_line();
-        if (auto name = select_file("Ascii Save", "*.LST")) progfile::write_listing(m_program, *name, 0, m_store.total_lines());
-        finish();
-        break;
-    case 7: print_lines(0, m_store.total_lines()); break;
-    case 9: new_program(); break;
-    case 12:
-        m_check_names = !m_check_names;
-        m_source.set_name_checking(m_check_names);
-        break;
-    case 13:
-        m_lower_names = !m_lower_names;
-        m_table.set_lower_names(m_lower_names);
-        break;
-    case 14:
-        if (m_system.ega_vga) toggle_font();
-        break;
-    case 15: quit(); break;
-    default: break;
+        case 1:  // Load
+            commit_line();
+            if (auto name = select_file("Load Program", "*.LYN")) load_program(*name);
+            finish();
+            break;
+        case 2:  // Save
+            commit_line();
+            save_program(m_system.current_program_name);
+            finish();
+            break;
+        case 3:  // Save As
+            commit_line();
+            if (auto name = select_file("Save Program", "*.LYN")) save_program(*name);
+            finish();
+            break;
+        case 5:  // Merge
+            commit_line();
+            if (auto name = select_file("Ascii Merge", "*.LST")) merge_file(*name);
+            finish();
+            break;
+        case 6:  // Write
+            commit_line();
+            if (auto name = select_file("Ascii Save", "*.LST"))
+                progfile::write_listing(m_program, *name, 0, m_store.total_lines());
+            finish();
+            break;
+        case 7: print_lines(0, m_store.total_lines()); break;
+        case 9: new_program(); break;
+        case 12:
+            m_check_names = !m_check_names;
+            m_source.set_name_checking(m_check_names);
+            break;
+        case 13:
+            m_lower_names = !m_lower_names;
+            m_table.set_lower_names(m_lower_names);
+            break;
+        case 14:
+            if (m_system.ega_vga) toggle_font();
+            break;
+        case 15: quit(); break;
+        default: break;
     }
 }
 
@@ -166,9 +170,9 @@ bool ScreenEditor::backup_may_go() {
     const std::string text = "The last load of this program failed:|" + progfile::backup_name(name) +
                              " may be its good copy.|Replace the backup ?";
     switch (gui::alert(m_system, 2, text, 1, "_Keep|_Replace|_Cancel")) {
-    case 1: return true;
-    case 2: m_program.failed_load = false; return true;
-    default: return false;
+        case 1: return true;
+        case 2: m_program.failed_load = false; return true;
+        default: return false;
     }
 }
 
@@ -213,7 +217,8 @@ void ScreenEditor::merge_file(const std::string& name) {
         m_screen->text(m_rows - 1, 0, text, m_colours.menu);
     };
     m_store.locate(m_store.current_line());
-    if (!progfile::merge_listing(m_program, m_source, progfile::prepare_file_name(name, progfile::kListingExtension), seams))
+    if (!progfile::merge_listing(m_program, m_source, progfile::prepare_file_name(name, progfile::kListingExtension),
+                                 seams))
         status_text("File I/O Error");
     m_status_line = -1;
 }
@@ -258,13 +263,13 @@ void ScreenEditor::leave_system() {
 void ScreenEditor::quit() {
     if (m_store.changed) {
         switch (gui::alert(m_system, 1, "Really quit LYN-BASIC ?|program changed", 1, "_Save+Quit|_Quit|_Cancel")) {
-        case 1:
-            save_program(m_system.current_program_name);
-            if (m_store.changed) return;
-            leave_system();
-        case 2: leave_system();
-        case 3: return;
-        default: break;
+            case 1:
+                save_program(m_system.current_program_name);
+                if (m_store.changed) return;
+                leave_system();
+            case 2: leave_system();
+            case 3: return;
+            default: break;
         }
     }
     if (gui::alert(m_system, 1, "Quit LYN-BASIC ?", m_store.changed ? 2 : 1, kYesNo) == 1) leave_system();
@@ -353,8 +358,10 @@ void ScreenEditor::new_program_after_run() {
 void ScreenEditor::view() {
     commit_line();
     m_screen->show_cursor(false);
-    if (m_run) m_run->view();
-    else wait_event();
+    if (m_run)
+        m_run->view();
+    else
+        wait_event();
     init_screen();
     redraw_window();
 }

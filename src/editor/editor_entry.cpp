@@ -27,7 +27,7 @@ using program::LineChange;
 
 namespace {
 
-constexpr int kIdleTimeoutMs = 200;  // the clock stays current to the second
+constexpr int kIdleTimeoutMs = 200;    // the clock stays current to the second
 constexpr uint16_t kQuitKey = 0x5600;  // Shift-F3, which the window's close button stands for
 constexpr size_t kHeaderProbeBytes = 200;
 
@@ -45,17 +45,17 @@ ScreenEditor::ScreenEditor(system::System& system)
       m_builder(m_program, m_source),
       m_dialogs(gui::editor_dialogs(system)) {
     const auto& c = system.config.colours;
-    m_colours = {c[system::kEditorText], c[system::kMenuColour],        c[system::kMarkedBlock],
-                 c[system::kHotKeyHighlighted], c[system::kHotKey], c[system::kHighlightedEntry]};
+    m_colours = {c[system::kEditorText],        c[system::kMenuColour], c[system::kMarkedBlock],
+                 c[system::kHotKeyHighlighted], c[system::kHotKey],     c[system::kHighlightedEntry]};
     m_small_font = system.config.small_font != 0 && system.ega_vga;
     m_check_names = system.config.check_new_names != 0;
     m_lower_names = system.config.lower_names != 0;
     m_table.set_lower_names(m_lower_names);
     m_table.set_check_new_names(m_check_names);
-    m_table.set_new_name_question([this](std::string_view text) {
-        return gui::alert(m_system, 2, text, 1, "_Ok|_Error") == 1;
-    });
-    if (system.keep_journal) m_store.on_line_change = [this](LineChange change, uint16_t line) { journal_change(change, line); };
+    m_table.set_new_name_question(
+        [this](std::string_view text) { return gui::alert(m_system, 2, text, 1, "_Ok|_Error") == 1; });
+    if (system.keep_journal)
+        m_store.on_line_change = [this](LineChange change, uint16_t line) { journal_change(change, line); };
 }
 
 ScreenEditor::~ScreenEditor() {
@@ -76,7 +76,8 @@ void ScreenEditor::enter() {
     m_machine.set_on_termination([this] { keep_work_for_recovery(); });
     machine::install_termination_signals();
     if (!m_run) {
-        m_own_run = std::make_unique<EditorRun>(EditorRun::Parts{m_system, m_program, m_source, m_tokenizer, *m_translator});
+        m_own_run =
+            std::make_unique<EditorRun>(EditorRun::Parts{m_system, m_program, m_source, m_tokenizer, *m_translator});
         m_run = m_own_run.get();
     }
     m_program.empty_string = m_system.strings.empty_string();
@@ -143,8 +144,10 @@ void ScreenEditor::main_entry() {
     if (!m_journal_checked) {
         m_journal_checked = true;
         // A named listing starts a new program; the journal of an unnamed one is not its own.
-        if (m_listing_start) restart_journal();
-        else offer_recovery();
+        if (m_listing_start)
+            restart_journal();
+        else
+            offer_recovery();
     }
     if (m_error != 0) place_error_line();
     // The error has been shown; a later restart (New, a damaged file) does not show it again.
@@ -247,71 +250,91 @@ void ScreenEditor::key_loop() {
 void ScreenEditor::dispatch(uint16_t key) {
     const KeyMeaning meaning = key_meaning(key);
     switch (meaning.kind) {
-    case KeyMeaning::Kind::action: perform(meaning.action); break;
-    case KeyMeaning::Kind::type_character: type_char(meaning.value); break;
-    case KeyMeaning::Kind::set_mark: set_mark(meaning.value); break;
-    case KeyMeaning::Kind::goto_mark: goto_mark(meaning.value); break;
-    case KeyMeaning::Kind::ignored: break;
+        case KeyMeaning::Kind::action: perform(meaning.action); break;
+        case KeyMeaning::Kind::type_character: type_char(meaning.value); break;
+        case KeyMeaning::Kind::set_mark: set_mark(meaning.value); break;
+        case KeyMeaning::Kind::goto_mark: goto_mark(meaning.value); break;
+        case KeyMeaning::Kind::ignored: break;
     }
 }
 
 void ScreenEditor::perform(Action action) {
     switch (action) {
-    case Action::none: break;
-    case Action::cursor_left: if (m_col > 0) --m_col; break;
-    case Action::cursor_right: cursor_right(); break;
-    case Action::line_up: line_up(); break;
-    case Action::line_down: line_down(); break;
-    case Action::page_up: page_up(); break;
-    case Action::page_down: page_down(); break;
-    case Action::home: m_col = 0; break;
-    case Action::end: end_key(); break;
-    case Action::tab: tab(); break;
-    case Action::goto_top: goto_line(0); break;
-    case Action::goto_end: goto_line(m_store.total_lines()); break;
-    case Action::goto_line: goto_line_prompt(); break;
-    case Action::delete_char: delete_char(); break;
-    case Action::backspace: backspace(); break;
-    case Action::new_line: new_line(); break;
-    case Action::insert_key: insert_key(); break;
-    case Action::insert_empty_line: insert_empty_line(); break;
-    case Action::delete_line: delete_line(); break;
-    case Action::copy_line: copy_line(); break;
-    case Action::restore_line: restore_line(); break;
-    case Action::kill_eol: kill_eol(); break;
-    case Action::output_eol: output_eol(); break;
-    case Action::undo: undo(); break;
-    case Action::insert_mode: m_insert = true; draw_menu_bar(); break;
-    case Action::overwrite_mode: m_insert = false; draw_menu_bar(); break;
-    case Action::toggle_mode: m_insert = !m_insert; draw_menu_bar(); break;
-    case Action::set_mark_key:
-    case Action::goto_mark_key: {
-        const auto ascii = static_cast<uint8_t>(wait_event(false));
-        if (ascii >= '0' && ascii <= '9') {
-            if (action == Action::set_mark_key) set_mark(ascii - '0');
-            else goto_mark(ascii - '0');
+        case Action::none: break;
+        case Action::cursor_left:
+            if (m_col > 0) --m_col;
+            break;
+        case Action::cursor_right: cursor_right(); break;
+        case Action::line_up: line_up(); break;
+        case Action::line_down: line_down(); break;
+        case Action::page_up: page_up(); break;
+        case Action::page_down: page_down(); break;
+        case Action::home: m_col = 0; break;
+        case Action::end: end_key(); break;
+        case Action::tab: tab(); break;
+        case Action::goto_top: goto_line(0); break;
+        case Action::goto_end: goto_line(m_store.total_lines()); break;
+        case Action::goto_line: goto_line_prompt(); break;
+        case Action::delete_char: delete_char(); break;
+        case Action::backspace: backspace(); break;
+        case Action::new_line: new_line(); break;
+        case Action::insert_key: insert_key(); break;
+        case Action::insert_empty_line: insert_empty_line(); break;
+        case Action::delete_line: delete_line(); break;
+        case Action::copy_line: copy_line(); break;
+        case Action::restore_line: restore_line(); break;
+        case Action::kill_eol: kill_eol(); break;
+        case Action::output_eol: output_eol(); break;
+        case Action::undo: undo(); break;
+        case Action::insert_mode:
+            m_insert = true;
+            draw_menu_bar();
+            break;
+        case Action::overwrite_mode:
+            m_insert = false;
+            draw_menu_bar();
+            break;
+        case Action::toggle_mode:
+            m_insert = !m_insert;
+            draw_menu_bar();
+            break;
+        case Action::set_mark_key:
+        case Action::goto_mark_key: {
+            const auto ascii = static_cast<uint8_t>(wait_event(false));
+            if (ascii >= '0' && ascii <= '9') {
+                if (action == Action::set_mark_key)
+                    set_mark(ascii - '0');
+                else
+                    goto_mark(ascii - '0');
+            }
+            break;
         }
-        break;
-    }
-    case Action::set_block_start: set_block_start(); break;
-    case Action::ctrl_k_menu: ctrl_k_menu(); break;
-    case Action::ctrl_q_menu: ctrl_q_menu(); break;
-    case Action::fold_one: fold_one(); break;
-    case Action::fold_all: fold_all(); break;
-    case Action::find: find_command(); break;
-    case Action::exchange: exchange_command(); break;
-    case Action::find_next: find_next(); break;
-    case Action::find_next_redraw: if (find_next()) redraw_window(); break;
-    case Action::exchange_next: if (!m_find.empty()) exchange_next(); break;
-    case Action::file_menu: pull_down(1); break;
-    case Action::search_menu: pull_down(2); break;
-    case Action::block_menu: pull_down(3); break;
-    case Action::quit: quit(); break;
-    case Action::direct_mode: direct_mode(); break;
-    case Action::view: view(); break;
-    case Action::run: run(); break;
-    case Action::test: test(); redraw_window(); break;
-    case Action::mouse: mouse_action(); break;
+        case Action::set_block_start: set_block_start(); break;
+        case Action::ctrl_k_menu: ctrl_k_menu(); break;
+        case Action::ctrl_q_menu: ctrl_q_menu(); break;
+        case Action::fold_one: fold_one(); break;
+        case Action::fold_all: fold_all(); break;
+        case Action::find: find_command(); break;
+        case Action::exchange: exchange_command(); break;
+        case Action::find_next: find_next(); break;
+        case Action::find_next_redraw:
+            if (find_next()) redraw_window();
+            break;
+        case Action::exchange_next:
+            if (!m_find.empty()) exchange_next();
+            break;
+        case Action::file_menu: pull_down(1); break;
+        case Action::search_menu: pull_down(2); break;
+        case Action::block_menu: pull_down(3); break;
+        case Action::quit: quit(); break;
+        case Action::direct_mode: direct_mode(); break;
+        case Action::view: view(); break;
+        case Action::run: run(); break;
+        case Action::test:
+            test();
+            redraw_window();
+            break;
+        case Action::mouse: mouse_action(); break;
     }
 }
 

@@ -91,8 +91,10 @@ void EditorRun::program_end() {
         g = &runtime::graphics::graphics(m_runner->run());
         if (g->text_mode) g = nullptr;
     }
-    if (g) gui::graphics_alert(*g, context, 0, "Program end", 1, "Return");
-    else gui::alert(context, 0, "Program end", 1, "Return");
+    if (g)
+        gui::graphics_alert(*g, context, 0, "Program end", 1, "Return");
+    else
+        gui::alert(context, 0, "Program end", 1, "Return");
     // an empty program ends without ever showing the run screen
     if (m_screen.run_screen_active()) leave_run_screen();
 }
@@ -122,12 +124,13 @@ bool EditorRun::run_program() {
     if (result.end == runtime::ProgramRunEnd::Ended && !run.ended_by_edit) return true;
     leave_run_screen();
     switch (result.end) {
-    case runtime::ProgramRunEnd::Ended: return !run.ended_by_edit;
-    case runtime::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
-    case runtime::ProgramRunEnd::NewProgram: throw runtime::ProgramRestartRequest{true};
-    case runtime::ProgramRunEnd::Quit: system::exit_routine(m_parts.system, result.quit_status);
-    case runtime::ProgramRunEnd::Structure: runtime::raise_error(err::out_of_memory);  // translated before: cannot happen
-    case runtime::ProgramRunEnd::Error: break;
+        case runtime::ProgramRunEnd::Ended: return !run.ended_by_edit;
+        case runtime::ProgramRunEnd::Loaded: throw progfile::LoadRestart{};
+        case runtime::ProgramRunEnd::NewProgram: throw runtime::ProgramRestartRequest{true};
+        case runtime::ProgramRunEnd::Quit: system::exit_routine(m_parts.system, result.quit_status);
+        case runtime::ProgramRunEnd::Structure:
+            runtime::raise_error(err::out_of_memory);  // translated before: cannot happen
+        case runtime::ProgramRunEnd::Error: break;
     }
     m_stopped = result.error == err::stopped;
     m_error_position = m_stopped ? run.break_position : run.error_position;
@@ -137,11 +140,11 @@ bool EditorRun::run_program() {
 bool EditorRun::program_outcome(const runtime::RunOutcome& out) {
     runtime::Run& run = run_state();
     switch (out.end) {
-    case runtime::RunEnd::Ended:
-        if (run.table->close_files) run.table->close_files(run);
-        return !run.ended_by_edit;
-    case runtime::RunEnd::Quit: system::exit_routine(m_parts.system, out.quit_status);
-    case runtime::RunEnd::Error: break;
+        case runtime::RunEnd::Ended:
+            if (run.table->close_files) run.table->close_files(run);
+            return !run.ended_by_edit;
+        case runtime::RunEnd::Quit: system::exit_routine(m_parts.system, out.quit_status);
+        case runtime::RunEnd::Error: break;
     }
     m_stopped = out.error == err::stopped;
     if (!m_stopped && run.table->close_files) run.table->close_files(run);

@@ -13,7 +13,7 @@ struct Run;
 struct RunOutcome;
 struct ProgramLoadRequest;
 class ProgramRunner;
-}
+}  // namespace lyn::runtime
 
 namespace lyn::editor {
 
@@ -58,9 +58,9 @@ private:
     std::unique_ptr<runtime::ProgramRunner> m_runner;
     bool m_stopped = false;  // a break stopped the program: CONT may continue it
     machine::FarPtr m_error_position{};
-    machine::FarPtr m_direct_code{};  // a block for the tokens of one direct line
+    machine::FarPtr m_direct_code{};         // a block for the tokens of one direct line
     progfile::PrintOptions m_print_options;  // LLIST's, from the configuration
-    RunScreen m_screen;  // the program's screen while the editor is shown
+    RunScreen m_screen;                      // the program's screen while the editor is shown
 };
 
 }  // namespace lyn::editor

@@ -21,7 +21,8 @@ namespace {
 
 // "\xB3" is the vertical line; "_" puts the next character in the hotkey colour.
 constexpr std::string_view kMenuBar =
-    "\xB3 _File \xB3_Search\xB3 _Block\xB3_Direct\xB3 PgUp \xB3 PgDn \xB3 _Undo \xB3_Insert\xB3 _View \xB3 _Run          ";
+    "\xB3 _File \xB3_Search\xB3 _Block\xB3_Direct\xB3 PgUp \xB3 PgDn \xB3 _Undo \xB3_Insert\xB3 _View \xB3 _Run        "
+    "  ";
 constexpr uint8_t kArrowDown = 0x19, kArrowUp = 0x18;
 constexpr int kModeItemColumn = 50;  // "Insert" / "Overwr"
 

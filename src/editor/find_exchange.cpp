@@ -137,30 +137,31 @@ void ScreenEditor::exchange_command() {
     const int how = text_entry("Exchange: ", m_exchange, kSearchMax);
     status_file_name();
     switch (how) {
-    case 0: break;
-    case kCtrlA:
-        while (exchange_next()) {}
-        commit_line();
-        redraw_window();
-        break;
-    case kCtrlQ:
-        while (find_next()) {
-            update_current_line();
-            place_cursor();
-            status_text("Exchange ? Yes No Cancel");
-            const uint16_t key = wait_event(false);
-            const auto answer = static_cast<uint8_t>(std::toupper(static_cast<uint8_t>(key)));
-            status_file_name();
-            if (answer == 'N' || answer == 'S') continue;
-            if (answer == 'C' || answer == 'Q' || answer == gui::key::kEsc || answer == 0) break;
-            replace_at_cursor();
-        }
-        commit_line();
-        redraw_window();
-        break;
-    case kEnter:
-    case kCtrlEnter: exchange_next(); break;
-    default: break;
+        case 0: break;
+        case kCtrlA:
+            while (exchange_next()) {
+            }
+            commit_line();
+            redraw_window();
+            break;
+        case kCtrlQ:
+            while (find_next()) {
+                update_current_line();
+                place_cursor();
+                status_text("Exchange ? Yes No Cancel");
+                const uint16_t key = wait_event(false);
+                const auto answer = static_cast<uint8_t>(std::toupper(static_cast<uint8_t>(key)));
+                status_file_name();
+                if (answer == 'N' || answer == 'S') continue;
+                if (answer == 'C' || answer == 'Q' || answer == gui::key::kEsc || answer == 0) break;
+                replace_at_cursor();
+            }
+            commit_line();
+            redraw_window();
+            break;
+        case kEnter:
+        case kCtrlEnter: exchange_next(); break;
+        default: break;
     }
     draw_menu_bar();
     m_status_line = -1;
@@ -168,13 +169,13 @@ void ScreenEditor::exchange_command() {
 
 void ScreenEditor::search_menu_action(int entry) {
     switch (entry) {
-    case 1: find_command(); break;
-    case 2: find_next(); break;
-    case 3: exchange_command(); break;
-    case 4: exchange_next(); break;
-    case 5: m_nocase = false; break;
-    case 6: m_nocase = true; break;
-    default: break;
+        case 1: find_command(); break;
+        case 2: find_next(); break;
+        case 3: exchange_command(); break;
+        case 4: exchange_next(); break;
+        case 5: m_nocase = false; break;
+        case 6: m_nocase = true; break;
+        default: break;
     }
 }
 

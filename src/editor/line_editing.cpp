@@ -157,8 +157,10 @@ void ScreenEditor::backspace() {
     }
     const bool first = m_store.current_line() == 0;
     const bool at_end = m_store.current_line() >= m_store.total_lines();
-    if (at_end) m_line_changed = false;  // nothing to delete; just step up
-    else delete_line();
+    if (at_end)
+        m_line_changed = false;  // nothing to delete; just step up
+    else
+        delete_line();
     if (first) return;
     line_up();
     m_col = text_length();
@@ -388,9 +390,12 @@ void ScreenEditor::mouse_action() {
     }
     if (buttons == 2) {
         repeat_while_held(2, [&](int r, int) {
-            if (r >= 0 && r <= 3) line_up();
-            else if (r > m_rows - 3 - 5) line_down();
-            else return false;
+            if (r >= 0 && r <= 3)
+                line_up();
+            else if (r > m_rows - 3 - 5)
+                line_down();
+            else
+                return false;
             return true;
         });
         return;
@@ -398,9 +403,15 @@ void ScreenEditor::mouse_action() {
     if (!(buttons & 1)) return;
     if (row == -1) {
         if (col == 78) {
-            repeat_while_held(1, [&](int, int) { line_down(); return true; });
+            repeat_while_held(1, [&](int, int) {
+                line_down();
+                return true;
+            });
         } else if (col == 79) {
-            repeat_while_held(1, [&](int, int) { line_up(); return true; });
+            repeat_while_held(1, [&](int, int) {
+                line_up();
+                return true;
+            });
         } else if (col % 7 != 0 && !(col >= 70 && col <= 77)) {
             // clang-format off
             static constexpr Action kItems[10] = {

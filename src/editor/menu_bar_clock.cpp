@@ -68,7 +68,8 @@ void MenuBarClock::tick(State& s) {
     if (mem.read8(base + 79 * 2) != kMenuBarMark) return;
     const std::string text = clock_text(mem.read32(machine::bda::kTickCount));
     for (size_t i = 0; i < text.size(); ++i)
-        mem.write8(base + static_cast<uint32_t>((kClockColumn + static_cast<int>(i)) * 2), static_cast<uint8_t>(text[i]));
+        mem.write8(base + static_cast<uint32_t>((kClockColumn + static_cast<int>(i)) * 2),
+                   static_cast<uint8_t>(text[i]));
 }
 
 }  // namespace lyn::editor

@@ -29,7 +29,7 @@ namespace {
 namespace bda = machine::bda;
 namespace mem = runtime::memory;
 
-constexpr uint32_t kPlaneSaveBytes = 8192;  // characters, attributes and the font of text mode
+constexpr uint32_t kPlaneSaveBytes = 8192;            // characters, attributes and the font of text mode
 constexpr uint16_t kEditorScreenBytes = 80 * 50 * 2;  // the editor's largest text screen
 constexpr uint32_t kPlanarBase = 0xA0000;
 constexpr int kSavedPlanes = 3;
@@ -71,9 +71,9 @@ void RunScreen::to_editor_screen() {
     m_mode = m.memory().read8(bda::kVideoMode) & 0x7F;
     m_region = region_of(m_mode);
     switch (m_region) {
-    case Region::Text: save_text(); break;
-    case Region::Planes: save_planes(kSavedPlanes); break;
-    case Region::Chained: save_planes(1); break;
+        case Region::Text: save_text(); break;
+        case Region::Planes: save_planes(kSavedPlanes); break;
+        case Region::Chained: save_planes(1); break;
     }
     m_saved = true;
     machine::Registers r;
@@ -96,9 +96,9 @@ void RunScreen::to_run_screen() {
     m.interrupts().raise(0x10, r);
     restore_adapter();
     switch (m_region) {
-    case Region::Text: restore_text(); break;
-    case Region::Planes: restore_planes(kSavedPlanes); break;
-    case Region::Chained: restore_planes(1); break;
+        case Region::Text: restore_text(); break;
+        case Region::Planes: restore_planes(kSavedPlanes); break;
+        case Region::Chained: restore_planes(1); break;
     }
     m_place = Place::Nothing;
     // the program's own register settings, which the writes above changed
@@ -135,7 +135,8 @@ void RunScreen::save_adapter() {
     for (int i = 0; i < 256; ++i) a.dac[static_cast<size_t>(i)] = v.dac(i);
     for (uint8_t i = 0; i < 32; ++i) a.crtc[i] = v.crtc(i);
     a.glyphs.resize(256 * 32);
-    for (int c = 0; c < 256; ++c) std::copy_n(v.glyph(static_cast<uint8_t>(c)), 32, &a.glyphs[static_cast<size_t>(c) * 32]);
+    for (int c = 0; c < 256; ++c)
+        std::copy_n(v.glyph(static_cast<uint8_t>(c)), 32, &a.glyphs[static_cast<size_t>(c) * 32]);
     m.memory().read_block(bda::kVideoMode, a.bios_video.data(), static_cast<uint32_t>(a.bios_video.size()));
     m.memory().read_block(bda::kRowsMinus1, a.bios_ega.data(), static_cast<uint32_t>(a.bios_ega.size()));
     a.cols = v.cols();
@@ -145,7 +146,8 @@ void RunScreen::save_adapter() {
     a.colour_select = v.colour_select();
     a.mode_control = v.mode_control();
     a.hercules_graphics = v.hercules_graphics();
-    for (uint8_t i = 0; i < a.graphics_controller.size(); ++i) a.graphics_controller[i] = v.planar().graphics_register(i);
+    for (uint8_t i = 0; i < a.graphics_controller.size(); ++i)
+        a.graphics_controller[i] = v.planar().graphics_register(i);
     for (uint8_t i = 0; i < a.sequencer.size(); ++i) a.sequencer[i] = v.planar().sequencer_register(i);
 }
 
@@ -180,10 +182,10 @@ void RunScreen::save_text() {
     // screen is at risk; the older adapters clear what their BIOS clears.
     uint16_t bytes = kEditorScreenBytes;
     switch (m.video().adapter().model) {
-    case machine::AdapterModel::Mda: bytes = 0x1000; break;
-    case machine::AdapterModel::Cga: bytes = 0x4000; break;
-    case machine::AdapterModel::Hercules: bytes = 0x8000; break;
-    default: break;
+        case machine::AdapterModel::Mda: bytes = 0x1000; break;
+        case machine::AdapterModel::Cga: bytes = 0x4000; break;
+        case machine::AdapterModel::Hercules: bytes = 0x8000; break;
+        default: break;
     }
     s.text_save_bytes = 0;
     s.text_save_block = s.text_save_block.is_null() ? machine::allocate_block(m, bytes)

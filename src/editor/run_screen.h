@@ -42,7 +42,7 @@ private:
         std::array<uint8_t, 17> palette{};
         std::array<std::array<uint8_t, 3>, 256> dac{};
         std::array<uint8_t, 32> crtc{};
-        std::vector<uint8_t> glyphs;  // 256 x 32 bytes
+        std::vector<uint8_t> glyphs;           // 256 x 32 bytes
         std::array<uint8_t, 30> bios_video{};  // BIOS data 449h-466h
         std::array<uint8_t, 5> bios_ega{};     // BIOS data 484h-488h
         int cols = 80, rows = 25, char_height = 16;

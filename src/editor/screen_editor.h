@@ -40,7 +40,7 @@ namespace lyn::translator {
 using program::LineChange;
 using program::ProgramStore;
 class Translator;
-}
+}  // namespace lyn::translator
 
 namespace lyn::editor {
 
@@ -294,15 +294,15 @@ private:
     machine::FarPtr m_error_position{};
     bool m_load_restart = false;
     bool m_run_after_load = false;
-    bool m_keep_line = false;     // a store error left the typed line in the buffer
+    bool m_keep_line = false;          // a store error left the typed line in the buffer
     uint32_t m_clears_before_run = 0;  // the program's clear count when the run began
-    bool m_running = false;       // a run is under way: its errors carry a position
-    bool m_at_command = false;    // waiting for a command key: the window's close asks the quit question
-    bool m_small_font = false;    // the 8x8 font on EGA and VGA
-    bool m_check_names = false;   // ask before a new name is made
-    bool m_lower_names = true;    // new names in lower case
-    int m_translate_line = -1;    // where the last translation failed
-    int m_syntax_shift = 0;       // columns of the fold prefix before the tokenized text
+    bool m_running = false;            // a run is under way: its errors carry a position
+    bool m_at_command = false;         // waiting for a command key: the window's close asks the quit question
+    bool m_small_font = false;         // the 8x8 font on EGA and VGA
+    bool m_check_names = false;        // ask before a new name is made
+    bool m_lower_names = true;         // new names in lower case
+    int m_translate_line = -1;         // where the last translation failed
+    int m_syntax_shift = 0;            // columns of the fold prefix before the tokenized text
     uint8_t m_mouse_buttons = 0;
     bool m_mouse = false;
     // A press the driver counted, kept for the mouse action: a click whose release came

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint8_t kFieldLeft = '[';
 constexpr uint8_t kFieldRight = ']';
-constexpr uint8_t kHighlightLeft = 0x10;   // the highlight frame: arrows pointing at the label
+constexpr uint8_t kHighlightLeft = 0x10;  // the highlight frame: arrows pointing at the label
 constexpr uint8_t kHighlightRight = 0x11;
 
 using Button = AlertButton;
@@ -132,7 +132,8 @@ int alert(const DialogContext& context, int icon, std::string_view text, int def
     }
 
     int current = default_button >= 1 && default_button <= count ? default_button : 1;
-    for (int i = 0; i < count; ++i) draw_button(screen, box, labels[static_cast<size_t>(i)], i, i + 1 == current, colours);
+    for (int i = 0; i < count; ++i)
+        draw_button(screen, box, labels[static_cast<size_t>(i)], i, i + 1 == current, colours);
     input.discard_keys();
     auto move_to = [&](int next) {
         draw_button(screen, box, labels[static_cast<size_t>(current - 1)], current - 1, false, colours);
@@ -148,8 +149,10 @@ int alert(const DialogContext& context, int icon, std::string_view text, int def
         if (e.kind != DialogEvent::Kind::Key) continue;
         if (e.ascii() == key::kEnter) return current;
         if (e.ascii() == key::kEsc) return 0;
-        if (e.is_extended(key::kScanLeft)) move_to(current == 1 ? count : current - 1);
-        else if (e.is_extended(key::kScanRight)) move_to(current == count ? 1 : current + 1);
+        if (e.is_extended(key::kScanLeft))
+            move_to(current == 1 ? count : current - 1);
+        else if (e.is_extended(key::kScanRight))
+            move_to(current == count ? 1 : current + 1);
         else if (e.ascii() >= ' ')
             for (int i = 0; i < count; ++i)
                 if (labels[static_cast<size_t>(i)].hotkey == alert_upper(static_cast<char>(e.ascii()))) return i + 1;

@@ -25,9 +25,9 @@ namespace lyn::gui {
 inline constexpr int kAlertMaxLines = 16;
 
 struct AlertButton {
-    std::string label;  // as shown
-    int hotkey_at = -1; // index into label
-    char hotkey = 0;    // upper-cased; 0: none
+    std::string label;   // as shown
+    int hotkey_at = -1;  // index into label
+    char hotkey = 0;     // upper-cased; 0: none
 };
 // The lines of an alert text; false when there are more than a box holds.
 bool split_alert_text(std::string_view text, std::vector<std::string>& lines);

@@ -52,7 +52,8 @@ void DialogCells::text(int row, int col, std::string_view s, uint8_t attr) {
     GraphicsCanvas canvas(*m_context.graphics);
     const ElementColours c = element_colours(canvas.state());
     const bool on = lit(attr);
-    canvas.text(col * 8, row * m_cell_height, s, on ? c.highlight_text : c.text, on ? c.highlight_background : c.background);
+    canvas.text(col * 8, row * m_cell_height, s, on ? c.highlight_text : c.text,
+                on ? c.highlight_background : c.background);
     if (m_cursor_on && row == m_cursor_row && m_cursor_col >= col && m_cursor_col < col + static_cast<int>(s.size()))
         draw_caret();
 }

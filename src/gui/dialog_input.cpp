@@ -20,8 +20,10 @@ machine::Registers mouse_call(machine::Machine& m, uint16_t function, uint16_t b
 // slash with their own scan codes.
 uint16_t plain_key(uint16_t key) {
     uint8_t scan = static_cast<uint8_t>(key >> 8), ascii = static_cast<uint8_t>(key);
-    if (scan == 0xE0) scan = ascii == '/' ? 0x35 : 0x1C;
-    else if (ascii == 0xE0 && scan != 0) ascii = 0;
+    if (scan == 0xE0)
+        scan = ascii == '/' ? 0x35 : 0x1C;
+    else if (ascii == 0xE0 && scan != 0)
+        ascii = 0;
     return static_cast<uint16_t>(scan << 8 | ascii);
 }
 
@@ -33,9 +35,9 @@ DialogInput::DialogInput(const DialogContext& context, bool on_release) : m_cont
     // Reading the counts empties them: only clicks made from now on count.
     if (m_mouse)
         for (uint16_t button = 0; button < 2; ++button) {
-        mouse_call(context.machine, 0x05, button);
-        mouse_call(context.machine, 0x06, button);
-    }
+            mouse_call(context.machine, 0x05, button);
+            mouse_call(context.machine, 0x06, button);
+        }
 }
 
 void DialogInput::discard_keys() { m_context.machine.bios().keyboard().flush(); }
@@ -55,7 +57,8 @@ bool DialogInput::take_move(DialogEvent& event) {
     machine::Registers r = mouse_call(m_context.machine, 0x03);
     int col = r.cx / 8, row = r.dx / 8;
     // On the graphics screen items are not cell-aligned: every pixel counts.
-    const bool moved = m_context.graphics ? r.cx != m_last_x || r.dx != m_last_y : col != m_last_col || row != m_last_row;
+    const bool moved =
+        m_context.graphics ? r.cx != m_last_x || r.dx != m_last_y : col != m_last_col || row != m_last_row;
     if (!moved) return false;
     m_last_col = col;
     m_last_row = row;

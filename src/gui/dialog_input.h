@@ -37,8 +37,8 @@ struct DialogEvent {
     int button = 0;    // Click: 0 left, 1 right
     int row = 0;       // Click, Move: text cell
     int col = 0;
-    int x = 0;         // Click, Move: the pointer as the driver reports it
-    int y = 0;         // (pixels; 8 to a cell in text modes)
+    int x = 0;  // Click, Move: the pointer as the driver reports it
+    int y = 0;  // (pixels; 8 to a cell in text modes)
 
     uint8_t ascii() const { return static_cast<uint8_t>(key); }
     uint8_t scan() const { return static_cast<uint8_t>(key >> 8); }

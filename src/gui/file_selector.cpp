@@ -135,7 +135,8 @@ private:
         std::string probe = full;
         if (probe.back() != '\\') probe += '\\';
         auto found = m_dos.find_first(probe + "*.*", dos_attr::kDirectory);
-        if (!found.ok() && found.error != machine::dos_error::kNoMoreFiles && found.error != machine::dos_error::kFileNotFound)
+        if (!found.ok() && found.error != machine::dos_error::kNoMoreFiles &&
+            found.error != machine::dos_error::kFileNotFound)
             return false;
         m_drive = static_cast<uint8_t>(upper(full[0]) - 'A');
         m_dir = full.substr(3);
@@ -228,18 +229,21 @@ private:
 
     int activate(int element) {
         switch (element) {
-        case kDrives: list_drives(); break;
-        case kRoot: m_dir.clear(); read_directory(); break;
-        case kParent: go_parent(); break;
-        case kMask:
-            if (m_mask.empty()) m_mask = "*.*";
-            read_directory();
-            break;
-        case kList: choose_entry(); break;
-        case kName:
-        case kOk: return chosen_name().empty() ? 0 : 1;
-        case kCancel: return -1;
-        default: break;
+            case kDrives: list_drives(); break;
+            case kRoot:
+                m_dir.clear();
+                read_directory();
+                break;
+            case kParent: go_parent(); break;
+            case kMask:
+                if (m_mask.empty()) m_mask = "*.*";
+                read_directory();
+                break;
+            case kList: choose_entry(); break;
+            case kName:
+            case kOk: return chosen_name().empty() ? 0 : 1;
+            case kCancel: return -1;
+            default: break;
         }
         return 0;
     }
@@ -280,18 +284,24 @@ private:
             return 0;
         }
         switch (c) {
-        case ' ': m_focus = kList; break;
-        case '#': list_drives(); break;
-        case '*': m_focus = kMask; m_mask_pos = static_cast<int>(m_mask.size()); break;
-        case '.': go_parent(); break;
-        case '/':
-        case '\\': m_dir.clear(); read_directory(); break;
-        case 'A':
-        case 'C': return -1;
-        case 'F':
-        case 'N': m_focus = kName; break;
-        case 'O': return activate(kOk);
-        default: break;
+            case ' ': m_focus = kList; break;
+            case '#': list_drives(); break;
+            case '*':
+                m_focus = kMask;
+                m_mask_pos = static_cast<int>(m_mask.size());
+                break;
+            case '.': go_parent(); break;
+            case '/':
+            case '\\':
+                m_dir.clear();
+                read_directory();
+                break;
+            case 'A':
+            case 'C': return -1;
+            case 'F':
+            case 'N': m_focus = kName; break;
+            case 'O': return activate(kOk);
+            default: break;
         }
         return 0;
     }
@@ -299,20 +309,22 @@ private:
     int on_extended(uint8_t scan) {
         int page = kVisible;
         switch (scan) {
-        case key::kScanHome: select(0); break;
-        case key::kScanUp: select(m_selected - 1); break;
-        case key::kScanPgUp: select(m_selected - page); break;
-        case key::kScanEnd: select(static_cast<int>(m_entries.size()) - 1); break;
-        case key::kScanDown: select(m_selected + 1); break;
-        case key::kScanPgDn: select(m_selected + page); break;
-        case key::kScanLeft: move_in_field(-1); return 0;
-        case key::kScanRight: move_in_field(1); return 0;
-        case key::kScanDel: delete_in_field(); return 0;
-        // Alt with the shortcut letters works in the text fields too.
-        case 0x18: return activate(kOk);                      // Alt-O
-        case 0x1E: case 0x2E: return -1;                      // Alt-A, Alt-C
-        case 0x21: case 0x31: m_focus = kName; return 0;      // Alt-F, Alt-N
-        default: return 0;
+            case key::kScanHome: select(0); break;
+            case key::kScanUp: select(m_selected - 1); break;
+            case key::kScanPgUp: select(m_selected - page); break;
+            case key::kScanEnd: select(static_cast<int>(m_entries.size()) - 1); break;
+            case key::kScanDown: select(m_selected + 1); break;
+            case key::kScanPgDn: select(m_selected + page); break;
+            case key::kScanLeft: move_in_field(-1); return 0;
+            case key::kScanRight: move_in_field(1); return 0;
+            case key::kScanDel: delete_in_field(); return 0;
+            // Alt with the shortcut letters works in the text fields too.
+            case 0x18: return activate(kOk);  // Alt-O
+            case 0x1E:
+            case 0x2E: return -1;  // Alt-A, Alt-C
+            case 0x21:
+            case 0x31: m_focus = kName; return 0;  // Alt-F, Alt-N
+            default: return 0;
         }
         m_focus = kList;
         return 0;
@@ -348,7 +360,8 @@ private:
             m_name_proposed = false;
             // The rest of the name (or of the extension) moves left.
             int end = m_name_pos < kDot ? kDot : kNameField;
-            for (int i = m_name_pos; i + 1 < end; ++i) m_name[static_cast<size_t>(i)] = m_name[static_cast<size_t>(i + 1)];
+            for (int i = m_name_pos; i + 1 < end; ++i)
+                m_name[static_cast<size_t>(i)] = m_name[static_cast<size_t>(i + 1)];
             m_name[static_cast<size_t>(end - 1)] = ' ';
         }
     }
@@ -377,10 +390,14 @@ private:
         if (col == bar_col) {
             int n = static_cast<int>(m_entries.size());
             int max_top = std::max(0, n - kVisible);
-            if (line == 0) m_top_entry = std::max(0, m_top_entry - 1);
-            else if (line == kVisible - 1) m_top_entry = std::min(max_top, m_top_entry + 1);
-            else if (line - 1 < slider_start()) m_top_entry = std::max(0, m_top_entry - kVisible);
-            else if (line - 1 >= slider_start() + slider_length()) m_top_entry = std::min(max_top, m_top_entry + kVisible);
+            if (line == 0)
+                m_top_entry = std::max(0, m_top_entry - 1);
+            else if (line == kVisible - 1)
+                m_top_entry = std::min(max_top, m_top_entry + 1);
+            else if (line - 1 < slider_start())
+                m_top_entry = std::max(0, m_top_entry - kVisible);
+            else if (line - 1 >= slider_start() + slider_length())
+                m_top_entry = std::min(max_top, m_top_entry + kVisible);
             m_selected = std::clamp(m_selected, m_top_entry, std::max(m_top_entry, m_top_entry + kVisible - 1));
             m_selected = std::min(m_selected, std::max(0, n - 1));
             return 0;
@@ -411,7 +428,8 @@ private:
         uint8_t frame_attr = element == m_focus ? c.highlight : c.text;
         m_screen.frame(m_top + el.row, m_left + el.col, el.height, el.width, kSingleFrame, frame_attr, true);
         int inner = el.width - 2;
-        if (static_cast<int>(content.size()) > inner) content = content.substr(content.size() - static_cast<size_t>(inner));
+        if (static_cast<int>(content.size()) > inner)
+            content = content.substr(content.size() - static_cast<size_t>(inner));
         int pad = centre ? (inner - static_cast<int>(content.size())) / 2 : 0;
         m_screen.text(m_top + el.row + 1, m_left + el.col + 1 + pad, content, c.text);
     }

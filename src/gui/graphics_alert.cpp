@@ -50,8 +50,17 @@ struct Layout {
 class DrawingScope {
 public:
     explicit DrawingScope(gfx::GraphicsState& g)
-        : m_g(g), m_clip(g.clip), m_clip8(g.clip8), m_x(g.origin_x), m_y(g.origin_y), m_colour(g.colour),
-          m_second(g.second_colour), m_pattern(g.line_pattern), m_style(g.text_style), m_write_mode(g.write_mode), m_skip(g.skip_last_pixel) {
+        : m_g(g),
+          m_clip(g.clip),
+          m_clip8(g.clip8),
+          m_x(g.origin_x),
+          m_y(g.origin_y),
+          m_colour(g.colour),
+          m_second(g.second_colour),
+          m_pattern(g.line_pattern),
+          m_style(g.text_style),
+          m_write_mode(g.write_mode),
+          m_skip(g.skip_last_pixel) {
         gfx::clip_off(g);
         g.origin_x = g.origin_y = 0;
         g.line_pattern = 0xFFFF;
@@ -127,7 +136,8 @@ void draw_icon(gfx::GraphicsState& g, const Layout& l, int icon, const Colours& 
     const gfx::Rect r{l.box.x1 + kMargin, l.text_top, l.box.x1 + kMargin + size - 1, l.text_top + size - 1};
     outline(g, r, c.text, c.text);
     const char ch = static_cast<char>(kIconChars[icon & 3]);
-    text(g, r.x1 + (size - kCharWidth) / 2, r.y1 + (size - g.font_height) / 2, std::string_view(&ch, 1), c.text, c.background);
+    text(g, r.x1 + (size - kCharWidth) / 2, r.y1 + (size - g.font_height) / 2, std::string_view(&ch, 1), c.text,
+         c.background);
 }
 
 void draw_button(gfx::GraphicsState& g, const Layout& l, const AlertButton& b, int index, bool highlighted,
@@ -236,8 +246,10 @@ int graphics_alert(gfx::GraphicsState& g, const DialogContext& context, int icon
         if (e.kind != DialogEvent::Kind::Key) continue;
         if (e.ascii() == key::kEnter) return current;
         if (e.ascii() == key::kEsc) return 0;
-        if (e.is_extended(key::kScanLeft)) move_to(current == 1 ? count : current - 1);
-        else if (e.is_extended(key::kScanRight)) move_to(current == count ? 1 : current + 1);
+        if (e.is_extended(key::kScanLeft))
+            move_to(current == 1 ? count : current - 1);
+        else if (e.is_extended(key::kScanRight))
+            move_to(current == count ? 1 : current + 1);
         else if (e.ascii() >= ' ')
             for (int i = 0; i < count; ++i)
                 if (labels[static_cast<size_t>(i)].hotkey == alert_upper(static_cast<char>(e.ascii()))) return i + 1;

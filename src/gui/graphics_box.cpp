@@ -9,16 +9,15 @@ namespace gfx = runtime::graphics;
 
 ElementColours element_colours(const gfx::GraphicsState& g) {
     const auto& e = g.element_colours;
-    return ElementColours{e[element_pair::kBox][0],       e[element_pair::kBox][1],
-                          e[element_pair::kHighlight][1], e[element_pair::kHighlight][0],
-                          e[element_pair::kDisabled][0],  e[element_pair::kFrame][0],
+    return ElementColours{e[element_pair::kBox][0],       e[element_pair::kBox][1],      e[element_pair::kHighlight][1],
+                          e[element_pair::kHighlight][0], e[element_pair::kDisabled][0], e[element_pair::kFrame][0],
                           e[element_pair::kFrame][1]};
 }
 
 GraphicsCanvas::GraphicsCanvas(gfx::GraphicsState& g)
-    : m_g(g), m_kept{g.clip,         g.clip8,         g.origin_x,      g.origin_y,   g.colour,
-                     g.second_colour, g.write_mode,    g.gc_function,   g.line_pattern, g.text_style,
-                     g.fill_pattern,  g.line_width,    g.skip_last_pixel} {
+    : m_g(g), m_kept{g.clip,          g.clip8,      g.origin_x,       g.origin_y,     g.colour,
+                     g.second_colour, g.write_mode, g.gc_function,    g.line_pattern, g.text_style,
+                     g.fill_pattern,  g.line_width, g.skip_last_pixel} {
     gfx::clip_off(g);
     gfx::set_write_mode(g, gfx::kReplace);
     g.line_pattern = 0xFFFF;

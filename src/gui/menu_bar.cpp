@@ -92,8 +92,10 @@ MenuChoice run_menu_bar(const DialogContext& context, MenuBar& bar, int start) {
     // What the open titles and lists cover comes back when the menu ends.
     std::optional<SavedScreen> saved;
     std::optional<SavedPixels> saved_bar;
-    if (context.graphics) saved_bar.emplace(*context.graphics, 0, 0, context.graphics->width, bar_height(context));
-    else saved.emplace(screen);
+    if (context.graphics)
+        saved_bar.emplace(*context.graphics, 0, 0, context.graphics->width, bar_height(context));
+    else
+        saved.emplace(screen);
     DialogInput input(context);
     input.watch_moves();
     int current = std::clamp(start, 1, count);
@@ -112,14 +114,18 @@ MenuChoice run_menu_bar(const DialogContext& context, MenuBar& bar, int start) {
                 const int item = list ? list->item_at(e) : 0;
                 const int title = menu_title_at_point(context, bar, e.x, e.y);
                 if (e.kind == DialogEvent::Kind::Move) {
-                    if (title) next = title;
-                    else if (item) list->highlight(item);
+                    if (title)
+                        next = title;
+                    else if (item)
+                        list->highlight(item);
                     continue;
                 }
                 if (e.button != 0) return {};
                 if (item && t.list.items[static_cast<size_t>(item - 1)].selectable) return {current, item};
-                if (title) next = title;
-                else if (!(list && list->inside(e))) return {};
+                if (title)
+                    next = title;
+                else if (!(list && list->inside(e)))
+                    return {};
                 continue;
             }
             const uint8_t a = e.ascii();

@@ -19,9 +19,9 @@
 namespace lyn::gui {
 
 struct MenuBarTitle {
-    PopupItem title;     // as shown, with its hotkey
-    PopupItems list;     // the drop-down items (no title line)
-    int start_col = 0;   // first and last column of the title on the bar
+    PopupItem title;    // as shown, with its hotkey
+    PopupItems list;    // the drop-down items (no title line)
+    int start_col = 0;  // first and last column of the title on the bar
     int end_col = 0;
 };
 

@@ -65,7 +65,9 @@ public:
         return is_separator(m_list.items[static_cast<size_t>(entry - 1)]) ? 0 : entry;
     }
     // The box column of the divider; -1 for none.
-    int divider_column() const { return m_list.divider >= 0 && m_list.divider + 1 < m_width - 1 ? m_list.divider + 1 : -1; }
+    int divider_column() const {
+        return m_list.divider >= 0 && m_list.divider + 1 < m_width - 1 ? m_list.divider + 1 : -1;
+    }
 
     void draw() {
         const uint8_t a = m_colours.text;
@@ -108,11 +110,13 @@ public:
                 continue;
             }
             bool lit = selected && col < highlight_end;
-            uint8_t attr = hot ? (lit ? m_colours.hotkey_highlighted : m_colours.hotkey) : (lit ? m_colours.highlight : a);
+            uint8_t attr =
+                hot ? (lit ? m_colours.hotkey_highlighted : m_colours.hotkey) : (lit ? m_colours.highlight : a);
             m_screen.put(row, m_left + col++, static_cast<uint8_t>(item[i]), attr);
             hot = false;
         }
-        for (; col < m_width - 1; ++col) m_screen.put(row, m_left + col, ' ', selected && col < highlight_end ? m_colours.highlight : a);
+        for (; col < m_width - 1; ++col)
+            m_screen.put(row, m_left + col, ' ', selected && col < highlight_end ? m_colours.highlight : a);
         if (d >= 0) m_screen.put(row, m_left + d, kVertical, a);
     }
 
@@ -176,13 +180,20 @@ int menu(const DialogContext& context, const MenuList& list, int column, int row
         if (k == 0x1C0D) return current;
         if (a == key::kEsc) return menu_result::kNone;
         int next = current;
-        if (e.is_extended(key::kScanDown) || k == 0x0F09) next = step_entry(list, current, 1);
-        else if (e.is_extended(key::kScanUp)) next = step_entry(list, current, -1);
-        else if (e.is_extended(key::kScanLeft)) return menu_result::kLeft;
-        else if (e.is_extended(key::kScanRight)) return menu_result::kRight;
-        else if (e.is_extended(key::kScanF1)) return menu_result::kF1;
-        else if (e.is_extended(key::kScanF2)) return menu_result::kF2;
-        else if (e.is_extended(key::kScanF3)) return menu_result::kF3;
+        if (e.is_extended(key::kScanDown) || k == 0x0F09)
+            next = step_entry(list, current, 1);
+        else if (e.is_extended(key::kScanUp))
+            next = step_entry(list, current, -1);
+        else if (e.is_extended(key::kScanLeft))
+            return menu_result::kLeft;
+        else if (e.is_extended(key::kScanRight))
+            return menu_result::kRight;
+        else if (e.is_extended(key::kScanF1))
+            return menu_result::kF1;
+        else if (e.is_extended(key::kScanF2))
+            return menu_result::kF2;
+        else if (e.is_extended(key::kScanF3))
+            return menu_result::kF3;
         else if (a >= ' ') {
             char c = upper(static_cast<char>(a));
             for (int entry = 1; entry <= static_cast<int>(list.items.size()); ++entry) {

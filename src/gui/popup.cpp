@@ -81,8 +81,8 @@ PopupMetrics graphics_metrics(int char_height) {
     return m;
 }
 
-bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement placement, int cols, int rows, PopupBox& box,
-                  const PopupMetrics& metrics) {
+bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement placement, int cols, int rows,
+                  PopupBox& box, const PopupMetrics& metrics) {
     int longest = static_cast<int>(items.title.size());
     for (const auto& item : items.items)
         if (!item.separator) longest = std::max(longest, static_cast<int>(item.text.size()));
@@ -92,15 +92,15 @@ bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement plac
     box.height = static_cast<int>(items.items.size()) * metrics.item_height + title_rows + metrics.extra_height;
     if (box.width + metrics.margin > cols || box.height > rows) return false;
     switch (placement) {
-    case PopupPlacement::Centred:
-        col -= box.width / 2;
-        row -= box.height / 2;
-        break;
-    case PopupPlacement::ScreenCentre:
-        col = (cols - box.width) / 2;
-        row = (rows - box.height) / 2;
-        break;
-    default: break;
+        case PopupPlacement::Centred:
+            col -= box.width / 2;
+            row -= box.height / 2;
+            break;
+        case PopupPlacement::ScreenCentre:
+            col = (cols - box.width) / 2;
+            row = (rows - box.height) / 2;
+            break;
+        default: break;
     }
     box.left = std::clamp(col, metrics.margin, cols - box.width);
     box.top = std::clamp(row, 0, rows - box.height);
@@ -112,8 +112,10 @@ bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement plac
 
 PopupMenu::PopupMenu(const DialogContext& context, const PopupItems& items, const PopupBox& box)
     : m_context(context), m_items(items), m_box(box), m_screen(context.machine) {
-    if (context.graphics) m_pixels.emplace(*context.graphics, box.left, box.top, box.width, box.height);
-    else m_saved.emplace(m_screen, box.top, box.left, box.height, box.width);
+    if (context.graphics)
+        m_pixels.emplace(*context.graphics, box.left, box.top, box.width, box.height);
+    else
+        m_saved.emplace(m_screen, box.top, box.left, box.height, box.width);
     draw();
     // The first selectable item; with none the highlight starts on item 1
     // and shows nothing.
@@ -284,8 +286,10 @@ int popup(const DialogContext& context, std::string_view text, int x, int y, int
         const uint8_t a = e.ascii();
         if (a == key::kEnter) return menu.highlighted();
         if (a == key::kEsc || e.is_extended(key::kScanDel)) return popup_result::kNone;
-        if (e.is_extended(key::kScanUp)) menu.highlight(menu.step(-1));
-        else if (e.is_extended(key::kScanDown)) menu.highlight(menu.step(1));
+        if (e.is_extended(key::kScanUp))
+            menu.highlight(menu.step(-1));
+        else if (e.is_extended(key::kScanDown))
+            menu.highlight(menu.step(1));
         else if (e.is_extended(key::kScanLeft)) {
             if (chained) return popup_result::kLeft;
         } else if (e.is_extended(key::kScanRight)) {

@@ -30,9 +30,9 @@
 namespace lyn::gui {
 
 struct PopupItem {
-    std::string text;     // as shown
-    int hotkey_at = -1;   // index into text
-    char hotkey = 0;      // upper-cased; 0 none
+    std::string text;    // as shown
+    int hotkey_at = -1;  // index into text
+    char hotkey = 0;     // upper-cased; 0 none
     bool selectable = true;
     bool separator = false;
 };
@@ -51,7 +51,7 @@ enum class PopupPlacement : int { Corner = 0, Centred = 1, ScreenCentre = 2, Cha
 
 // The units a box is laid out in: text cells, or pixels on the graphics screen.
 struct PopupMetrics {
-    int char_width = 1;    // of one character of an item
+    int char_width = 1;  // of one character of an item
     int item_height = 1;
     int extra_width = 4;   // frame and margins beside the longest item
     int extra_height = 2;  // frame and margins above and below the rows
@@ -71,15 +71,15 @@ struct PopupBox {
 
 // The box for the items on a cols x rows screen (in the metrics' units),
 // moved inside it; false when the screen is too small for it.
-bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement placement, int cols, int rows, PopupBox& box,
-                  const PopupMetrics& metrics = kTextMetrics);
+bool popup_layout(const PopupItems& items, int col, int row, PopupPlacement placement, int cols, int rows,
+                  PopupBox& box, const PopupMetrics& metrics = kTextMetrics);
 
 // Results besides the item number (1 and up).
 namespace popup_result {
-inline constexpr int kNone = 0;       // Esc, Del or a right click
+inline constexpr int kNone = 0;  // Esc, Del or a right click
 inline constexpr int kDoesNotFit = -1;
 inline constexpr int kTooFewItems = -2;
-inline constexpr int kLeft = -3;      // Chained placement only
+inline constexpr int kLeft = -3;  // Chained placement only
 inline constexpr int kRight = -4;
 }  // namespace popup_result
 

@@ -99,7 +99,11 @@ void TextScreen::show_cursor(bool on) { m_machine.bios().set_cursor_shape(on ? 0
 // ---- saved rectangles ----
 
 SavedScreen::SavedScreen(TextScreen& screen, int top, int left, int height, int width)
-    : m_screen(screen), m_machine(screen.m_machine), m_top(top), m_left(left), m_height(std::max(height, 0)),
+    : m_screen(screen),
+      m_machine(screen.m_machine),
+      m_top(top),
+      m_left(left),
+      m_height(std::max(height, 0)),
       m_width(std::max(width, 0)) {
     m_cells.resize(static_cast<size_t>(m_height * m_width));
     for (int r = 0; r < m_height; ++r)

@@ -78,9 +78,7 @@ int slider_length(int track, int size, int element) {
     return std::clamp(length, 0, std::max(track, 0));
 }
 
-int slider_offset(int track, int length, int position) {
-    return position * std::max(track - length - 4, 0) / 1000 + 2;
-}
+int slider_offset(int track, int length, int position) { return position * std::max(track - length - 4, 0) / 1000 + 2; }
 
 int slider_position(int track, int length, int offset) {
     if (track - length <= 0) return 0;
@@ -176,8 +174,7 @@ void text(GraphicsState& g, int x, const Box& b, std::string_view s, int room, u
     if (count == 0) return;
     g.colour = ink;
     g.second_colour = paper;
-    runtime::graphics::draw_text(g, x, b.y + 2 + g.font_height - 1, reinterpret_cast<const uint8_t*>(s.data()),
-                                 count);
+    runtime::graphics::draw_text(g, x, b.y + 2 + g.font_height - 1, reinterpret_cast<const uint8_t*>(s.data()), count);
 }
 
 void glyph_box(GraphicsState& g, const Box& b, char c, const FrameColours& k, bool active) {
@@ -204,7 +201,7 @@ void draw_frame(GraphicsState& g, const FrameLayout& f, bool active, std::string
         fill(g, f.title, back);
         int title_left = f.title.x + (f.close_box.empty() ? 0 : f.close_box.width);
         int title_right = f.title.x + f.title.width - (f.up_box.empty() ? 0 : f.up_box.width) -
-                    (f.down_box.empty() ? 0 : f.down_box.width);
+                          (f.down_box.empty() ? 0 : f.down_box.width);
         const int room = title_right - title_left - 4;
         const int shown = static_cast<int>(std::min(title.size(), static_cast<size_t>(std::max(room, 0) / 8)));
         text(g, title_left + (title_right - title_left - 8 * shown) / 2, f.title, title, room, fore, back);
@@ -226,7 +223,8 @@ void draw_frame(GraphicsState& g, const FrameLayout& f, bool active, std::string
         outline(g, {strip.x - 1, strip.y - 1, strip.width + 1, strip.height + 1}, k.ink);
         glyph_box(g, a1, c1, k, active);
         glyph_box(g, a2, c2, k, active);
-        if (active && !slider.empty()) fill(g, {slider.x + 2, slider.y + 2, slider.width - 4, slider.height - 4}, k.ink);
+        if (active && !slider.empty())
+            fill(g, {slider.x + 2, slider.y + 2, slider.width - 4, slider.height - 4}, k.ink);
     };
     slider_strip(f.v_column, f.v_slider, f.up_arrow, f.down_arrow, '\x1E', '\x1F');
     slider_strip(f.h_row, f.h_slider, f.left_arrow, f.right_arrow, '\x11', '\x10');

@@ -60,9 +60,9 @@ struct FrameLayout {
     Box v_column, h_row, corner;  // corner: the size box or the empty box between two sliders
     Box v_track, h_track;         // between the arrows
     Box up_arrow, down_arrow, left_arrow, right_arrow;
-    Box v_slider, h_slider;       // the sliders inside their tracks
+    Box v_slider, h_slider;  // the sliders inside their tracks
     uint16_t kind = 0;
-    int element = 0;              // B
+    int element = 0;  // B
 };
 
 // Lays out a frame for the outer rectangle and kind flags with character height

@@ -98,18 +98,43 @@ bool decode_utf8(std::string_view text, size_t& pos, char32_t& cp) {
     uint8_t b0 = byte(pos);
     size_t extra;
     char32_t min;
-    if (b0 < 0x80) { cp = b0; ++pos; return true; }
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1Fu; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0Fu; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07u; min = 0x10000; }
-    else { ++pos; return false; }
-    if (pos + extra >= text.size()) { ++pos; return false; }
+    if (b0 < 0x80) {
+        cp = b0;
+        ++pos;
+        return true;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1Fu;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0Fu;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07u;
+        min = 0x10000;
+    } else {
+        ++pos;
+        return false;
+    }
+    if (pos + extra >= text.size()) {
+        ++pos;
+        return false;
+    }
     for (size_t i = 1; i <= extra; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) { ++pos; return false; }
+        if ((byte(pos + i) & 0xC0) != 0x80) {
+            ++pos;
+            return false;
+        }
         cp = (cp << 6) | (byte(pos + i) & 0x3Fu);
     }
     // overlong forms, surrogates and values past Unicode are not characters
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++pos; return false; }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return false;
+    }
     pos += extra + 1;
     return true;
 }

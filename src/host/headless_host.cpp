@@ -111,6 +111,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> create_headless_host(const HostOptions& options) { return std::make_unique<HeadlessHost>(options); }
+std::unique_ptr<Host> create_headless_host(const HostOptions& options) {
+    return std::make_unique<HeadlessHost>(options);
+}
 
 }  // namespace lyn::host

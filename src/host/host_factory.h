@@ -13,7 +13,7 @@ enum class HostKind { Auto, Sdl, Tty, Headless };
 
 struct HostOptions {
     HostKind kind = HostKind::Auto;
-    std::string keys;          // key script (headless); see host/key_script.h
+    std::string keys;  // key script (headless); see host/key_script.h
     bool has_keys = false;
     bool echo_stdout = false;  // batch runs: screen output also goes to stdout
     std::string screen_file;   // text dump at exit
@@ -71,9 +71,7 @@ protected:
 
     // The display finish() shows and dumps: the still kept by input_over(),
     // else the one it was given.
-    const machine::Display& last_sight(const machine::Display& display) const {
-        return m_still ? *m_still : display;
-    }
+    const machine::Display& last_sight(const machine::Display& display) const { return m_still ? *m_still : display; }
 
 private:
     std::shared_ptr<const machine::Display> m_still;

@@ -23,7 +23,8 @@ constexpr int kMaxWaitMs = 600000;
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
     return true;
 }
 
@@ -134,11 +135,16 @@ bool parse_held_keys(std::string_view list, uint8_t& flags) {
     while (!list.empty()) {
         size_t dash = list.find('-');
         std::string_view name = list.substr(0, dash);
-        if (equals_nocase(name, "Shift") || equals_nocase(name, "LShift")) flags |= shift_flag::kLeftShift;
-        else if (equals_nocase(name, "RShift")) flags |= shift_flag::kRightShift;
-        else if (equals_nocase(name, "Ctrl")) flags |= shift_flag::kCtrl;
-        else if (equals_nocase(name, "Alt")) flags |= shift_flag::kAlt;
-        else return false;
+        if (equals_nocase(name, "Shift") || equals_nocase(name, "LShift"))
+            flags |= shift_flag::kLeftShift;
+        else if (equals_nocase(name, "RShift"))
+            flags |= shift_flag::kRightShift;
+        else if (equals_nocase(name, "Ctrl"))
+            flags |= shift_flag::kCtrl;
+        else if (equals_nocase(name, "Alt"))
+            flags |= shift_flag::kAlt;
+        else
+            return false;
         if (dash == std::string_view::npos) break;
         list.remove_prefix(dash + 1);
         if (list.empty()) return false;
@@ -155,7 +161,8 @@ void parse_braced(std::string_view body, size_t position, ScriptBuilder& out) {
         if (digits.empty() || digits.size() > 6) fail("{Wait:MS} needs 1 to 6 digits of milliseconds");
         int ms = 0;
         for (char c : digits) {
-            if (c < '0' || c > '9') fail("{Wait:MS} needs a number of milliseconds, not \"" + std::string(digits) + "\"");
+            if (c < '0' || c > '9')
+                fail("{Wait:MS} needs a number of milliseconds, not \"" + std::string(digits) + "\"");
             ms = ms * 10 + (c - '0');
         }
         if (ms > kMaxWaitMs) fail("{Wait:MS} is at most " + std::to_string(kMaxWaitMs) + " ms");
@@ -190,7 +197,8 @@ void parse_braced(std::string_view body, size_t position, ScriptBuilder& out) {
     }
     if (starts_with_nocase(body, "Hold:")) {
         uint8_t flags;
-        if (!parse_held_keys(body.substr(5), flags)) fail("{Hold:...} takes shift keys joined by \"-\": Shift LShift RShift Ctrl Alt");
+        if (!parse_held_keys(body.substr(5), flags))
+            fail("{Hold:...} takes shift keys joined by \"-\": Shift LShift RShift Ctrl Alt");
         out.hold(flags);
         return;
     }
@@ -217,9 +225,12 @@ void parse_braced(std::string_view body, size_t position, ScriptBuilder& out) {
     for (;;) {
         unsigned m = 0;
         size_t len = 0;
-        if (starts_with_nocase(body, "Shift-")) m = modifier::kShift, len = 6;
-        else if (starts_with_nocase(body, "Ctrl-")) m = modifier::kCtrl, len = 5;
-        else if (starts_with_nocase(body, "Alt-")) m = modifier::kAlt, len = 4;
+        if (starts_with_nocase(body, "Shift-"))
+            m = modifier::kShift, len = 6;
+        else if (starts_with_nocase(body, "Ctrl-"))
+            m = modifier::kCtrl, len = 5;
+        else if (starts_with_nocase(body, "Alt-"))
+            m = modifier::kAlt, len = 4;
         if (m == 0 || body.size() == len) break;
         if (mods & m) fail("modifier given twice in \"{" + shown + "}\"");
         mods |= m;
@@ -228,8 +239,8 @@ void parse_braced(std::string_view body, size_t position, ScriptBuilder& out) {
     const BiosKey* key = find_bios_key(body);
     if (!key) fail("unknown key \"{" + shown + "}\"");
     // "{Ctrl-_}" is Ctrl with Shift and the minus key
-    if (body.size() == 1 && !std::isalpha(static_cast<unsigned char>(body[0])) && (key->shift & 0xFF) == static_cast<uint8_t>(body[0]) &&
-        (key->plain & 0xFF) != static_cast<uint8_t>(body[0]))
+    if (body.size() == 1 && !std::isalpha(static_cast<unsigned char>(body[0])) &&
+        (key->shift & 0xFF) == static_cast<uint8_t>(body[0]) && (key->plain & 0xFF) != static_cast<uint8_t>(body[0]))
         mods |= modifier::kShift;
     uint16_t code = bios_key_code(*key, mods);
     if (code == 0) fail("the keyboard has no code for \"{" + shown + "}\"");
@@ -253,13 +264,21 @@ std::vector<ScriptStep> parse_key_script(std::string_view script) {
             }
             size_t close = script.find('}', pos + 1);
             size_t stray = script.find_first_of("{\n", pos + 1);
-            if (close == std::string_view::npos || stray < close) throw KeyScriptError(position, "\"{\" without its \"}\"");
+            if (close == std::string_view::npos || stray < close)
+                throw KeyScriptError(position, "\"{\" without its \"}\"");
             parse_braced(script.substr(pos + 1, close - pos - 1), position, out);
             pos = close + 1;
             continue;
         }
-        if (c == '\n' || c == '\r') { ++pos; continue; }
-        if (c == '\t') { out.typed(0x09); ++pos; continue; }
+        if (c == '\n' || c == '\r') {
+            ++pos;
+            continue;
+        }
+        if (c == '\t') {
+            out.typed(0x09);
+            ++pos;
+            continue;
+        }
         char32_t cp;
         if (!decode_utf8(script, pos, cp)) throw KeyScriptError(position, "malformed UTF-8");
         if (cp < 0x20 || cp == 0x7F) {
@@ -311,8 +330,10 @@ void append_pasted_text(std::vector<ScriptStep>& steps, std::string_view utf8) {
         if (ch < 0) ch = '?';
         // a character whose code is a control code (a smiley) comes as the
         // character alone, as typed on the keypad with Alt: not a Ctrl key
-        if (ch < 0x20 || ch == 0x7F) out.key(static_cast<uint16_t>(ch), 0);
-        else out.typed(static_cast<uint8_t>(ch));
+        if (ch < 0x20 || ch == 0x7F)
+            out.key(static_cast<uint16_t>(ch), 0);
+        else
+            out.typed(static_cast<uint8_t>(ch));
     }
 }
 

@@ -26,7 +26,8 @@ PixelPoint cell_to_frame(int col, int row, int cols, int rows, int frame_w, int 
     rows = std::max(rows, 1);
     col = std::clamp(col, 0, cols - 1);
     row = std::clamp(row, 0, rows - 1);
-    return {clamp_to((2 * col + 1) * frame_w / (2 * cols), frame_w), clamp_to((2 * row + 1) * frame_h / (2 * rows), frame_h)};
+    return {clamp_to((2 * col + 1) * frame_w / (2 * cols), frame_w),
+            clamp_to((2 * row + 1) * frame_h / (2 * rows), frame_h)};
 }
 
 }  // namespace lyn::host

@@ -15,8 +15,10 @@ namespace lyn::host {
 std::string Host::clipboard_utf8(std::string_view cp437) {
     std::string out;
     for (char c : cp437) {
-        if (c == '\n' || c == '\t') out.push_back(c);
-        else out += cp437_utf8(static_cast<uint8_t>(c));
+        if (c == '\n' || c == '\t')
+            out.push_back(c);
+        else
+            out += cp437_utf8(static_cast<uint8_t>(c));
     }
     return out;
 }

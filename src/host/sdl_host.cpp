@@ -87,7 +87,8 @@ const BiosKey* key_for_scancode(SDL_Scancode sc, bool& types_text) {
 }
 
 bool is_keypad_text_key(SDL_Scancode sc) {
-    return (sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PLUS) || (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_PERIOD);
+    return (sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PLUS) ||
+           (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_PERIOD);
 }
 
 bool is_keypad_digit_key(SDL_Scancode sc) { return sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_PERIOD; }
@@ -104,8 +105,9 @@ public:
             while (scale > 1 && (640 * scale > desktop.w * 9 / 10 || 400 * scale > desktop.h * 9 / 10)) --scale;
         }
         const int start_h = options.aspect_4_3 ? 480 : 400;
-        m_window = SDL_CreateWindow("LYN-BASIC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, start_h * scale,
-                                    SDL_WINDOW_RESIZABLE | (options.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u));
+        m_window = SDL_CreateWindow(
+            "LYN-BASIC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, start_h * scale,
+            SDL_WINDOW_RESIZABLE | (options.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u));
         if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
         if (m_window && !m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_renderer) {
@@ -168,9 +170,15 @@ public:
             if ((m_held_back || m_dirty) && now - m_last_draw >= kFrameInterval) draw_if_changed();
             if (timeout_ms == 0 || (timeout_ms > 0 && now >= deadline)) return false;
             auto wait = std::chrono::milliseconds(100);
-            if (timeout_ms > 0) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
-            if (m_script.active() || m_paste.active()) wait = std::min(wait, std::chrono::milliseconds(10));  // a wait in the script passes
-            if (m_held_back || m_dirty) wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) + std::chrono::milliseconds(1));
+            if (timeout_ms > 0)
+                wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                          std::chrono::milliseconds(1));
+            if (m_script.active() || m_paste.active())
+                wait = std::min(wait, std::chrono::milliseconds(10));  // a wait in the script passes
+            if (m_held_back || m_dirty)
+                wait = std::min(
+                    wait, std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now) +
+                              std::chrono::milliseconds(1));
             if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<long long>(wait.count(), 1)))) handle(e);
         }
     }
@@ -234,7 +242,8 @@ private:
             return;
         if (!m_texture || m_texture_w != m_frame.width || m_texture_h != m_frame.height) {
             if (m_texture) SDL_DestroyTexture(m_texture);
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, m_frame.width, m_frame.height);
+            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          m_frame.width, m_frame.height);
             m_texture_w = m_frame.width;
             m_texture_h = m_frame.height;
             if (!m_texture) return;
@@ -260,7 +269,8 @@ private:
             SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
             return;
         }
-        const int factor = std::max((dst.w + m_frame.width - 1) / m_frame.width, (dst.h + m_frame.height - 1) / m_frame.height);
+        const int factor =
+            std::max((dst.w + m_frame.width - 1) / m_frame.width, (dst.h + m_frame.height - 1) / m_frame.height);
         const int big_w = m_frame.width * factor, big_h = m_frame.height * factor;
         if (!m_big || m_big_w != big_w || m_big_h != big_h) {
             if (m_big) SDL_DestroyTexture(m_big);
@@ -284,7 +294,8 @@ private:
     void fit_window() {
         int w = 0, h = 0;
         SDL_GetWindowSize(m_window, &w, &h);
-        if (w != m_fitted_w || h != m_fitted_h || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+        if (w != m_fitted_w || h != m_fitted_h || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+            return;
         SDL_Rect desk{0, 0, 0, 0};
         const int index = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
         if (SDL_GetDisplayUsableBounds(index, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
@@ -309,7 +320,8 @@ private:
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         if (m_texture) copy_picture();
-        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(), shot.width * 4) != 0)
+        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(), shot.width * 4) !=
+            0)
             throw HostError(std::string("cannot read the window: ") + SDL_GetError());
         write_png(path, shot);
     }
@@ -488,8 +500,9 @@ private:
         PixelPoint p = window_to_frame(x, y, r.x, r.y, r.w, r.h, m_frame.width, m_frame.height);
         m.mouse_x = p.x;
         m.mouse_y = p.y;
-        m.mouse_buttons = static_cast<uint8_t>(((buttons & SDL_BUTTON_LMASK) ? 1 : 0) | ((buttons & SDL_BUTTON_RMASK) ? 2 : 0) |
-                                               ((buttons & SDL_BUTTON_MMASK) ? 4 : 0));
+        m.mouse_buttons =
+            static_cast<uint8_t>(((buttons & SDL_BUTTON_LMASK) ? 1 : 0) | ((buttons & SDL_BUTTON_RMASK) ? 2 : 0) |
+                                 ((buttons & SDL_BUTTON_MMASK) ? 4 : 0));
         m.shift_flags = current_flags();
         // motion comes in bursts: keep only the latest position
         if (e.type == SDL_MOUSEMOTION && !m_queue.empty() && m_queue.back().kind == HostEvent::Kind::Mouse &&
@@ -501,32 +514,32 @@ private:
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_QUIT: {
-            m_closed = true;
-            HostEvent close;
-            close.kind = HostEvent::Kind::Close;
-            m_queue.push_back(close);
-            break;
-        }
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                m_dirty = true;
-                m_last_draw = {};
+            case SDL_QUIT: {
+                m_closed = true;
+                HostEvent close;
+                close.kind = HostEvent::Kind::Close;
+                m_queue.push_back(close);
+                break;
             }
-            break;
-        case SDL_KEYDOWN: key_down(e.key); break;
-        case SDL_KEYUP:
-            m_mod = e.key.keysym.mod;
-            flags_changed();
-            break;
-        case SDL_TEXTINPUT: text_input(e.text.text); break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_MIDDLE) paste();
-            mouse(e);
-            break;
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONUP: mouse(e); break;
-        default: break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    m_dirty = true;
+                    m_last_draw = {};
+                }
+                break;
+            case SDL_KEYDOWN: key_down(e.key); break;
+            case SDL_KEYUP:
+                m_mod = e.key.keysym.mod;
+                flags_changed();
+                break;
+            case SDL_TEXTINPUT: text_input(e.text.text); break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_MIDDLE) paste();
+                mouse(e);
+                break;
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONUP: mouse(e); break;
+            default: break;
         }
     }
 

@@ -108,7 +108,7 @@ void install_restore_handlers() {
 // ==== Colours ====
 
 // DOS colour order (blue first) to curses order (red first).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr uint32_t kPalette[16] = {
@@ -145,7 +145,8 @@ public:
         if (COLS < kMinCols || LINES < kMinRows) {
             const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
             restore_terminal();
-            throw HostError("the terminal is " + size + "; the terminal host needs at least 80 x 25 (or use --host=sdl)");
+            throw HostError("the terminal is " + size +
+                            "; the terminal host needs at least 80 x 25 (or use --host=sdl)");
         }
         raw();  // Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z reach the machine as keys
         noecho();
@@ -226,14 +227,21 @@ public:
             if (m_script.next(event)) return true;
             auto now = clock_type::now();
             if (m_dirty && now - m_last_draw >= kFrameInterval) draw_if_changed();
-            int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+            int wait_ms =
+                timeout_ms < 0
+                    ? -1
+                    : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
             if (timeout_ms >= 0 && wait_ms < 0) wait_ms = 0;
             if (m_dirty) {
                 // wake for the frame that is held back
-                int frame_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(m_last_draw + kFrameInterval - now).count()) + 1;
+                int frame_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    m_last_draw + kFrameInterval - now)
+                                                    .count()) +
+                               1;
                 if (wait_ms < 0 || frame_ms < wait_ms) wait_ms = std::max(frame_ms, 0);
             }
-            if ((m_script.active() || m_paste.active() || m_bracket.active()) && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;  // a wait in the script passes
+            if ((m_script.active() || m_paste.active() || m_bracket.active()) && (wait_ms < 0 || wait_ms > 10))
+                wait_ms = 10;  // a wait in the script passes
             timeout(wait_ms);
             wint_t wch = 0;
             int r = get_wch(&wch);
@@ -325,8 +333,10 @@ private:
             if (index + m_pair_base == 0) {
                 // black on black has no pair of its own: a blank on black, or
                 // dark grey shown as light grey
-                if (a & A_BOLD) a &= ~A_BOLD;
-                else ch = 0x20;
+                if (a & A_BOLD)
+                    a &= ~A_BOLD;
+                else
+                    ch = 0x20;
                 index = 7;
             }
             pair = static_cast<short>(index + m_pair_base);
@@ -353,7 +363,8 @@ private:
                 int y1 = (2 * r + 1) * frame.height / (2 * view.rows);
                 uint8_t top = nearest_colour(frame.pixels[static_cast<size_t>(y0 * frame.width + x)]);
                 uint8_t bottom = nearest_colour(frame.pixels[static_cast<size_t>(y1 * frame.width + x)]);
-                view.cells[static_cast<size_t>(r * view.cols + c)] = static_cast<uint16_t>(0xDF | ((bottom << 4 | top) << 8));
+                view.cells[static_cast<size_t>(r * view.cols + c)] =
+                    static_cast<uint16_t>(0xDF | ((bottom << 4 | top) << 8));
             }
         return view;
     }
@@ -392,10 +403,12 @@ private:
                 if (i >= view.cells.size()) break;
                 uint16_t cell = view.cells[i];
                 if (!full && m_last_view.cells[i] == cell) continue;
-                set_cell(cc, static_cast<uint8_t>(cell), static_cast<uint8_t>(cell >> 8), view.blink_enabled, view.monochrome);
+                set_cell(cc, static_cast<uint8_t>(cell), static_cast<uint8_t>(cell >> 8), view.blink_enabled,
+                         view.monochrome);
                 mvadd_wch(r, c, &cc);
             }
-        if (view.cursor_visible && view.cursor_row < rows && view.cursor_col < cols && view.cursor_start <= view.cursor_end) {
+        if (view.cursor_visible && view.cursor_row < rows && view.cursor_col < cols &&
+            view.cursor_start <= view.cursor_end) {
             curs_set(view.cursor_end - view.cursor_start >= 3 ? 2 : 1);
             move(view.cursor_row, view.cursor_col);
         } else {
@@ -458,7 +471,8 @@ private:
         e.mouse_buttons = buttons;
         e.shift_flags = m_insert;
         // motion comes in bursts: keep only the latest position
-        if (!m_queue.empty() && m_queue.back().kind == HostEvent::Kind::Mouse && m_queue.back().mouse_buttons == buttons)
+        if (!m_queue.empty() && m_queue.back().kind == HostEvent::Kind::Mouse &&
+            m_queue.back().mouse_buttons == buttons)
             m_queue.back() = e;
         else
             m_queue.push_back(e);
@@ -506,8 +520,10 @@ private:
             timeout(0);
             wint_t next = 0;
             int r2 = get_wch(&next);
-            if (r2 == ERR) push(tty_char_key(27, 0));
-            else decode(r2, next, modifier::kAlt);
+            if (r2 == ERR)
+                push(tty_char_key(27, 0));
+            else
+                decode(r2, next, modifier::kAlt);
             return;
         }
         push(tty_char_key(static_cast<uint32_t>(wch), mods));

@@ -25,13 +25,20 @@ TtyKey key_named(const char* name, unsigned mods) {
 }
 
 // Modified cursor keys that ncurses names rather than numbers: "kUP5".
-struct NamedKey { const char* prefix; const char* key; };
+struct NamedKey {
+    const char* prefix;
+    const char* key;
+};
 constexpr NamedKey kNamedKeys[] = {
     {"kUP", "Up"},   {"kDN", "Down"},  {"kLFT", "Left"}, {"kRIT", "Right"}, {"kHOM", "Home"},
     {"kEND", "End"}, {"kPRV", "PgUp"}, {"kNXT", "PgDn"}, {"kIC", "Ins"},    {"kDC", "Del"},
 };
 
-struct CursesKey { int code; const char* key; unsigned mods; };
+struct CursesKey {
+    int code;
+    const char* key;
+    unsigned mods;
+};
 // clang-format off
 constexpr CursesKey kCursesKeys[] = {
     {KEY_UP, "Up", 0},          {KEY_DOWN, "Down", 0},        {KEY_LEFT, "Left", 0},      {KEY_RIGHT, "Right", 0},
@@ -65,7 +72,8 @@ TtyKey tty_function_key(int code, const char* name, unsigned mods) {
     if (!name) return {};
     for (const auto& k : kNamedKeys) {
         size_t len = std::strlen(k.prefix);
-        if (std::strncmp(name, k.prefix, len) != 0 || name[len] < '2' || name[len] > '8' || name[len + 1] != '\0') continue;
+        if (std::strncmp(name, k.prefix, len) != 0 || name[len] < '2' || name[len] > '8' || name[len + 1] != '\0')
+            continue;
         unsigned bits = static_cast<unsigned>(name[len] - '1');  // xterm: 1 + Shift 1, Alt 2, Ctrl 4
         unsigned m = mods;
         if (bits & 1) m |= modifier::kShift;

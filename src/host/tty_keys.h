@@ -6,7 +6,7 @@
 namespace lyn::host {
 
 struct TtyKey {
-    bool valid = false;      // false: nothing on this machine's keyboard
+    bool valid = false;  // false: nothing on this machine's keyboard
     uint16_t bios_key = 0;
     unsigned modifiers = 0;  // modifier:: bits
     bool ctrl_break = false;

@@ -45,7 +45,8 @@ namespace {
 int screenshot_number(const std::string& name) {
     if (name.size() != 11) return 0;
     auto upper = [&](size_t i) { return static_cast<char>(std::toupper(static_cast<unsigned char>(name[i]))); };
-    if (upper(0) != 'L' || upper(1) != 'Y' || upper(2) != 'N' || name[7] != '.' || upper(8) != 'P' || upper(9) != 'N' || upper(10) != 'G')
+    if (upper(0) != 'L' || upper(1) != 'Y' || upper(2) != 'N' || name[7] != '.' || upper(8) != 'P' || upper(9) != 'N' ||
+        upper(10) != 'G')
         return 0;
     int n = 0;
     for (size_t i = 3; i < 7; ++i) {

@@ -104,8 +104,10 @@ std::string to_utf8(std::string_view cp437) {
     std::string out;
     for (char raw : cp437) {
         const auto c = static_cast<unsigned char>(raw);
-        if (c < 0x20 || c == 0x7F) out += static_cast<char>(c);
-        else out += host::cp437_utf8(c);
+        if (c < 0x20 || c == 0x7F)
+            out += static_cast<char>(c);
+        else
+            out += host::cp437_utf8(c);
     }
     return out;
 }
@@ -286,8 +288,9 @@ private:
             const size_t nth = static_cast<size_t>(std::count_if(shown_words.begin(), shown_words.end(),
                                                                  [&](const Word& w) { return w.start < o.column; }));
             const std::vector<Word> typed = words_named(raw, use.name);
-            Word w = nth < typed.size() ? typed[nth] : Word{std::min<int>(o.column, static_cast<int>(raw.size())),
-                                                             std::min<int>(o.column + o.length, static_cast<int>(raw.size()))};
+            Word w = nth < typed.size() ? typed[nth]
+                                        : Word{std::min<int>(o.column, static_cast<int>(raw.size())),
+                                               std::min<int>(o.column + o.length, static_cast<int>(raw.size()))};
             use.span = {line, cols[static_cast<size_t>(w.start)], cols[static_cast<size_t>(w.end)]};
             if (!head_taken && is_definition_head(s.tokens, o.kind)) {
                 head_taken = true;

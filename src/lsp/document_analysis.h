@@ -45,14 +45,14 @@ struct Definition {
 };
 
 struct DocumentAnalysis {
-    std::vector<std::string> lines;      // the document's lines, UTF-8
+    std::vector<std::string> lines;  // the document's lines, UTF-8
     std::vector<Problem> problems;
     // Per document line: the editor's text (UTF-8), or nullopt where the line is kept
     // as it is (refused lines, lines after an end-of-text mark).
     std::vector<std::optional<std::string>> shown;
     std::vector<Definition> definitions;
-    std::vector<NameUse> uses;           // definitions included
-    std::vector<std::string> names;      // every name of the program, with its suffix where shown
+    std::vector<NameUse> uses;       // definitions included
+    std::vector<std::string> names;  // every name of the program, with its suffix where shown
 
     // Per document line: its characters in code page 437 and, for each of them and the
     // end, the UTF-16 column in the document's text.

@@ -13,9 +13,9 @@ enum class KeywordKind { Statement, Function, StringFunction };
 struct LanguageKeyword {
     std::string word;  // in capitals, without a "(" or "{" the table spells with it
     KeywordKind kind;
-    uint16_t token;            // 0 when the table names no single token
-    bool takes_arguments;      // written with "(" or "{"
-    bool structure;            // opens or closes a structure (IF, FOR, ENDIF, RETURN, ...)
+    uint16_t token;        // 0 when the table names no single token
+    bool takes_arguments;  // written with "(" or "{"
+    bool structure;        // opens or closes a structure (IF, FOR, ENDIF, RETURN, ...)
 };
 
 // Each keyword once (the first table that has it wins), in table order.

@@ -157,7 +157,8 @@ void LanguageServer::analyse(const std::string& uri, Document& d) {
     d.analysis = analyse_document(d.text);
     json list = json::array();
     for (const Problem& p : d.analysis.problems)
-        list.push_back({{"range", range(p.span)}, {"severity", kSeverityError}, {"source", "lyn"}, {"message", p.message}});
+        list.push_back(
+            {{"range", range(p.span)}, {"severity", kSeverityError}, {"source", "lyn"}, {"message", p.message}});
     m_send({{"jsonrpc", "2.0"},
             {"method", "textDocument/publishDiagnostics"},
             {"params", {{"uri", uri}, {"version", d.version}, {"diagnostics", list}}}});
@@ -261,11 +262,12 @@ json LanguageServer::document_symbol(const json& params) {
     for (const Definition& def : a.definitions) {
         const int end = def.last_line;
         json whole = {{"start", position(def.first_line, 0)}, {"end", position(end, line_end(a, end))}};
-        symbols.push_back({{"name", def.name},
-                           {"detail", std::string(definition_word(def.kind)) + (def.detail.empty() ? "" : ": ") + def.detail},
-                           {"kind", def.kind == DefinitionKind::Label ? kSymbolKey : kSymbolFunction},
-                           {"range", whole},
-                           {"selectionRange", range(def.name_span)}});
+        symbols.push_back(
+            {{"name", def.name},
+             {"detail", std::string(definition_word(def.kind)) + (def.detail.empty() ? "" : ": ") + def.detail},
+             {"kind", def.kind == DefinitionKind::Label ? kSymbolKey : kSymbolFunction},
+             {"range", whole},
+             {"selectionRange", range(def.name_span)}});
     }
     return symbols;
 }

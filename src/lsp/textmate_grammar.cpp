@@ -42,8 +42,10 @@ std::string alternation(std::vector<std::string> words) {
 std::string textmate_grammar() {
     std::vector<std::string> control, statements, functions;
     for (const LanguageKeyword& k : language_keywords()) {
-        if (k.kind == KeywordKind::Statement) (k.structure ? control : statements).push_back(k.word);
-        else functions.push_back(k.word);
+        if (k.kind == KeywordKind::Statement)
+            (k.structure ? control : statements).push_back(k.word);
+        else
+            functions.push_back(k.word);
     }
     for (const char* w : {"GOTO", "GOSUB", "EXIT", "ELSE", "THEN", "TO", "STEP", "AND", "OR", "NOT"})
         if (std::find(control.begin(), control.end(), w) == control.end()) control.push_back(w);
@@ -58,13 +60,16 @@ std::string textmate_grammar() {
         {{"name", "comment.block.lyn-basic"}, {"match", "/\\*.*?(?:\\*/|$)"}},
         {{"name", "string.quoted.double.lyn-basic"}, {"match", "\"[^\"]*\"?"}},
         {{"match", "(?i)^\\s*(>\\s*)?(PROCEDURE|FUNCTION|DEFFN)\\s+([A-Za-z_][A-Za-z0-9_.]*[$%&|!#]?)"},
-         {"captures", {{"2", {{"name", "keyword.control.lyn-basic"}}}, {"3", {{"name", "entity.name.function.lyn-basic"}}}}}},
+         {"captures",
+          {{"2", {{"name", "keyword.control.lyn-basic"}}}, {"3", {{"name", "entity.name.function.lyn-basic"}}}}}},
         {{"name", "entity.name.label.lyn-basic"}, {"match", "^\\s*[A-Za-z_][A-Za-z0-9_.]*:\\s*$"}},
         {{"name", "keyword.control.lyn-basic"}, {"match", alternation(control)}},
         {{"name", "support.function.lyn-basic"}, {"match", alternation(functions)}},
         {{"name", "keyword.other.lyn-basic"}, {"match", alternation(statements)}},
         {{"name", "constant.numeric.lyn-basic"},
-         {"match", "(?i)(?:&H[0-9A-F]+|&O[0-7]+|&X[01]+|\\$[0-9A-F]+|%[01]+|\\b[0-9]+\\.?[0-9]*(?:E[-+]?[0-9]+)?|\\.[0-9]+(?:E[-+]?[0-9]+)?)"}},
+         {"match",
+          "(?i)(?:&H[0-9A-F]+|&O[0-7]+|&X[01]+|\\$[0-9A-F]+|%[01]+|\\b[0-9]+\\.?[0-9]*(?:E[-+]?[0-9]+)?|\\.[0-9]+(?:E[-"
+          "+]?[0-9]+)?)"}},
         {{"name", "keyword.operator.lyn-basic"}, {"match", ":=|<>|<=|>=|[-+*/^=<>\\\\]"}},
     });
     json grammar = {

@@ -58,9 +58,7 @@ public:
         if (linear >= kRomStart && linear < kRomEnd && m_rom_protected) return;
         m_bytes.get()[linear] = value;
     }
-    uint16_t read16(uint32_t linear) {
-        return static_cast<uint16_t>(read8(linear) | (read8(linear + 1) << 8));
-    }
+    uint16_t read16(uint32_t linear) { return static_cast<uint16_t>(read8(linear) | (read8(linear + 1) << 8)); }
     void write16(uint32_t linear, uint16_t value) {
         write8(linear, static_cast<uint8_t>(value));
         write8(linear + 1, static_cast<uint8_t>(value >> 8));

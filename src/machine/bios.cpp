@@ -66,7 +66,8 @@ void Bios::fill_data_area() {
     uint16_t serial = 0;
     for (const auto& file : config.com_files) serial = static_cast<uint16_t>(serial + !file.empty());
     bool mono = m_machine.video().mono_display();
-    uint16_t equipment = static_cast<uint16_t>((3u << 14) | (static_cast<unsigned>(serial) << 9) | ((mono ? 3u : 2u) << 4));
+    uint16_t equipment =
+        static_cast<uint16_t>((3u << 14) | (static_cast<unsigned>(serial) << 9) | ((mono ? 3u : 2u) << 4));
     mem.write16(bda::kEquipment, equipment);
     // Base ports of the serial lines that have files, then of the printers.
     static constexpr uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -74,7 +75,8 @@ void Bios::fill_data_area() {
     uint16_t com = 0;
     for (int n = 0; n < 4; ++n)
         if (!config.com_files[n].empty()) mem.write16(0x400u + 2u * com++, kComBase[n]);
-    for (int n = 0; n < 3; ++n) mem.write16(0x408u + 2u * static_cast<uint32_t>(n), config.lpt_files[n].empty() ? 0 : kLptBase[n]);
+    for (int n = 0; n < 3; ++n)
+        mem.write16(0x408u + 2u * static_cast<uint32_t>(n), config.lpt_files[n].empty() ? 0 : kLptBase[n]);
     mem.write16(bda::kMemoryKb, config.conventional_kb);
     mem.write8(bda::kMidnight, 0);
     mem.write8(bda::kBreakFlag, 0);
@@ -126,64 +128,65 @@ void Bios::int1a(Registers& regs) {
     auto& mem = m_machine.memory();
     auto& clock = m_machine.clock();
     switch (regs.ah()) {
-    case 0x00: {
-        uint32_t ticks = sync_tick_count();
-        regs.cx = static_cast<uint16_t>(ticks >> 16);
-        regs.dx = static_cast<uint16_t>(ticks);
-        regs.set_al(mem.read8(bda::kMidnight));
-        mem.write8(bda::kMidnight, 0);
-        break;
-    }
-    case 0x01: {
-        uint32_t ticks = (uint32_t{regs.cx} << 16) | regs.dx;
-        auto centis = static_cast<int64_t>(std::min<uint32_t>(ticks, bda::kTicksPerDayCount - 1) / kClockTicksPerSecond * 100);
-        auto d = clock.now();
-        d.hour = static_cast<int>(centis / 360000);
-        d.minute = static_cast<int>(centis / 6000 % 60);
-        d.second = static_cast<int>(centis / 100 % 60);
-        d.hundredths = static_cast<int>(centis % 100);
-        clock.set(d);
-        anchor_ticks();
-        sync_tick_count();
-        break;
-    }
-    case 0x02: {
-        auto d = clock.now();
-        regs.set_ch(to_bcd(d.hour));
-        regs.set_cl(to_bcd(d.minute));
-        regs.set_dh(to_bcd(d.second));
-        regs.set_dl(0);
-        regs.set_carry(false);
-        break;
-    }
-    case 0x03: {
-        auto d = clock.now();
-        d.hour = from_bcd(regs.ch()) % 24;
-        d.minute = from_bcd(regs.cl()) % 60;
-        d.second = from_bcd(regs.dh()) % 60;
-        d.hundredths = 0;
-        clock.set(d);
-        anchor_ticks();
-        break;
-    }
-    case 0x04: {
-        auto d = clock.now();
-        regs.set_ch(to_bcd(d.year / 100));
-        regs.set_cl(to_bcd(d.year % 100));
-        regs.set_dh(to_bcd(d.month));
-        regs.set_dl(to_bcd(d.day));
-        regs.set_carry(false);
-        break;
-    }
-    case 0x05: {
-        auto d = clock.now();
-        d.year = from_bcd(regs.ch()) * 100 + from_bcd(regs.cl());
-        d.month = std::clamp(from_bcd(regs.dh()), 1, 12);
-        d.day = std::clamp(from_bcd(regs.dl()), 1, 31);
-        clock.set(d);
-        break;
-    }
-    default: break;
+        case 0x00: {
+            uint32_t ticks = sync_tick_count();
+            regs.cx = static_cast<uint16_t>(ticks >> 16);
+            regs.dx = static_cast<uint16_t>(ticks);
+            regs.set_al(mem.read8(bda::kMidnight));
+            mem.write8(bda::kMidnight, 0);
+            break;
+        }
+        case 0x01: {
+            uint32_t ticks = (uint32_t{regs.cx} << 16) | regs.dx;
+            auto centis = static_cast<int64_t>(std::min<uint32_t>(ticks, bda::kTicksPerDayCount - 1) /
+                                               kClockTicksPerSecond * 100);
+            auto d = clock.now();
+            d.hour = static_cast<int>(centis / 360000);
+            d.minute = static_cast<int>(centis / 6000 % 60);
+            d.second = static_cast<int>(centis / 100 % 60);
+            d.hundredths = static_cast<int>(centis % 100);
+            clock.set(d);
+            anchor_ticks();
+            sync_tick_count();
+            break;
+        }
+        case 0x02: {
+            auto d = clock.now();
+            regs.set_ch(to_bcd(d.hour));
+            regs.set_cl(to_bcd(d.minute));
+            regs.set_dh(to_bcd(d.second));
+            regs.set_dl(0);
+            regs.set_carry(false);
+            break;
+        }
+        case 0x03: {
+            auto d = clock.now();
+            d.hour = from_bcd(regs.ch()) % 24;
+            d.minute = from_bcd(regs.cl()) % 60;
+            d.second = from_bcd(regs.dh()) % 60;
+            d.hundredths = 0;
+            clock.set(d);
+            anchor_ticks();
+            break;
+        }
+        case 0x04: {
+            auto d = clock.now();
+            regs.set_ch(to_bcd(d.year / 100));
+            regs.set_cl(to_bcd(d.year % 100));
+            regs.set_dh(to_bcd(d.month));
+            regs.set_dl(to_bcd(d.day));
+            regs.set_carry(false);
+            break;
+        }
+        case 0x05: {
+            auto d = clock.now();
+            d.year = from_bcd(regs.ch()) * 100 + from_bcd(regs.cl());
+            d.month = std::clamp(from_bcd(regs.dh()), 1, 12);
+            d.day = std::clamp(from_bcd(regs.dl()), 1, 31);
+            clock.set(d);
+            break;
+        }
+        default: break;
     }
 }
 

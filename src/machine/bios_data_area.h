@@ -40,6 +40,6 @@ inline constexpr uint32_t kDisplayCombo    = 0x48A;  // 8    index of the displa
 inline constexpr uint32_t kKbdStatus3      = 0x496;  // 8    bit 4 enhanced keyboard present
 // clang-format on
 
-inline constexpr uint32_t kTicksPerDayCount = 1573040;   // 18.2 Hz x 86,400 s
+inline constexpr uint32_t kTicksPerDayCount = 1573040;  // 18.2 Hz x 86,400 s
 
 }  // namespace lyn::machine::bda

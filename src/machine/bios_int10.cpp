@@ -40,78 +40,80 @@ uint16_t page_bytes_for(int cols, int rows) { return static_cast<uint16_t>((cols
 void Bios::set_graphics_palette(uint8_t mode) {
     auto& video = m_machine.video();
     switch (mode) {
-    case 0x04:
-    case 0x05: {
-        // As the CGA shows them in high intensity: cyan, magenta, white; mode 5 cyan, red, white.
-        // clang-format off
+        case 0x04:
+        case 0x05: {
+            // As the CGA shows them in high intensity: cyan, magenta, white; mode 5 cyan, red, white.
+            // clang-format off
         static constexpr uint8_t kCga4[4] = {0x00, 0x13, 0x15, 0x17};
         static constexpr uint8_t kCga5[4] = {0x00, 0x13, 0x14, 0x17};
-        // clang-format on
-        for (int i = 0; i < 4; ++i) video.set_palette_register(i, mode == 0x05 ? kCga5[i] : kCga4[i]);
-        break;
-    }
-    case 0x06:
-    case 0x0F:
-    case 0x11:
-        for (int i = 1; i < 16; ++i) video.set_palette_register(i, 0x3F);
-        break;
-    case 0x13:
-        if (video.adapter().vga) video.load_default_dac();
-        break;
-    default: break;
+            // clang-format on
+            for (int i = 0; i < 4; ++i) video.set_palette_register(i, mode == 0x05 ? kCga5[i] : kCga4[i]);
+            break;
+        }
+        case 0x06:
+        case 0x0F:
+        case 0x11:
+            for (int i = 1; i < 16; ++i) video.set_palette_register(i, 0x3F);
+            break;
+        case 0x13:
+            if (video.adapter().vga) video.load_default_dac();
+            break;
+        default: break;
     }
 }
 
 void Bios::int10(Registers& regs) {
     auto& mem = m_machine.memory();
     switch (regs.ah()) {
-    case 0x00: set_video_mode(regs.al()); break;
-    case 0x01: set_cursor_shape(regs.cx); break;
-    case 0x02: set_cursor_position(regs.bh(), regs.dh(), regs.dl()); break;
-    case 0x03:
-        regs.dx = cursor_position(regs.bh());
-        regs.cx = mem.read16(bda::kCursorShape);
-        break;
-    case 0x05: set_active_page(regs.al()); break;
-    case 0x06: scroll(true, regs.al(), regs.bh(), regs.ch(), regs.cl(), regs.dh(), regs.dl()); break;
-    case 0x07: scroll(false, regs.al(), regs.bh(), regs.ch(), regs.cl(), regs.dh(), regs.dl()); break;
-    case 0x08: regs.ax = read_char_attr(regs.bh()); break;
-    case 0x09: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, false); break;
-    case 0x0A: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, true); break;
-    case 0x0C: write_pixel(regs.cx, regs.dx, regs.al()); break;
-    case 0x0D: regs.set_al(read_pixel(regs.cx, regs.dx)); break;
-    case 0x0E:
-        // Graphics modes draw the character in the colour of BL.
-        if (m_machine.video().is_text_mode()) teletype(regs.al());
-        else put_char(mem.read8(bda::kActivePage), regs.al(), regs.bl(), true);
-        break;
-    case 0x0F:
-        regs.set_al(static_cast<uint8_t>(mem.read8(bda::kVideoMode) | (mem.read8(bda::kEgaInfo) & 0x80)));
-        regs.set_ah(static_cast<uint8_t>(mem.read16(bda::kColumns)));
-        regs.set_bh(mem.read8(bda::kActivePage));
-        break;
-    case 0x10: palette_service(regs); break;
-    case 0x11: font_service(regs); break;
-    case 0x12:
-        if (regs.bl() == 0x10 && m_machine.video().adapter().ega_class) {
-            bool mono = m_machine.video().mono_display();
-            regs.set_bh(mono ? 1 : 0);
-            regs.set_bl(3);  // 256 KB
-            regs.set_ch(0);
-            regs.set_cl(mono ? 0x0B : 0x09);
-        }
-        break;
-    case 0x13: write_string(regs); break;
-    case 0x1A:
-        if (m_machine.video().adapter().vga && regs.al() <= 1) {
-            if (regs.al() == 0) {
-                regs.set_bl(m_machine.video().mono_display() ? 0x07 : 0x08);
-                regs.set_bh(0);
+        case 0x00: set_video_mode(regs.al()); break;
+        case 0x01: set_cursor_shape(regs.cx); break;
+        case 0x02: set_cursor_position(regs.bh(), regs.dh(), regs.dl()); break;
+        case 0x03:
+            regs.dx = cursor_position(regs.bh());
+            regs.cx = mem.read16(bda::kCursorShape);
+            break;
+        case 0x05: set_active_page(regs.al()); break;
+        case 0x06: scroll(true, regs.al(), regs.bh(), regs.ch(), regs.cl(), regs.dh(), regs.dl()); break;
+        case 0x07: scroll(false, regs.al(), regs.bh(), regs.ch(), regs.cl(), regs.dh(), regs.dl()); break;
+        case 0x08: regs.ax = read_char_attr(regs.bh()); break;
+        case 0x09: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, false); break;
+        case 0x0A: write_char_attr(regs.bh(), regs.al(), regs.bl(), regs.cx, true); break;
+        case 0x0C: write_pixel(regs.cx, regs.dx, regs.al()); break;
+        case 0x0D: regs.set_al(read_pixel(regs.cx, regs.dx)); break;
+        case 0x0E:
+            // Graphics modes draw the character in the colour of BL.
+            if (m_machine.video().is_text_mode())
+                teletype(regs.al());
+            else
+                put_char(mem.read8(bda::kActivePage), regs.al(), regs.bl(), true);
+            break;
+        case 0x0F:
+            regs.set_al(static_cast<uint8_t>(mem.read8(bda::kVideoMode) | (mem.read8(bda::kEgaInfo) & 0x80)));
+            regs.set_ah(static_cast<uint8_t>(mem.read16(bda::kColumns)));
+            regs.set_bh(mem.read8(bda::kActivePage));
+            break;
+        case 0x10: palette_service(regs); break;
+        case 0x11: font_service(regs); break;
+        case 0x12:
+            if (regs.bl() == 0x10 && m_machine.video().adapter().ega_class) {
+                bool mono = m_machine.video().mono_display();
+                regs.set_bh(mono ? 1 : 0);
+                regs.set_bl(3);  // 256 KB
+                regs.set_ch(0);
+                regs.set_cl(mono ? 0x0B : 0x09);
             }
-            regs.set_al(0x1A);
-        }
-        break;
-    default: break;
+            break;
+        case 0x13: write_string(regs); break;
+        case 0x1A:
+            if (m_machine.video().adapter().vga && regs.al() <= 1) {
+                if (regs.al() == 0) {
+                    regs.set_bl(m_machine.video().mono_display() ? 0x07 : 0x08);
+                    regs.set_bh(0);
+                }
+                regs.set_al(0x1A);
+            }
+            break;
+        default: break;
     }
 }
 
@@ -244,7 +246,9 @@ void Bios::set_cursor_position(uint8_t page, uint8_t row, uint8_t col) {
     if (page == mem.read8(bda::kActivePage)) sync_cursor();
 }
 
-uint16_t Bios::cursor_position(uint8_t page) { return m_machine.memory().read16(bda::kCursorPos + uint32_t{page % 8u} * 2); }
+uint16_t Bios::cursor_position(uint8_t page) {
+    return m_machine.memory().read16(bda::kCursorPos + uint32_t{page % 8u} * 2);
+}
 
 void Bios::set_cursor_shape(uint16_t shape) {
     auto& video = m_machine.video();
@@ -278,11 +282,13 @@ void Bios::scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
     if (up) {
         for (int row = top; row + n <= r2; ++row) mem.move(row_at(row), row_at(row + n), w);
         for (int row = r2 - n + 1; row <= r2; ++row)
-            for (int c = 0; c < width; ++c) mem.write16(row_at(row) + static_cast<uint32_t>(c * 2), static_cast<uint16_t>(attr << 8 | ' '));
+            for (int c = 0; c < width; ++c)
+                mem.write16(row_at(row) + static_cast<uint32_t>(c * 2), static_cast<uint16_t>(attr << 8 | ' '));
     } else {
         for (int row = r2; row - n >= top; --row) mem.move(row_at(row), row_at(row - n), w);
         for (int row = top; row < top + n; ++row)
-            for (int c = 0; c < width; ++c) mem.write16(row_at(row) + static_cast<uint32_t>(c * 2), static_cast<uint16_t>(attr << 8 | ' '));
+            for (int c = 0; c < width; ++c)
+                mem.write16(row_at(row) + static_cast<uint32_t>(c * 2), static_cast<uint16_t>(attr << 8 | ' '));
     }
     video.touch();
 }
@@ -291,7 +297,8 @@ void Bios::write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t coun
     auto& video = m_machine.video();
     if (!video.is_text_mode()) {
         uint16_t at = cursor_position(page);
-        for (int i = 0; i < count && (at & 0xFF) + i < video.cols(); ++i) draw_glyph((at & 0xFF) + i, at >> 8, ch, attr);
+        for (int i = 0; i < count && (at & 0xFF) + i < video.cols(); ++i)
+            draw_glyph((at & 0xFF) + i, at >> 8, ch, attr);
         return;
     }
     if (page >= page_count()) return;
@@ -325,27 +332,30 @@ void Bios::put_char(uint8_t page, uint8_t ch, uint8_t attr, bool with_attr) {
     uint32_t base = page_address(page);
     auto cell = [&](int r, int c) { return base + static_cast<uint32_t>((r * cols + c) * 2); };
     switch (ch) {
-    case 0x07: m_pit.beep(kBellHz, kBellTicks); return;
-    case 0x08: if (col > 0) --col; break;
-    case 0x0D: col = 0; break;
-    case 0x0A: ++row; break;
-    default:
-        if (video.is_text_mode() && row < rows && col < cols) {
-            mem.write8(cell(row, col), ch);
-            if (with_attr) mem.write8(cell(row, col) + 1, attr);
-        } else if (!video.is_text_mode() && row < rows && col < cols) {
-            draw_glyph(col, row, ch, with_attr ? attr : 0x0F);
-        }
-        if (++col >= cols) {
-            col = 0;
-            ++row;
-        }
+        case 0x07: m_pit.beep(kBellHz, kBellTicks); return;
+        case 0x08:
+            if (col > 0) --col;
+            break;
+        case 0x0D: col = 0; break;
+        case 0x0A: ++row; break;
+        default:
+            if (video.is_text_mode() && row < rows && col < cols) {
+                mem.write8(cell(row, col), ch);
+                if (with_attr) mem.write8(cell(row, col) + 1, attr);
+            } else if (!video.is_text_mode() && row < rows && col < cols) {
+                draw_glyph(col, row, ch, with_attr ? attr : 0x0F);
+            }
+            if (++col >= cols) {
+                col = 0;
+                ++row;
+            }
     }
     if (row >= rows) {
         row = rows - 1;
         // The new line takes the attribute found at the cursor.
         uint8_t fill = video.is_text_mode() ? mem.read8(cell(row, std::min(col, cols - 1)) + 1) : 0;
-        if (page == mem.read8(bda::kActivePage)) scroll(true, 1, fill, 0, 0, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(cols - 1));
+        if (page == mem.read8(bda::kActivePage))
+            scroll(true, 1, fill, 0, 0, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(cols - 1));
     }
     set_cursor_position(page, static_cast<uint8_t>(row), static_cast<uint8_t>(col));
     video.touch();
@@ -376,8 +386,10 @@ void Bios::set_blink(bool blink) {
     auto& mem = m_machine.memory();
     uint8_t control = static_cast<uint8_t>((mem.read8(bda::kModeControl) & ~0x20) | (blink ? 0x20 : 0));
     mem.write8(bda::kModeControl, control);
-    if (video.adapter().ega_class) video.set_blink_enabled(blink);
-    else video.set_mode_control(control);
+    if (video.adapter().ega_class)
+        video.set_blink_enabled(blink);
+    else
+        video.set_mode_control(control);
 }
 
 void Bios::palette_service(Registers& regs) {
@@ -386,42 +398,52 @@ void Bios::palette_service(Registers& regs) {
     bool ega = video.adapter().ega_class, vga = video.adapter().vga;
     uint32_t table = FarPtr{regs.dx, regs.es}.linear();
     switch (regs.al()) {
-    case 0x00: if (ega && regs.bl() < 16) video.set_palette_register(regs.bl(), regs.bh()); break;
-    case 0x01: if (ega) video.set_palette_register(16, regs.bh()); break;
-    case 0x02:
-        if (ega)
-            for (int i = 0; i < 17; ++i) video.set_palette_register(i, mem.read8(table + static_cast<uint32_t>(i)));
-        break;
-    case 0x03: set_blink(regs.bl() != 0); break;
-    case 0x07: if (ega && regs.bl() < 16) regs.set_bh(video.palette_register(regs.bl())); break;
-    case 0x08: if (ega) regs.set_bh(video.palette_register(16)); break;
-    case 0x09:
-        if (ega)
-            for (int i = 0; i < 17; ++i) mem.write8(table + static_cast<uint32_t>(i), video.palette_register(i));
-        break;
-    case 0x10: if (vga) video.set_dac(regs.bx, regs.dh(), regs.ch(), regs.cl()); break;
-    case 0x12:
-        if (vga)
-            for (uint32_t i = 0; i < regs.cx && regs.bx + i < 256; ++i)
-                video.set_dac(static_cast<int>(regs.bx + i), mem.read8(table + i * 3), mem.read8(table + i * 3 + 1),
-                              mem.read8(table + i * 3 + 2));
-        break;
-    case 0x15:
-        if (vga) {
-            auto c = video.dac(regs.bx);
-            regs.set_dh(c[0]);
-            regs.set_ch(c[1]);
-            regs.set_cl(c[2]);
-        }
-        break;
-    case 0x17:
-        if (vga)
-            for (uint32_t i = 0; i < regs.cx && regs.bx + i < 256; ++i) {
-                auto c = video.dac(static_cast<int>(regs.bx + i));
-                for (uint32_t k = 0; k < 3; ++k) mem.write8(table + i * 3 + k, c[k]);
+        case 0x00:
+            if (ega && regs.bl() < 16) video.set_palette_register(regs.bl(), regs.bh());
+            break;
+        case 0x01:
+            if (ega) video.set_palette_register(16, regs.bh());
+            break;
+        case 0x02:
+            if (ega)
+                for (int i = 0; i < 17; ++i) video.set_palette_register(i, mem.read8(table + static_cast<uint32_t>(i)));
+            break;
+        case 0x03: set_blink(regs.bl() != 0); break;
+        case 0x07:
+            if (ega && regs.bl() < 16) regs.set_bh(video.palette_register(regs.bl()));
+            break;
+        case 0x08:
+            if (ega) regs.set_bh(video.palette_register(16));
+            break;
+        case 0x09:
+            if (ega)
+                for (int i = 0; i < 17; ++i) mem.write8(table + static_cast<uint32_t>(i), video.palette_register(i));
+            break;
+        case 0x10:
+            if (vga) video.set_dac(regs.bx, regs.dh(), regs.ch(), regs.cl());
+            break;
+        case 0x12:
+            if (vga)
+                for (uint32_t i = 0; i < regs.cx && regs.bx + i < 256; ++i)
+                    video.set_dac(static_cast<int>(regs.bx + i), mem.read8(table + i * 3), mem.read8(table + i * 3 + 1),
+                                  mem.read8(table + i * 3 + 2));
+            break;
+        case 0x15:
+            if (vga) {
+                auto c = video.dac(regs.bx);
+                regs.set_dh(c[0]);
+                regs.set_ch(c[1]);
+                regs.set_cl(c[2]);
             }
-        break;
-    default: break;
+            break;
+        case 0x17:
+            if (vga)
+                for (uint32_t i = 0; i < regs.cx && regs.bx + i < 256; ++i) {
+                    auto c = video.dac(static_cast<int>(regs.bx + i));
+                    for (uint32_t k = 0; k < 3; ++k) mem.write8(table + i * 3 + k, c[k]);
+                }
+            break;
+        default: break;
     }
 }
 
@@ -434,57 +456,68 @@ void Bios::font_service(Registers& regs) {
     auto& ints = m_machine.interrupts();
     uint8_t sub = regs.al();
     switch (sub) {
-    case 0x00:
-    case 0x10: {
-        int height = regs.bh();
-        if (!video.is_text_mode() || height < 1 || height > 32) break;
-        uint32_t from = FarPtr{regs.bp, regs.es}.linear();
-        uint8_t glyph[32];
-        for (int i = 0; i < regs.cx && regs.dx + i < 256; ++i) {
-            mem.read_block(from + static_cast<uint32_t>(i * height), glyph, static_cast<uint32_t>(height));
-            video.load_glyphs(glyph, regs.dx + i, 1, height);
+        case 0x00:
+        case 0x10: {
+            int height = regs.bh();
+            if (!video.is_text_mode() || height < 1 || height > 32) break;
+            uint32_t from = FarPtr{regs.bp, regs.es}.linear();
+            uint8_t glyph[32];
+            for (int i = 0; i < regs.cx && regs.dx + i < 256; ++i) {
+                mem.read_block(from + static_cast<uint32_t>(i * height), glyph, static_cast<uint32_t>(height));
+                video.load_glyphs(glyph, regs.dx + i, 1, height);
+            }
+            if (sub == 0x10) apply_text_font_height(height);
+            break;
         }
-        if (sub == 0x10) apply_text_font_height(height);
-        break;
-    }
-    case 0x01: case 0x11: case 0x02: case 0x12: case 0x04: case 0x14: {
-        int height = (sub & 0x0F) == 1 ? 14 : (sub & 0x0F) == 2 ? 8 : 16;
-        if (!video.is_text_mode()) break;
-        video.load_glyphs(rom_font(height), 0, 256, height);
-        if (sub & 0x10) apply_text_font_height(height);
-        break;
-    }
-    case 0x20: ints.set_vector(0x1F, {regs.bp, regs.es}); break;
-    case 0x21: case 0x22: case 0x23: case 0x24: {
-        FarPtr font = sub == 0x21 ? FarPtr{regs.bp, regs.es} : sub == 0x22 ? rom::kFont8x14 : sub == 0x23 ? rom::kFont8x8 : rom::kFont8x16;
-        int height = sub == 0x21 ? regs.cx : sub == 0x22 ? 14 : sub == 0x23 ? 8 : 16;
-        ints.set_vector(0x43, font);
-        mem.write16(bda::kCharHeight, static_cast<uint16_t>(height));
-        // clang-format off
+        case 0x01:
+        case 0x11:
+        case 0x02:
+        case 0x12:
+        case 0x04:
+        case 0x14: {
+            int height = (sub & 0x0F) == 1 ? 14 : (sub & 0x0F) == 2 ? 8 : 16;
+            if (!video.is_text_mode()) break;
+            video.load_glyphs(rom_font(height), 0, 256, height);
+            if (sub & 0x10) apply_text_font_height(height);
+            break;
+        }
+        case 0x20: ints.set_vector(0x1F, {regs.bp, regs.es}); break;
+        case 0x21:
+        case 0x22:
+        case 0x23:
+        case 0x24: {
+            FarPtr font = sub == 0x21   ? FarPtr{regs.bp, regs.es}
+                          : sub == 0x22 ? rom::kFont8x14
+                          : sub == 0x23 ? rom::kFont8x8
+                                        : rom::kFont8x16;
+            int height = sub == 0x21 ? regs.cx : sub == 0x22 ? 14 : sub == 0x23 ? 8 : 16;
+            ints.set_vector(0x43, font);
+            mem.write16(bda::kCharHeight, static_cast<uint16_t>(height));
+            // clang-format off
         static constexpr uint8_t kRowCodes[4] = {0, 14, 25, 43};  // BL 1-3; 0 takes DL
-        // clang-format on
-        int rows = regs.bl() == 0 ? regs.dl() : regs.bl() < 4 ? kRowCodes[regs.bl()] : 25;
-        if (rows > 0) mem.write8(bda::kRowsMinus1, static_cast<uint8_t>(rows - 1));
-        break;
-    }
-    case 0x30: {
-        FarPtr at;
-        switch (regs.bh()) {
-        case 0: at = ints.vector(0x1F); break;
-        case 1: at = ints.vector(0x43); break;
-        case 2: at = rom::kFont8x14; break;
-        case 3: at = rom::kFont8x8; break;
-        case 4: at = rom::kFont8x8Upper; break;
-        case 6: at = rom::kFont8x16; break;
-        default: at = rom::kAlternateFonts; break;  // 5 and 7: the 9-dot replacements
+            // clang-format on
+            int rows = regs.bl() == 0 ? regs.dl() : regs.bl() < 4 ? kRowCodes[regs.bl()] : 25;
+            if (rows > 0) mem.write8(bda::kRowsMinus1, static_cast<uint8_t>(rows - 1));
+            break;
         }
-        regs.es = at.segment;
-        regs.bp = at.offset;
-        regs.cx = mem.read16(bda::kCharHeight);
-        regs.set_dl(mem.read8(bda::kRowsMinus1));
-        break;
-    }
-    default: break;
+        case 0x30: {
+            FarPtr at;
+            switch (regs.bh()) {
+                case 0: at = ints.vector(0x1F); break;
+                case 1: at = ints.vector(0x43); break;
+                case 2: at = rom::kFont8x14; break;
+                case 3: at = rom::kFont8x8; break;
+                case 4: at = rom::kFont8x8Upper; break;
+                case 6: at = rom::kFont8x16; break;
+                default: at = rom::kAlternateFonts; break;  // 5 and 7: the 9-dot replacements
+            }
+            regs.es = at.segment;
+            regs.bp = at.offset;
+            regs.cx = mem.read16(bda::kCharHeight);
+            regs.set_dl(mem.read8(bda::kRowsMinus1));
+            break;
+        }
+        default: break;
     }
 }
 

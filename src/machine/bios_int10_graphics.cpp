@@ -19,31 +19,33 @@ void Bios::write_pixel(int x, int y, uint8_t colour) {
     auto& video = m_machine.video();
     const VideoMode& mode = video.mode();
     // The BIOS knows no Hercules graphics.
-    if (video.is_text_mode() || video.hercules_graphics() || x < 0 || y < 0 || x >= mode.width_px || y >= mode.height_px) return;
+    if (video.is_text_mode() || video.hercules_graphics() || x < 0 || y < 0 || x >= mode.width_px ||
+        y >= mode.height_px)
+        return;
     const bool exclusive_or = colour & 0x80;
     auto& mem = m_machine.memory();
     switch (mode.number) {
-    case 0x04:
-    case 0x05: {
-        uint32_t a = cga_row(y) + static_cast<uint32_t>(x >> 2);
-        int shift = 6 - 2 * (x & 3);
-        auto bits = static_cast<uint8_t>((colour & 3) << shift), mask = static_cast<uint8_t>(3 << shift);
-        uint8_t b = mem.read8(a);
-        mem.write8(a, exclusive_or ? static_cast<uint8_t>(b ^ bits) : static_cast<uint8_t>((b & ~mask) | bits));
-        break;
-    }
-    case 0x06: {
-        uint32_t a = cga_row(y) + static_cast<uint32_t>(x >> 3);
-        auto mask = static_cast<uint8_t>(0x80 >> (x & 7)), bits = static_cast<uint8_t>((colour & 1) ? mask : 0);
-        uint8_t b = mem.read8(a);
-        mem.write8(a, exclusive_or ? static_cast<uint8_t>(b ^ bits) : static_cast<uint8_t>((b & ~mask) | bits));
-        break;
-    }
-    case 0x13: video.planar().poke_chained(static_cast<uint32_t>(y * 320 + x), colour); break;
-    default:
-        video.planar().poke_planar(static_cast<uint32_t>(y * (mode.width_px / 8) + (x >> 3)),
-                                   static_cast<uint8_t>(0x80 >> (x & 7)), colour & 0x0F, exclusive_or);
-        break;
+        case 0x04:
+        case 0x05: {
+            uint32_t a = cga_row(y) + static_cast<uint32_t>(x >> 2);
+            int shift = 6 - 2 * (x & 3);
+            auto bits = static_cast<uint8_t>((colour & 3) << shift), mask = static_cast<uint8_t>(3 << shift);
+            uint8_t b = mem.read8(a);
+            mem.write8(a, exclusive_or ? static_cast<uint8_t>(b ^ bits) : static_cast<uint8_t>((b & ~mask) | bits));
+            break;
+        }
+        case 0x06: {
+            uint32_t a = cga_row(y) + static_cast<uint32_t>(x >> 3);
+            auto mask = static_cast<uint8_t>(0x80 >> (x & 7)), bits = static_cast<uint8_t>((colour & 1) ? mask : 0);
+            uint8_t b = mem.read8(a);
+            mem.write8(a, exclusive_or ? static_cast<uint8_t>(b ^ bits) : static_cast<uint8_t>((b & ~mask) | bits));
+            break;
+        }
+        case 0x13: video.planar().poke_chained(static_cast<uint32_t>(y * 320 + x), colour); break;
+        default:
+            video.planar().poke_planar(static_cast<uint32_t>(y * (mode.width_px / 8) + (x >> 3)),
+                                       static_cast<uint8_t>(0x80 >> (x & 7)), colour & 0x0F, exclusive_or);
+            break;
     }
     video.touch();
 }
@@ -51,15 +53,16 @@ void Bios::write_pixel(int x, int y, uint8_t colour) {
 uint8_t Bios::read_pixel(int x, int y) {
     auto& video = m_machine.video();
     const VideoMode& mode = video.mode();
-    if (video.is_text_mode() || video.hercules_graphics() || x < 0 || y < 0 || x >= mode.width_px || y >= mode.height_px)
+    if (video.is_text_mode() || video.hercules_graphics() || x < 0 || y < 0 || x >= mode.width_px ||
+        y >= mode.height_px)
         return 0;
     auto& mem = m_machine.memory();
     switch (mode.number) {
-    case 0x04:
-    case 0x05: return (mem.read8(cga_row(y) + static_cast<uint32_t>(x >> 2)) >> (6 - 2 * (x & 3))) & 3;
-    case 0x06: return (mem.read8(cga_row(y) + static_cast<uint32_t>(x >> 3)) >> (7 - (x & 7))) & 1;
-    case 0x13: return video.planar().chained_byte(static_cast<uint32_t>(y * 320 + x));
-    default: return video.planar().planar_pixel(static_cast<uint32_t>(y * (mode.width_px / 8)), x);
+        case 0x04:
+        case 0x05: return (mem.read8(cga_row(y) + static_cast<uint32_t>(x >> 2)) >> (6 - 2 * (x & 3))) & 3;
+        case 0x06: return (mem.read8(cga_row(y) + static_cast<uint32_t>(x >> 3)) >> (7 - (x & 7))) & 1;
+        case 0x13: return video.planar().chained_byte(static_cast<uint32_t>(y * 320 + x));
+        default: return video.planar().planar_pixel(static_cast<uint32_t>(y * (mode.width_px / 8)), x);
     }
 }
 

@@ -31,8 +31,10 @@ constexpr uint16_t kMaxWaitSeconds = 60;
 void Bios::attach_services() {
     auto& ints = m_machine.interrupts();
     ints.set_vector(0x05, ints.install_native([this](Registers&) { print_screen(); }));
-    ints.set_vector(0x11, ints.install_native([this](Registers& r) { r.ax = m_machine.memory().read16(bda::kEquipment); }));
-    ints.set_vector(0x12, ints.install_native([this](Registers& r) { r.ax = m_machine.memory().read16(bda::kMemoryKb); }));
+    ints.set_vector(0x11,
+                    ints.install_native([this](Registers& r) { r.ax = m_machine.memory().read16(bda::kEquipment); }));
+    ints.set_vector(0x12,
+                    ints.install_native([this](Registers& r) { r.ax = m_machine.memory().read16(bda::kMemoryKb); }));
     ints.set_vector(0x14, ints.install_native([this](Registers& r) { int14(r); }));
     ints.set_vector(0x15, ints.install_native([this](Registers& r) { int15(r); }));
     ints.set_vector(0x17, ints.install_native([this](Registers& r) { int17(r); }));
@@ -87,29 +89,31 @@ void Bios::int14(Registers& r) {
         r.set_ah(kLineTimeout);
         return;
     }
-    auto status = [&] { return static_cast<uint8_t>(kLineEmpty | (dos.serial_input_ready(unit) ? kLineDataReady : 0)); };
+    auto status = [&] {
+        return static_cast<uint8_t>(kLineEmpty | (dos.serial_input_ready(unit) ? kLineDataReady : 0));
+    };
     switch (r.ah()) {
-    case 0x00:
-    case 0x03:
-        r.set_ah(status());
-        r.set_al(kModemReady);
-        break;
-    case 0x01: {
-        const uint8_t ch = r.al();
-        r.set_ah(dos.port_output(false, unit, &ch, 1) ? status() : static_cast<uint8_t>(status() | kLineTimeout));
-        break;
-    }
-    case 0x02: {
-        const int c = dos.serial_input(unit);
-        if (c < 0) {
-            r.set_ah(kLineTimeout);
-        } else {
-            r.set_al(static_cast<uint8_t>(c));
-            r.set_ah(static_cast<uint8_t>(status() & ~kLineEmpty & 0x1E));
+        case 0x00:
+        case 0x03:
+            r.set_ah(status());
+            r.set_al(kModemReady);
+            break;
+        case 0x01: {
+            const uint8_t ch = r.al();
+            r.set_ah(dos.port_output(false, unit, &ch, 1) ? status() : static_cast<uint8_t>(status() | kLineTimeout));
+            break;
         }
-        break;
-    }
-    default: break;
+        case 0x02: {
+            const int c = dos.serial_input(unit);
+            if (c < 0) {
+                r.set_ah(kLineTimeout);
+            } else {
+                r.set_al(static_cast<uint8_t>(c));
+                r.set_ah(static_cast<uint8_t>(status() & ~kLineEmpty & 0x1E));
+            }
+            break;
+        }
+        default: break;
     }
 }
 
@@ -121,27 +125,27 @@ void Bios::int15(Registers& r) {
     };
     if (!at) return unsupported();
     switch (r.ah()) {
-    case 0x88:
-        // The HMA is the only memory above 1 MB.
-        r.ax = 64;
-        r.set_carry(false);
-        break;
-    case 0xC0:
-        r.es = rom::kConfigTable.segment;
-        r.bx = rom::kConfigTable.offset;
-        r.set_ah(0);
-        r.set_carry(false);
-        break;
-    case 0x86: {
-        // Wait CX:DX microseconds.
-        const uint32_t us = (uint32_t{r.cx} << 16) | r.dx;
-        const uint32_t capped = std::min<uint32_t>(us, kMaxWaitSeconds * 1000000u);
-        std::this_thread::sleep_for(std::chrono::microseconds(capped));
-        r.set_carry(false);
-        r.set_ah(0);
-        break;
-    }
-    default: unsupported(); break;
+        case 0x88:
+            // The HMA is the only memory above 1 MB.
+            r.ax = 64;
+            r.set_carry(false);
+            break;
+        case 0xC0:
+            r.es = rom::kConfigTable.segment;
+            r.bx = rom::kConfigTable.offset;
+            r.set_ah(0);
+            r.set_carry(false);
+            break;
+        case 0x86: {
+            // Wait CX:DX microseconds.
+            const uint32_t us = (uint32_t{r.cx} << 16) | r.dx;
+            const uint32_t capped = std::min<uint32_t>(us, kMaxWaitSeconds * 1000000u);
+            std::this_thread::sleep_for(std::chrono::microseconds(capped));
+            r.set_carry(false);
+            r.set_ah(0);
+            break;
+        }
+        default: unsupported(); break;
     }
 }
 
@@ -150,15 +154,17 @@ void Bios::int17(Registers& r) {
     const int unit = r.dx;
     const bool connected = unit <= 3 && dos.port_connected(true, unit);
     switch (r.ah()) {
-    case 0x00: {
-        const uint8_t ch = r.al();
-        if (!connected) r.set_ah(kPrinterOffline | kPrinterTimeout);
-        else r.set_ah(dos.port_output(true, unit, &ch, 1) ? kPrinterReady : kPrinterOffline | kPrinterTimeout);
-        break;
-    }
-    case 0x01:
-    case 0x02: r.set_ah(connected ? kPrinterReady : kPrinterOffline); break;
-    default: break;
+        case 0x00: {
+            const uint8_t ch = r.al();
+            if (!connected)
+                r.set_ah(kPrinterOffline | kPrinterTimeout);
+            else
+                r.set_ah(dos.port_output(true, unit, &ch, 1) ? kPrinterReady : kPrinterOffline | kPrinterTimeout);
+            break;
+        }
+        case 0x01:
+        case 0x02: r.set_ah(connected ? kPrinterReady : kPrinterOffline); break;
+        default: break;
     }
 }
 

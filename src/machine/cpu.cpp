@@ -19,7 +19,7 @@ constexpr uint32_t kStubEnd = 0xFF000;
 constexpr uint16_t kBiosStackSegment = 0x0200;
 constexpr uint16_t kBiosStackTop = 0x1000;
 // The flags a service answers with; the rest come back from the caller's image.
-constexpr uint16_t kResultFlags = 0x08D5;  // OF SF ZF AF PF CF
+constexpr uint16_t kResultFlags = 0x08D5;     // OF SF ZF AF PF CF
 constexpr uint16_t kInterruptFlags = 0x0300;  // IF TF, cleared on entry to a handler
 constexpr uint16_t kAlwaysOn = 0x0002;
 
@@ -49,43 +49,52 @@ struct CpuBridge {
         Machine& m = machine(emu);
         const unsigned size = type & 0xFF;
         switch (type & ~0xFFu) {
-        case X86EMU_MEMIO_R:
-        case X86EMU_MEMIO_X: {
-            AddressSpace& mem = m.memory();
-            if (size == X86EMU_MEMIO_16) *val = mem.read16(addr);
-            else if (size == X86EMU_MEMIO_32) *val = mem.read32(addr);
-            else *val = mem.read8(addr);
-            return 0;
-        }
-        case X86EMU_MEMIO_W: {
-            AddressSpace& mem = m.memory();
-            if (size == X86EMU_MEMIO_16) mem.write16(addr, static_cast<uint16_t>(*val));
-            else if (size == X86EMU_MEMIO_32) mem.write32(addr, *val);
-            else mem.write8(addr, static_cast<uint8_t>(*val));
-            return 0;
-        }
-        case X86EMU_MEMIO_I: {
-            PortBus& ports = m.ports();
-            const auto port = static_cast<uint16_t>(addr);
-            if (size == X86EMU_MEMIO_16) *val = ports.in16(port);
-            else if (size == X86EMU_MEMIO_32) *val = ports.in16(port) | uint32_t{ports.in16(static_cast<uint16_t>(port + 2))} << 16;
-            else *val = ports.in(port);
-            return 0;
-        }
-        case X86EMU_MEMIO_O: {
-            PortBus& ports = m.ports();
-            const auto port = static_cast<uint16_t>(addr);
-            if (size == X86EMU_MEMIO_16) {
-                ports.out16(port, static_cast<uint16_t>(*val));
-            } else if (size == X86EMU_MEMIO_32) {
-                ports.out16(port, static_cast<uint16_t>(*val));
-                ports.out16(static_cast<uint16_t>(port + 2), static_cast<uint16_t>(*val >> 16));
-            } else {
-                ports.out(port, static_cast<uint8_t>(*val));
+            case X86EMU_MEMIO_R:
+            case X86EMU_MEMIO_X: {
+                AddressSpace& mem = m.memory();
+                if (size == X86EMU_MEMIO_16)
+                    *val = mem.read16(addr);
+                else if (size == X86EMU_MEMIO_32)
+                    *val = mem.read32(addr);
+                else
+                    *val = mem.read8(addr);
+                return 0;
             }
-            return 0;
-        }
-        default: return 0;
+            case X86EMU_MEMIO_W: {
+                AddressSpace& mem = m.memory();
+                if (size == X86EMU_MEMIO_16)
+                    mem.write16(addr, static_cast<uint16_t>(*val));
+                else if (size == X86EMU_MEMIO_32)
+                    mem.write32(addr, *val);
+                else
+                    mem.write8(addr, static_cast<uint8_t>(*val));
+                return 0;
+            }
+            case X86EMU_MEMIO_I: {
+                PortBus& ports = m.ports();
+                const auto port = static_cast<uint16_t>(addr);
+                if (size == X86EMU_MEMIO_16)
+                    *val = ports.in16(port);
+                else if (size == X86EMU_MEMIO_32)
+                    *val = ports.in16(port) | uint32_t{ports.in16(static_cast<uint16_t>(port + 2))} << 16;
+                else
+                    *val = ports.in(port);
+                return 0;
+            }
+            case X86EMU_MEMIO_O: {
+                PortBus& ports = m.ports();
+                const auto port = static_cast<uint16_t>(addr);
+                if (size == X86EMU_MEMIO_16) {
+                    ports.out16(port, static_cast<uint16_t>(*val));
+                } else if (size == X86EMU_MEMIO_32) {
+                    ports.out16(port, static_cast<uint16_t>(*val));
+                    ports.out16(static_cast<uint16_t>(port + 2), static_cast<uint16_t>(*val >> 16));
+                } else {
+                    ports.out(port, static_cast<uint8_t>(*val));
+                }
+                return 0;
+            }
+            default: return 0;
         }
     }
 
@@ -170,7 +179,9 @@ uint16_t pop16(x86emu_t* emu, Machine& m) {
 Cpu::Cpu(Machine& machine) : m_machine(machine) {}
 Cpu::~Cpu() = default;
 
-void Cpu::attach() { m_return_stub = m_machine.interrupts().install_native([](Registers&) {}); }
+void Cpu::attach() {
+    m_return_stub = m_machine.interrupts().install_native([](Registers&) {});
+}
 
 Cpu::Emulator& Cpu::emulator_for_depth() {
     while (m_pool.size() <= static_cast<size_t>(m_depth)) {

@@ -10,7 +10,10 @@ namespace lyn::machine {
 
 class DataSegment {
 public:
-    void bind(uint16_t segment) { m_segment = segment; m_next = 0x10; }  // offset 0 stays null
+    void bind(uint16_t segment) {
+        m_segment = segment;
+        m_next = 0x10;
+    }  // offset 0 stays null
     uint16_t segment() const { return m_segment; }
 
     // Reserves bytes for a global for the life of the machine.

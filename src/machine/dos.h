@@ -171,7 +171,7 @@ public:
     // path names a directory (empty, or ending in a backslash); the new name is appended to it.
     DosResult create_temporary(std::string& path, uint16_t attributes);
     DosResult close(uint16_t handle);
-    DosResult read(uint16_t handle, void* out, uint16_t count);  // value = bytes read
+    DosResult read(uint16_t handle, void* out, uint16_t count);          // value = bytes read
     DosResult write(uint16_t handle, const void* data, uint16_t count);  // count 0 truncates here
     DosResult seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& position);
     DosResult duplicate(uint16_t handle);
@@ -198,7 +198,7 @@ public:
     // ---- device control (44h) ----
     DosResult device_info(uint16_t handle);  // value = information word
     DosResult set_device_info(uint16_t handle, uint16_t info);
-    DosResult input_status(uint16_t handle);   // value FFh ready, 0 not
+    DosResult input_status(uint16_t handle);  // value FFh ready, 0 not
     DosResult output_status(uint16_t handle);
     DosResult removable(uint8_t drive);  // drive 0 = current; value 0 removable, 1 fixed
     void set_console(DosConsole console);
@@ -245,7 +245,7 @@ public:
     // with no child it ends the system as terminate does.
     [[noreturn]] void end_process(uint8_t code, uint8_t type, uint16_t keep_paragraphs);
     uint16_t take_exit_status();  // 4Dh: given once
-    int exit_code() const;  // -1 while running
+    int exit_code() const;        // -1 while running
 
     void int21(Registers& regs);
     void int2f(Registers& regs);

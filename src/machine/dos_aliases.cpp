@@ -85,7 +85,8 @@ std::vector<DirectoryName> directory_names(const std::string& dir) {
         }
         const size_t dot = host.rfind('.');
         std::string base = alias_part(std::string_view(host).substr(0, dot), 8);
-        const std::string ext = dot == std::string::npos ? std::string() : alias_part(std::string_view(host).substr(dot + 1), 3);
+        const std::string ext =
+            dot == std::string::npos ? std::string() : alias_part(std::string_view(host).substr(dot + 1), 3);
         if (base.empty()) base = "_";
         for (int n = 1; n < 1000000; ++n) {
             const std::string tail = "~" + std::to_string(n);

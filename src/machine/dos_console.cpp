@@ -99,72 +99,75 @@ void Dos::int21_console(Registers& r) {
     auto& s = *m_files;
     auto& mem = m_machine.memory();
     switch (r.ah()) {
-    case 0x01: {
-        int c = console_in(s, true);
-        uint8_t ch = c == kEnded ? kCtrlZ : static_cast<uint8_t>(c);
-        console_out(s, ch);
-        r.set_al(ch);
-        break;
-    }
-    case 0x02: console_out(s, r.dl()); r.set_al(r.dl()); break;
-    case 0x06:
-        if (r.dl() == 0xFF) {
-            int c = console_in(s, false);
-            r.set_zero(c == kEnded);
-            r.set_al(c == kEnded ? 0 : static_cast<uint8_t>(c));
-        } else {
+        case 0x01: {
+            int c = console_in(s, true);
+            uint8_t ch = c == kEnded ? kCtrlZ : static_cast<uint8_t>(c);
+            console_out(s, ch);
+            r.set_al(ch);
+            break;
+        }
+        case 0x02:
             console_out(s, r.dl());
             r.set_al(r.dl());
+            break;
+        case 0x06:
+            if (r.dl() == 0xFF) {
+                int c = console_in(s, false);
+                r.set_zero(c == kEnded);
+                r.set_al(c == kEnded ? 0 : static_cast<uint8_t>(c));
+            } else {
+                console_out(s, r.dl());
+                r.set_al(r.dl());
+            }
+            break;
+        case 0x07:
+        case 0x08: {
+            int c = console_in(s, true);
+            r.set_al(c == kEnded ? kCtrlZ : static_cast<uint8_t>(c));
+            break;
         }
-        break;
-    case 0x07:
-    case 0x08: {
-        int c = console_in(s, true);
-        r.set_al(c == kEnded ? kCtrlZ : static_cast<uint8_t>(c));
-        break;
-    }
-    case 0x09: {
-        // Up to the '$', within the segment.
-        FarPtr at{r.dx, r.ds};
-        uint16_t length = 0;
-        while (length < 0xFFFF - r.dx && mem.read8(at + length) != '$') ++length;
-        mem.read_block(at.linear(), s.io_buffer.data(), length);
-        console_out(s, s.io_buffer.data(), length);
-        r.set_al('$');
-        break;
-    }
-    case 0x0A: {
-        FarPtr buffer{r.dx, r.ds};
-        uint8_t room = mem.read8(buffer);
-        if (room == 0) break;
-        std::string line;
-        bool ended;
-        read_line(s, static_cast<uint16_t>(room - 1), line, ended);
-        mem.write8(buffer + 1, static_cast<uint8_t>(line.size()));
-        mem.write_block((buffer + 2).linear(), line.data(), static_cast<uint32_t>(line.size()));
-        mem.write8(buffer + static_cast<uint16_t>(2 + line.size()), '\r');
-        break;
-    }
-    case 0x0B: {
-        if (s.console_pending.empty() && s.console.read) {
-            int c = s.console.read(false);
-            if (c != kEnded) s.console_pending.push_back(c);
+        case 0x09: {
+            // Up to the '$', within the segment.
+            FarPtr at{r.dx, r.ds};
+            uint16_t length = 0;
+            while (length < 0xFFFF - r.dx && mem.read8(at + length) != '$') ++length;
+            mem.read_block(at.linear(), s.io_buffer.data(), length);
+            console_out(s, s.io_buffer.data(), length);
+            r.set_al('$');
+            break;
         }
-        r.set_al(s.console_pending.empty() ? 0x00 : 0xFF);
-        break;
-    }
-    case 0x0C: {
-        s.console_pending.clear();
-        if (s.console.flush) s.console.flush();
-        uint8_t function = r.al();
-        if (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 || function == 0x0A) {
-            r.set_ah(function);
-            int21_console(r);
-            r.set_ah(0x0C);
+        case 0x0A: {
+            FarPtr buffer{r.dx, r.ds};
+            uint8_t room = mem.read8(buffer);
+            if (room == 0) break;
+            std::string line;
+            bool ended;
+            read_line(s, static_cast<uint16_t>(room - 1), line, ended);
+            mem.write8(buffer + 1, static_cast<uint8_t>(line.size()));
+            mem.write_block((buffer + 2).linear(), line.data(), static_cast<uint32_t>(line.size()));
+            mem.write8(buffer + static_cast<uint16_t>(2 + line.size()), '\r');
+            break;
         }
-        break;
-    }
-    default: break;
+        case 0x0B: {
+            if (s.console_pending.empty() && s.console.read) {
+                int c = s.console.read(false);
+                if (c != kEnded) s.console_pending.push_back(c);
+            }
+            r.set_al(s.console_pending.empty() ? 0x00 : 0xFF);
+            break;
+        }
+        case 0x0C: {
+            s.console_pending.clear();
+            if (s.console.flush) s.console.flush();
+            uint8_t function = r.al();
+            if (function == 0x01 || function == 0x06 || function == 0x07 || function == 0x08 || function == 0x0A) {
+                r.set_ah(function);
+                int21_console(r);
+                r.set_ah(0x0C);
+            }
+            break;
+        }
+        default: break;
     }
 }
 

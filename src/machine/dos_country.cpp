@@ -22,19 +22,19 @@ constexpr FarPtr kCaseMap{0xF010, 0xF000};
 // first MCB's segment in the word before it) and the country tables 65h points at.
 constexpr uint16_t kDosArea = kDeviceHeaderSegment;
 constexpr FarPtr kListOfLists{0x0120, kDosArea};
-constexpr FarPtr kUpperTable{0x0200, kDosArea};      // word 128, then 80h-FFh upper-cased
-constexpr FarPtr kTerminators{0x0290, kDosArea};     // what ends a file name
-constexpr FarPtr kCollating{0x02C0, kDosArea};       // word 256, then the sort weights
-constexpr FarPtr kDbcsTable{0x03D0, kDosArea};       // no lead-byte ranges
-constexpr FarPtr kLowerTable{0x0400, kDosArea};      // word 256, then 00h-FFh lower-cased
-constexpr uint16_t kCountry = 1;                     // the United States
+constexpr FarPtr kUpperTable{0x0200, kDosArea};   // word 128, then 80h-FFh upper-cased
+constexpr FarPtr kTerminators{0x0290, kDosArea};  // what ends a file name
+constexpr FarPtr kCollating{0x02C0, kDosArea};    // word 256, then the sort weights
+constexpr FarPtr kDbcsTable{0x03D0, kDosArea};    // no lead-byte ranges
+constexpr FarPtr kLowerTable{0x0400, kDosArea};   // word 256, then 00h-FFh lower-cased
+constexpr uint16_t kCountry = 1;                  // the United States
 constexpr uint16_t kCodePage = 437;
 
 // Code page 437 upper case of 80h-FFh: accented small letters without a capital
 // of their own become the plain capital.
-constexpr uint8_t kUpper437[32] = {
-    0x80, 0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49, 0x49, 0x8E, 0x8F,
-    0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F};
+constexpr uint8_t kUpper437[32] = {0x80, 0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45,
+                                   0x49, 0x49, 0x49, 0x8E, 0x8F, 0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F,
+                                   0x55, 0x55, 0x59, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F};
 constexpr uint8_t kUpper437A0[6] = {0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5};
 
 uint8_t upper_437(uint8_t c) {
@@ -75,82 +75,83 @@ bool ends_name(uint8_t c) { return c <= ' ' || std::strchr(".\"/\\[]:|<>+=;,", c
 void Dos::int21_misc(Registers& r) {
     auto& mem = m_machine.memory();
     switch (r.ah()) {
-    case 0x34:
-        r.es = kInDos.segment;
-        r.bx = kInDos.offset;
-        break;
-    case 0x37:
-        if (r.al() == 0x00) r.set_dl('/');
-        r.set_al(r.al() <= 1 ? 0x00 : 0xFF);
-        break;
-    case 0x38: {
-        if (r.dx == 0xFFFF) {  // setting the country: only the United States is known
-            if (r.al() != 0x01 && r.bx != 1) return r.fail(dos_error::kInvalidFunction);
+        case 0x34:
+            r.es = kInDos.segment;
+            r.bx = kInDos.offset;
+            break;
+        case 0x37:
+            if (r.al() == 0x00) r.set_dl('/');
+            r.set_al(r.al() <= 1 ? 0x00 : 0xFF);
+            break;
+        case 0x38: {
+            if (r.dx == 0xFFFF) {  // setting the country: only the United States is known
+                if (r.al() != 0x01 && r.bx != 1) return r.fail(dos_error::kInvalidFunction);
+                r.set_carry(false);
+                break;
+            }
+            uint8_t info[34];
+            us_country_info(info);
+            mem.write_block(FarPtr{r.dx, r.ds}.linear(), info, sizeof info);
+            r.bx = 1;
+            r.ax = 1;
             r.set_carry(false);
             break;
         }
-        uint8_t info[34];
-        us_country_info(info);
-        mem.write_block(FarPtr{r.dx, r.ds}.linear(), info, sizeof info);
-        r.bx = 1;
-        r.ax = 1;
-        r.set_carry(false);
-        break;
-    }
-    case 0x29: {
-        // DS:SI the text, ES:DI the FCB; AL bits: 0 skip separators, 1-3 keep
-        // the drive, name and extension the FCB already has when absent.
-        FarPtr text{r.si, r.ds};
-        const FarPtr fcb{r.di, r.es};
-        const uint8_t how = r.al();
-        auto peek = [&] { return mem.read8(text); };
-        while (peek() == ' ' || peek() == '\t') text = text + 1;
-        if ((how & 0x01) && is_separator(peek()) && peek() != ' ') text = text + 1;
-        while (peek() == ' ' || peek() == '\t') text = text + 1;
-        uint8_t result = 0x00;
-        if (!(how & 0x02)) mem.write8(fcb, 0);
-        if (std::isalpha(peek()) && mem.read8(text + 1) == ':') {
-            const auto drive = static_cast<uint8_t>(std::toupper(peek()) - 'A');
-            if (!drive_present(drive)) result = 0xFF;
-            mem.write8(fcb, static_cast<uint8_t>(drive + 1));
-            text = text + 2;
-        }
-        auto field = [&](uint16_t at, int width, bool keep) {
-            bool given = false;
-            int n = 0;
-            if (!keep) mem.fill((fcb + at).linear(), ' ', static_cast<uint32_t>(width));
-            while (!ends_name(peek())) {
-                uint8_t c = peek();
-                text = text + 1;
-                if (!given && keep) mem.fill((fcb + at).linear(), ' ', static_cast<uint32_t>(width));
-                given = true;
-                if (c == '*') {
-                    while (n < width) mem.write8(fcb + static_cast<uint16_t>(at + n++), '?');
-                    if (result == 0) result = 0x01;
-                    continue;
-                }
-                if (c == '?' && result == 0) result = 0x01;
-                if (n < width) mem.write8(fcb + static_cast<uint16_t>(at + n++), static_cast<uint8_t>(std::toupper(c)));
+        case 0x29: {
+            // DS:SI the text, ES:DI the FCB; AL bits: 0 skip separators, 1-3 keep
+            // the drive, name and extension the FCB already has when absent.
+            FarPtr text{r.si, r.ds};
+            const FarPtr fcb{r.di, r.es};
+            const uint8_t how = r.al();
+            auto peek = [&] { return mem.read8(text); };
+            while (peek() == ' ' || peek() == '\t') text = text + 1;
+            if ((how & 0x01) && is_separator(peek()) && peek() != ' ') text = text + 1;
+            while (peek() == ' ' || peek() == '\t') text = text + 1;
+            uint8_t result = 0x00;
+            if (!(how & 0x02)) mem.write8(fcb, 0);
+            if (std::isalpha(peek()) && mem.read8(text + 1) == ':') {
+                const auto drive = static_cast<uint8_t>(std::toupper(peek()) - 'A');
+                if (!drive_present(drive)) result = 0xFF;
+                mem.write8(fcb, static_cast<uint8_t>(drive + 1));
+                text = text + 2;
             }
-        };
-        field(1, 8, how & 0x04);
-        if (peek() == '.') {
-            text = text + 1;
-            field(9, 3, false);
-        } else if (!(how & 0x08)) {
-            mem.fill((fcb + 9).linear(), ' ', 3);
+            auto field = [&](uint16_t at, int width, bool keep) {
+                bool given = false;
+                int n = 0;
+                if (!keep) mem.fill((fcb + at).linear(), ' ', static_cast<uint32_t>(width));
+                while (!ends_name(peek())) {
+                    uint8_t c = peek();
+                    text = text + 1;
+                    if (!given && keep) mem.fill((fcb + at).linear(), ' ', static_cast<uint32_t>(width));
+                    given = true;
+                    if (c == '*') {
+                        while (n < width) mem.write8(fcb + static_cast<uint16_t>(at + n++), '?');
+                        if (result == 0) result = 0x01;
+                        continue;
+                    }
+                    if (c == '?' && result == 0) result = 0x01;
+                    if (n < width)
+                        mem.write8(fcb + static_cast<uint16_t>(at + n++), static_cast<uint8_t>(std::toupper(c)));
+                }
+            };
+            field(1, 8, how & 0x04);
+            if (peek() == '.') {
+                text = text + 1;
+                field(9, 3, false);
+            } else if (!(how & 0x08)) {
+                mem.fill((fcb + 9).linear(), ' ', 3);
+            }
+            r.si = text.offset;
+            r.set_al(result);
+            break;
         }
-        r.si = text.offset;
-        r.set_al(result);
-        break;
-    }
-    case 0x52:
-        mem.write16(kListOfLists.linear() - 2, first_mcb());
-        r.es = kListOfLists.segment;
-        r.bx = kListOfLists.offset;
-        break;
-    case 0x65: int21_country(r); break;
-    default: r.fail(dos_error::kInvalidFunction); break;
+        case 0x52:
+            mem.write16(kListOfLists.linear() - 2, first_mcb());
+            r.es = kListOfLists.segment;
+            r.bx = kListOfLists.offset;
+            break;
+        case 0x65: int21_country(r); break;
+        default: r.fail(dos_error::kInvalidFunction); break;
     }
 }
 
@@ -179,7 +180,8 @@ void Dos::build_dos_tables() {
 
     // The country tables of 65h.
     mem.write16(kUpperTable, 128);
-    for (uint32_t c = 0x80; c < 0x100; ++c) mem.write8(kUpperTable.linear() + 2 + c - 0x80, upper_437(static_cast<uint8_t>(c)));
+    for (uint32_t c = 0x80; c < 0x100; ++c)
+        mem.write8(kUpperTable.linear() + 2 + c - 0x80, upper_437(static_cast<uint8_t>(c)));
     mem.write16(kLowerTable, 256);
     for (uint32_t c = 0; c < 0x100; ++c) mem.write8(kLowerTable.linear() + 2 + c, lower_437(static_cast<uint8_t>(c)));
     static constexpr char kTerminatorChars[] = ".\"/\\[]:|<>+=;,";

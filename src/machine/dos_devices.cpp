@@ -21,9 +21,7 @@ constexpr int kCriticalTries = 3;
 constexpr uint8_t kCodeOutOfPaper = 0x09;
 constexpr uint8_t kCodeWriteFault = 0x0A;
 
-FarPtr device_header(int device) {
-    return {static_cast<uint16_t>(device * kDeviceHeaderSize), kDeviceHeaderSegment};
-}
+FarPtr device_header(int device) { return {static_cast<uint16_t>(device * kDeviceHeaderSize), kDeviceHeaderSegment}; }
 
 const std::string& port_file(const DosFileState& s, const DeviceEntry& d) {
     const auto& config = s.machine->config();
@@ -63,8 +61,10 @@ uint16_t critical_error(DosFileState& s, bool device, bool writing, uint8_t driv
         Registers r;
         // Fail and retry are always allowed; ignore only for character devices.
         uint8_t flags = static_cast<uint8_t>((writing ? 0x01 : 0x00) | 0x08 | 0x10);
-        if (device) flags |= 0x80 | 0x20;
-        else flags |= static_cast<uint8_t>((code == 0x02 ? 2 : 3) << 1);  // directory or data area
+        if (device)
+            flags |= 0x80 | 0x20;
+        else
+            flags |= static_cast<uint8_t>((code == 0x02 ? 2 : 3) << 1);  // directory or data area
         r.set_ah(flags);
         r.set_al(device ? 0 : drive_or_device);
         r.di = code;
@@ -78,17 +78,17 @@ uint16_t critical_error(DosFileState& s, bool device, bool writing, uint8_t driv
             action = r.al();
         }
         switch (action) {
-        case 0:
-            if (device) return 0;  // ignore: the transfer counts as done
-            return error;
-        case 1:
-            if (retry && retry()) return 0;
-            continue;
-        case 2:
-            // Abort ends the program, as DOS does after "Abort" at the prompt.
-            s.exit_code = 2;
-            throw MachineStop{2};
-        default: return error;
+            case 0:
+                if (device) return 0;  // ignore: the transfer counts as done
+                return error;
+            case 1:
+                if (retry && retry()) return 0;
+                continue;
+            case 2:
+                // Abort ends the program, as DOS does after "Abort" at the prompt.
+                s.exit_code = 2;
+                throw MachineStop{2};
+            default: return error;
         }
     }
     return error;
@@ -143,21 +143,21 @@ bool Dos::serial_input_ready(int unit) { return serial_read(*m_files, unit, fals
 DosResult device_write(DosFileState& s, OpenFile& file, const uint8_t* data, uint16_t count) {
     const DeviceEntry& d = kDevices[file.device];
     switch (d.kind) {
-    case DeviceKind::Con:
-        if (s.console.write && count) s.console.write(data, count);
-        return succeed(s, count);
-    case DeviceKind::Nul:
-    case DeviceKind::Clock: return succeed(s, count);
-    case DeviceKind::Lpt:
-    case DeviceKind::Com: {
-        if (port_write(s, d, data, count)) return succeed(s, count);
-        // An unconnected or failing port is a write fault (a printer: out of paper).
-        uint8_t code = d.kind == DeviceKind::Lpt && !port_connected(s, d) ? kCodeOutOfPaper : kCodeWriteFault;
-        auto again = [&] { return port_write(s, d, data, count); };
-        if (uint16_t e = critical_error(s, true, true, static_cast<uint8_t>(file.device), code, again))
-            return fail(s, e);
-        return succeed(s, count);
-    }
+        case DeviceKind::Con:
+            if (s.console.write && count) s.console.write(data, count);
+            return succeed(s, count);
+        case DeviceKind::Nul:
+        case DeviceKind::Clock: return succeed(s, count);
+        case DeviceKind::Lpt:
+        case DeviceKind::Com: {
+            if (port_write(s, d, data, count)) return succeed(s, count);
+            // An unconnected or failing port is a write fault (a printer: out of paper).
+            uint8_t code = d.kind == DeviceKind::Lpt && !port_connected(s, d) ? kCodeOutOfPaper : kCodeWriteFault;
+            auto again = [&] { return port_write(s, d, data, count); };
+            if (uint16_t e = critical_error(s, true, true, static_cast<uint8_t>(file.device), code, again))
+                return fail(s, e);
+            return succeed(s, count);
+        }
     }
     return succeed(s, count);
 }
@@ -185,22 +185,22 @@ DosResult Dos::input_status(uint16_t handle) {
     if (handle >= s.handles.size() || s.handles[handle] == kFreeHandle) return fail(s, dos_error::kInvalidHandle);
     const OpenFile& f = s.files[s.handles[handle]];
     if (f.device < 0) {
-        struct stat st{};
+        struct stat st {};
         if (::fstat(f.fd, &st) != 0) return fail(s, host_error(errno));
         return succeed(s, f.position < static_cast<uint64_t>(st.st_size) ? 0xFF : 0x00);
     }
     switch (kDevices[f.device].kind) {
-    case DeviceKind::Con: {
-        if (s.console_pending.empty() && s.console.read) {
-            int c = s.console.read(false);
-            if (c >= 0) s.console_pending.push_back(c);
+        case DeviceKind::Con: {
+            if (s.console_pending.empty() && s.console.read) {
+                int c = s.console.read(false);
+                if (c >= 0) s.console_pending.push_back(c);
+            }
+            return succeed(s, s.console_pending.empty() ? 0x00 : 0xFF);
         }
-        return succeed(s, s.console_pending.empty() ? 0x00 : 0xFF);
-    }
-    case DeviceKind::Nul:
-    case DeviceKind::Clock: return succeed(s, 0xFF);
-    case DeviceKind::Com: return succeed(s, serial_read(s, kDevices[f.device].unit, false) >= 0 ? 0xFF : 0x00);
-    default: return succeed(s, 0x00);
+        case DeviceKind::Nul:
+        case DeviceKind::Clock: return succeed(s, 0xFF);
+        case DeviceKind::Com: return succeed(s, serial_read(s, kDevices[f.device].unit, false) >= 0 ? 0xFF : 0x00);
+        default: return succeed(s, 0x00);
     }
 }
 
@@ -210,7 +210,8 @@ DosResult Dos::output_status(uint16_t handle) {
     const OpenFile& f = s.files[s.handles[handle]];
     if (f.device < 0) return succeed(s, 0xFF);
     const DeviceEntry& d = kDevices[f.device];
-    if (d.kind == DeviceKind::Lpt || d.kind == DeviceKind::Com) return succeed(s, machine::port_connected(s, d) ? 0xFF : 0x00);
+    if (d.kind == DeviceKind::Lpt || d.kind == DeviceKind::Com)
+        return succeed(s, machine::port_connected(s, d) ? 0xFF : 0x00);
     return succeed(s, 0xFF);
 }
 
@@ -226,31 +227,67 @@ const DosConsole& Dos::console() const { return m_files->console; }
 
 void Dos::int21_ioctl(Registers& r) {
     auto answer = [&](const DosResult& res) {
-        if (res.ok()) r.set_carry(false);
-        else r.fail(res.error);
+        if (res.ok())
+            r.set_carry(false);
+        else
+            r.fail(res.error);
         return res.ok();
     };
     switch (r.al()) {
-    case 0x00: { auto res = device_info(r.bx); if (answer(res)) { r.dx = res.value; r.ax = res.value; } break; }
-    case 0x01: { auto res = set_device_info(r.bx, r.dx); answer(res); break; }
-    case 0x06: { auto res = input_status(r.bx); if (answer(res)) r.set_al(static_cast<uint8_t>(res.value)); break; }
-    case 0x07: { auto res = output_status(r.bx); if (answer(res)) r.set_al(static_cast<uint8_t>(res.value)); break; }
-    case 0x08: { auto res = removable(r.bl()); if (answer(res)) r.ax = res.value; break; }
-    case 0x09: { auto res = removable(r.bl()); if (answer(res)) r.dx = 0; break; }  // local drive
-    case 0x0A: { auto res = device_info(r.bx); if (answer(res)) r.dx = res.value & 0x80; break; }  // local handle
-    default: r.fail(dos_error::kInvalidFunction); m_files->last_error = {dos_error::kInvalidFunction, 7, 4, 1}; break;
+        case 0x00: {
+            auto res = device_info(r.bx);
+            if (answer(res)) {
+                r.dx = res.value;
+                r.ax = res.value;
+            }
+            break;
+        }
+        case 0x01: {
+            auto res = set_device_info(r.bx, r.dx);
+            answer(res);
+            break;
+        }
+        case 0x06: {
+            auto res = input_status(r.bx);
+            if (answer(res)) r.set_al(static_cast<uint8_t>(res.value));
+            break;
+        }
+        case 0x07: {
+            auto res = output_status(r.bx);
+            if (answer(res)) r.set_al(static_cast<uint8_t>(res.value));
+            break;
+        }
+        case 0x08: {
+            auto res = removable(r.bl());
+            if (answer(res)) r.ax = res.value;
+            break;
+        }
+        case 0x09: {
+            auto res = removable(r.bl());
+            if (answer(res)) r.dx = 0;
+            break;
+        }  // local drive
+        case 0x0A: {
+            auto res = device_info(r.bx);
+            if (answer(res)) r.dx = res.value & 0x80;
+            break;
+        }  // local handle
+        default:
+            r.fail(dos_error::kInvalidFunction);
+            m_files->last_error = {dos_error::kInvalidFunction, 7, 4, 1};
+            break;
     }
 }
 
 void Dos::int2f(Registers& r) {
     switch (r.ax) {
-    case 0x1000: r.set_al(0xFF); break;  // SHARE is installed
-    case 0x1680:
-        // Give up the time slice.
-        std::this_thread::yield();
-        r.set_al(0x00);
-        break;
-    default: break;
+        case 0x1000: r.set_al(0xFF); break;  // SHARE is installed
+        case 0x1680:
+            // Give up the time slice.
+            std::this_thread::yield();
+            r.set_al(0x00);
+            break;
+        default: break;
     }
 }
 

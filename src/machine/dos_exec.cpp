@@ -26,9 +26,7 @@ struct ProcessEnd {
     uint16_t keep_paragraphs;
 };
 
-uint16_t word_at(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+uint16_t word_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 bool is_exe(const std::vector<uint8_t>& file) {
     return file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
@@ -307,8 +305,10 @@ void Dos::int21_exec(Registers& r) {
     const FarPtr block{r.bx, r.es};
     if (r.al() == 0x03) {
         const DosResult res = load_overlay(name, mem.read16(block), mem.read16(block + 2));
-        if (res.ok()) r.set_carry(false);
-        else r.fail(res.error);
+        if (res.ok())
+            r.set_carry(false);
+        else
+            r.fail(res.error);
         return;
     }
     if (r.al() != 0x00) return r.fail(dos_error::kInvalidFunction);
@@ -320,8 +320,10 @@ void Dos::int21_exec(Registers& r) {
     const Registers caller = r;
     DosResult res = exec(name, tail, environment);
     r = caller;
-    if (res.ok()) r.set_carry(false);
-    else r.fail(res.error);
+    if (res.ok())
+        r.set_carry(false);
+    else
+        r.fail(res.error);
 }
 
 }  // namespace lyn::machine

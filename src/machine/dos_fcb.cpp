@@ -76,7 +76,8 @@ void Dos::int21_fcb(Registers& r) {
     auto opened = [&](const DosResult& res) {
         if (!res.ok()) return r.set_al(kFailed);
         const auto h = static_cast<uint16_t>(res.value);
-        if (mem.read8(block + fcb::kDrive) == 0) mem.write8(block + fcb::kDrive, static_cast<uint8_t>(current_drive() + 1));
+        if (mem.read8(block + fcb::kDrive) == 0)
+            mem.write8(block + fcb::kDrive, static_cast<uint8_t>(current_drive() + 1));
         set16(fcb::kBlock, 0);
         set16(fcb::kRecordSize, fcb::kDefaultRecord);
         mem.write32(block + fcb::kFileSize, size_of(h));
@@ -130,64 +131,64 @@ void Dos::int21_fcb(Registers& r) {
     };
 
     switch (r.ah()) {
-    case 0x0F: {
-        DosResult res = open(name(), dos_open::kReadWrite);
-        if (!res.ok()) res = open(name(), dos_open::kRead);  // a read-only file opens for reading
-        opened(res);
-        break;
-    }
-    case 0x16: opened(create(name(), 0)); break;
-    case 0x10: {
-        const int h = handle();
-        if (h >= 0) set16(fcb::kMark, 0);
-        r.set_al(h >= 0 && close(static_cast<uint16_t>(h)).ok() ? kRecordOk : kFailed);
-        break;
-    }
-    case 0x13: {
-        // Wildcards delete every match, found with a DTA of DOS's own.
-        const FarPtr caller_dta = dta();
-        set_dta(kSearchDta);
-        std::vector<std::string> matches;
-        const std::string mask = name();
-        const std::string prefix = mask.size() > 1 && mask[1] == ':' ? mask.substr(0, 2) : "";
-        for (DosResult res = find_first(mask, 0); res.ok() && matches.size() < 4096; res = find_next())
-            matches.push_back(prefix + found_entry().name);
-        set_dta(caller_dta);
-        bool any = false;
-        for (const std::string& match : matches) any |= delete_file(match).ok();
-        r.set_al(any ? kRecordOk : kFailed);
-        break;
-    }
-    case 0x14:
-    case 0x15: {
-        const uint32_t number = sequential();
-        const uint8_t result = transfer(number, r.ah() == 0x15);
-        if (result == kRecordOk || result == kRecordPartial) set_sequential(number + 1);
-        r.set_al(result);
-        break;
-    }
-    case 0x21:
-    case 0x22: {
-        const uint32_t number = random();
-        set_sequential(number);
-        r.set_al(transfer(number, r.ah() == 0x22));
-        break;
-    }
-    case 0x23: {
-        DosResult res = open(name(), dos_open::kRead);
-        if (!res.ok()) {
-            r.set_al(kFailed);
+        case 0x0F: {
+            DosResult res = open(name(), dos_open::kReadWrite);
+            if (!res.ok()) res = open(name(), dos_open::kRead);  // a read-only file opens for reading
+            opened(res);
             break;
         }
-        const uint32_t size = size_of(static_cast<uint16_t>(res.value));
-        close(static_cast<uint16_t>(res.value));
-        const uint16_t rs = record_size();
-        set_random((size + rs - 1) / rs);
-        r.set_al(kRecordOk);
-        break;
-    }
-    case 0x24: set_random(sequential()); break;
-    default: r.fail(dos_error::kInvalidFunction); break;
+        case 0x16: opened(create(name(), 0)); break;
+        case 0x10: {
+            const int h = handle();
+            if (h >= 0) set16(fcb::kMark, 0);
+            r.set_al(h >= 0 && close(static_cast<uint16_t>(h)).ok() ? kRecordOk : kFailed);
+            break;
+        }
+        case 0x13: {
+            // Wildcards delete every match, found with a DTA of DOS's own.
+            const FarPtr caller_dta = dta();
+            set_dta(kSearchDta);
+            std::vector<std::string> matches;
+            const std::string mask = name();
+            const std::string prefix = mask.size() > 1 && mask[1] == ':' ? mask.substr(0, 2) : "";
+            for (DosResult res = find_first(mask, 0); res.ok() && matches.size() < 4096; res = find_next())
+                matches.push_back(prefix + found_entry().name);
+            set_dta(caller_dta);
+            bool any = false;
+            for (const std::string& match : matches) any |= delete_file(match).ok();
+            r.set_al(any ? kRecordOk : kFailed);
+            break;
+        }
+        case 0x14:
+        case 0x15: {
+            const uint32_t number = sequential();
+            const uint8_t result = transfer(number, r.ah() == 0x15);
+            if (result == kRecordOk || result == kRecordPartial) set_sequential(number + 1);
+            r.set_al(result);
+            break;
+        }
+        case 0x21:
+        case 0x22: {
+            const uint32_t number = random();
+            set_sequential(number);
+            r.set_al(transfer(number, r.ah() == 0x22));
+            break;
+        }
+        case 0x23: {
+            DosResult res = open(name(), dos_open::kRead);
+            if (!res.ok()) {
+                r.set_al(kFailed);
+                break;
+            }
+            const uint32_t size = size_of(static_cast<uint16_t>(res.value));
+            close(static_cast<uint16_t>(res.value));
+            const uint16_t rs = record_size();
+            set_random((size + rs - 1) / rs);
+            r.set_al(kRecordOk);
+            break;
+        }
+        case 0x24: set_random(sequential()); break;
+        default: r.fail(dos_error::kInvalidFunction); break;
     }
 }
 

@@ -25,8 +25,8 @@ enum class DeviceKind : uint8_t { Con, Nul, Lpt, Com, Clock };
 struct DeviceEntry {
     const char* name;
     DeviceKind kind;
-    uint8_t unit;     // LPT or COM number, 0-based
-    uint16_t info;    // 44h/00h answer before raw mode is switched on
+    uint8_t unit;   // LPT or COM number, 0-based
+    uint16_t info;  // 44h/00h answer before raw mode is switched on
     uint16_t header_attributes;
 };
 
@@ -66,8 +66,8 @@ inline constexpr int kDriveCount = 26;
 inline constexpr uint8_t kDriveC = 2;
 
 struct Drive {
-    std::string host_root;          // empty: no such drive
-    std::vector<std::string> cwd;   // upper-case components below the root
+    std::string host_root;         // empty: no such drive
+    std::vector<std::string> cwd;  // upper-case components below the root
 };
 
 // A DOS path taken apart: drive, components below the root (upper case), and
@@ -76,16 +76,16 @@ struct DosPath {
     uint8_t drive = 0;
     std::vector<std::string> parts;
     int device = -1;
-    bool wildcards = false;      // the last component holds ? or *
+    bool wildcards = false;  // the last component holds ? or *
 };
 
 // The host object a DOS path reaches.
 struct HostTarget {
-    std::string directory;   // host directory that holds (or would hold) the entry
-    std::string path;        // host path of the entry (an upper-case new name when absent)
+    std::string directory;  // host directory that holds (or would hold) the entry
+    std::string path;       // host path of the entry (an upper-case new name when absent)
     bool exists = false;
     bool is_directory = false;
-    bool blocked = false;    // present but not reachable (a link out of the drive)
+    bool blocked = false;  // present but not reachable (a link out of the drive)
     bool is_root = false;
     struct stat_info {
         dev_t dev = 0;
@@ -99,15 +99,15 @@ struct HostTarget {
 // ==== Handles ====
 
 struct OpenFile {
-    int refs = 0;            // handles that point here; 0 = free entry
+    int refs = 0;  // handles that point here; 0 = free entry
     int fd = -1;
-    int device = -1;         // index into kDevices, or -1 for a disk file
-    uint8_t mode = 0;        // the open mode byte
+    int device = -1;   // index into kDevices, or -1 for a disk file
+    uint8_t mode = 0;  // the open mode byte
     uint8_t drive = 0;
     uint32_t position = 0;
     uint16_t device_info = 0;
     bool written = false;
-    bool append = false;     // the host appends every write at the end, atomically
+    bool append = false;  // the host appends every write at the end, atomically
     bool time_set = false;
     uint16_t time = 0, date = 0;  // as set by 57h/01h, stamped at close
     dev_t dev = 0;
@@ -116,7 +116,7 @@ struct OpenFile {
 };
 
 struct RegionLock {
-    int file;               // system file table index
+    int file;  // system file table index
     dev_t dev;
     ino_t ino;
     uint64_t offset;
@@ -141,8 +141,8 @@ struct DosFileState {
     uint16_t psp_segment = 0;
     std::array<Drive, kDriveCount> drives;
     uint8_t current_drive = kDriveC;
-    std::vector<OpenFile> files;           // the system file table
-    std::vector<uint8_t> handles;          // the job file table: handle -> file index
+    std::vector<OpenFile> files;   // the system file table
+    std::vector<uint8_t> handles;  // the job file table: handle -> file index
     std::vector<RegionLock> locks;
     // Hidden, system and archive bits have no host form; they are kept here by file identity.
     std::map<std::pair<dev_t, ino_t>, uint8_t> attribute_overlay;
@@ -159,8 +159,8 @@ struct DosFileState {
     bool break_checking = false;
     int exit_code = -1;
     uint32_t temp_counter = 0;
-    std::vector<uint8_t> io_buffer;        // 64 KB, for transfers to and from emulated memory
-    std::vector<int> console_pending;      // characters read ahead by a cooked console read
+    std::vector<uint8_t> io_buffer;    // 64 KB, for transfers to and from emulated memory
+    std::vector<int> console_pending;  // characters read ahead by a cooked console read
 };
 
 // ==== Shared helpers ====

@@ -142,7 +142,7 @@ uint16_t sharing_check(const DosFileState& s, const HostTarget& t, uint8_t mode)
 DosResult open_host(DosFileState& s, const DosPath& p, const HostTarget& t, uint8_t mode, int flags) {
     int fd = ::open(t.path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return fail(s, host_error(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(s, dos_error::kAccessDenied);
@@ -208,8 +208,10 @@ void Dos::attach_files() {
     std::error_code ec;
     if (root.empty()) root = std::filesystem::current_path(ec).string();
     char resolved[PATH_MAX];
-    if (::realpath(root.c_str(), resolved)) root = resolved;
-    else root = std::filesystem::absolute(root, ec).lexically_normal().string();
+    if (::realpath(root.c_str(), resolved))
+        root = resolved;
+    else
+        root = std::filesystem::absolute(root, ec).lexically_normal().string();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     s.drives[kDriveC].host_root = root;
     s.current_drive = kDriveC;
@@ -282,7 +284,9 @@ DosResult Dos::open(std::string_view path, uint8_t mode) {
     return open_host(s, p, t, mode, kFlags[access_of(mode)]);
 }
 
-DosResult Dos::create(std::string_view path, uint16_t attributes) { return create_file(*m_files, path, attributes, false); }
+DosResult Dos::create(std::string_view path, uint16_t attributes) {
+    return create_file(*m_files, path, attributes, false);
+}
 
 DosResult Dos::create_new(std::string_view path, uint16_t attributes) {
     return create_file(*m_files, path, attributes, true);
@@ -294,7 +298,8 @@ DosResult Dos::create_temporary(std::string& path, uint16_t attributes) {
     if (!base.empty() && base.back() != '\\' && base.back() != '/' && base.back() != ':') base += "\\";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char name[16];
-        uint32_t stamp = static_cast<uint32_t>(s.machine->clock().seconds_since_midnight() * 100) ^ (++s.temp_counter * 2654435761u);
+        uint32_t stamp =
+            static_cast<uint32_t>(s.machine->clock().seconds_since_midnight() * 100) ^ (++s.temp_counter * 2654435761u);
         std::snprintf(name, sizeof name, "%08X", stamp);
         DosResult r = create_file(s, base + name, attributes, true);
         if (r.error == dos_error::kFileExists) continue;
@@ -437,7 +442,7 @@ DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& p
     int64_t base = 0;
     if (whence == 1) base = f->position;
     if (whence == 2) {
-        struct stat st{};
+        struct stat st {};
         if (::fstat(f->fd, &st) != 0) return fail(s, host_error(errno));
         base = st.st_size;
     }
@@ -447,7 +452,7 @@ DosResult Dos::seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& p
     if (target < 0 || target > 0xFFFFFFFFll) return fail(s, dos_error::kSeekError);
     // A position past the end is where the next write grows the file to: past what
     // the drive can hold, the file could never be written there.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f->fd, &st) == 0 && target > st.st_size) {
         DosDiskFree space;
         if (disk_free(static_cast<uint8_t>(f->drive + 1), space).ok() &&
@@ -582,19 +587,23 @@ DosResult Dos::set_attributes(std::string_view path, uint16_t attributes) {
     uint8_t kept = static_cast<uint8_t>(attributes & (dos_attr::kHidden | dos_attr::kSystem | dos_attr::kArchive));
     if (t.is_directory) {
         // A read-only directory still takes new files under DOS, so its host mode stays.
-        kept = static_cast<uint8_t>(attributes & (dos_attr::kReadOnly | dos_attr::kHidden | dos_attr::kSystem |
-                                                   dos_attr::kArchive));
-        if (kept) s.attribute_overlay[{t.info.dev, t.info.ino}] = kept;
-        else s.attribute_overlay.erase({t.info.dev, t.info.ino});
+        kept = static_cast<uint8_t>(attributes &
+                                    (dos_attr::kReadOnly | dos_attr::kHidden | dos_attr::kSystem | dos_attr::kArchive));
+        if (kept)
+            s.attribute_overlay[{t.info.dev, t.info.ino}] = kept;
+        else
+            s.attribute_overlay.erase({t.info.dev, t.info.ino});
         return succeed(s);
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(t.path.c_str(), &st) != 0) return fail(s, host_error(errno));
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & dos_attr::kReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
     if (::chmod(t.path.c_str(), mode) != 0) return fail(s, host_error(errno));
-    if (kept == dos_attr::kArchive) s.attribute_overlay.erase({t.info.dev, t.info.ino});
-    else s.attribute_overlay[{t.info.dev, t.info.ino}] = kept;
+    if (kept == dos_attr::kArchive)
+        s.attribute_overlay.erase({t.info.dev, t.info.ino});
+    else
+        s.attribute_overlay[{t.info.dev, t.info.ino}] = kept;
     return succeed(s);
 }
 
@@ -611,7 +620,7 @@ DosResult Dos::get_file_time(uint16_t handle, uint16_t& time, uint16_t& date) {
         date = f->date;
         return succeed(s);
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f->fd, &st) != 0) return fail(s, host_error(errno));
     pack_date_time(st.st_mtime, time, date);
     return succeed(s);

@@ -52,7 +52,8 @@ DosFindEntry entry_for(DosFileState& s, const std::string& dos_name, const struc
     DosFindEntry e;
     e.attributes = file_attributes(s, t);
     pack_date_time(st.st_mtime, e.time, e.date);
-    e.size = t.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
+    e.size =
+        t.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
     e.name = dos_name;
     return e;
 }
@@ -62,7 +63,7 @@ std::vector<DosFindEntry> list_directory(DosFileState& s, uint8_t drive, const s
     std::vector<Listed> listed;
     for (const DirectoryName& name : directory_names(dir)) {
         std::string host = dir + "/" + name.host;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(host.c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode)) {
             char resolved[PATH_MAX];
@@ -78,7 +79,7 @@ std::vector<DosFindEntry> list_directory(DosFileState& s, uint8_t drive, const s
     });
     std::vector<DosFindEntry> entries;
     if (!is_root) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(dir.c_str(), &st) == 0) {
             entries.push_back(entry_for(s, ".", st));
             entries.push_back(entry_for(s, "..", st));

@@ -71,8 +71,7 @@ void Dos::build_arena() {
     write_mcb({env_mcb, 'M', m_psp_segment, kEnvironmentParagraphs});
     write_mcb({prog_mcb, 'M', m_psp_segment, prog_size});
     write_mcb({free_mcb, 'M', 0, static_cast<uint16_t>(m_conventional_end_mcb - free_mcb - 1)});
-    write_mcb({m_conventional_end_mcb, 'Z', kOwnerDos,
-               static_cast<uint16_t>(kUmbStart - m_conventional_end_mcb - 1)});
+    write_mcb({m_conventional_end_mcb, 'Z', kOwnerDos, static_cast<uint16_t>(kUmbStart - m_conventional_end_mcb - 1)});
     mem.write_block((uint32_t{m_conventional_end_mcb} << 4) + 8, "SC\0\0\0\0\0\0", 8);
     write_mcb({m_umb_first_mcb, 'Z', 0, static_cast<uint16_t>(kUmbEnd - kUmbStart - 1)});
     mem.write_block((uint32_t{prog_mcb} << 4) + 8, "LYN\0\0\0\0\0", 8);

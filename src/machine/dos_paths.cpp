@@ -89,20 +89,20 @@ DosResult succeed(DosFileState&, uint16_t value) { return {value, 0, 0}; }
 
 uint16_t host_error(int error_number) {
     switch (error_number) {
-    case ENOENT: return dos_error::kFileNotFound;
-    case ENOTDIR: return dos_error::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ENOTEMPTY:
-    case EEXIST:
-    case ELOOP: return dos_error::kAccessDenied;
-    case EMFILE:
-    case ENFILE: return dos_error::kTooManyOpenFiles;
-    case EROFS: return dos_error::kWriteProtect;
-    case EXDEV: return dos_error::kNotSameDevice;
-    case ENAMETOOLONG: return dos_error::kPathNotFound;
-    default: return dos_error::kGeneralFailure;
+        case ENOENT: return dos_error::kFileNotFound;
+        case ENOTDIR: return dos_error::kPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case ENOTEMPTY:
+        case EEXIST:
+        case ELOOP: return dos_error::kAccessDenied;
+        case EMFILE:
+        case ENFILE: return dos_error::kTooManyOpenFiles;
+        case EROFS: return dos_error::kWriteProtect;
+        case EXDEV: return dos_error::kNotSameDevice;
+        case ENAMETOOLONG: return dos_error::kPathNotFound;
+        default: return dos_error::kGeneralFailure;
     }
 }
 
@@ -213,7 +213,7 @@ bool find_host_entry(const DosFileState& s, uint8_t drive, const std::string& di
                      std::string& host_path, bool& blocked) {
     blocked = false;
     std::string found;
-    struct stat st{};
+    struct stat st {};
     // The usual case, a file of the upper-case name, needs no directory scan.
     std::string direct = host_join(dir, dos_name);
     if (::lstat(direct.c_str(), &st) == 0) {
@@ -257,7 +257,7 @@ bool find_host_entry(const DosFileState& s, uint8_t drive, const std::string& di
 
 uint16_t check_drive_ready(DosFileState& s, uint8_t drive) {
     auto ready = [&] {
-        struct stat st{};
+        struct stat st {};
         return ::stat(s.drives[drive].host_root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     };
     if (ready()) return 0;
@@ -272,13 +272,14 @@ uint16_t locate(DosFileState& s, const DosPath& path, HostTarget& out) {
     bool blocked = false;
     std::string next;
     for (size_t i = 0; i + 1 < path.parts.size(); ++i) {
-        if (!find_host_entry(s, path.drive, dir, path.parts[i], next, blocked) || blocked) return dos_error::kPathNotFound;
-        struct stat st{};
+        if (!find_host_entry(s, path.drive, dir, path.parts[i], next, blocked) || blocked)
+            return dos_error::kPathNotFound;
+        struct stat st {};
         if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
         dir = next;
     }
     out.directory = dir;
-    struct stat st{};
+    struct stat st {};
     if (path.parts.empty()) {
         out.is_root = true;
         out.path = root;
@@ -303,7 +304,8 @@ uint16_t locate(DosFileState& s, const DosPath& path, HostTarget& out) {
 uint8_t file_attributes(DosFileState& s, const HostTarget& target) {
     uint8_t attributes = target.is_directory ? dos_attr::kDirectory : dos_attr::kArchive;
     auto it = s.attribute_overlay.find({target.info.dev, target.info.ino});
-    if (it != s.attribute_overlay.end()) attributes = static_cast<uint8_t>((attributes & dos_attr::kDirectory) | it->second);
+    if (it != s.attribute_overlay.end())
+        attributes = static_cast<uint8_t>((attributes & dos_attr::kDirectory) | it->second);
     if (!target.is_directory && !target.info.writable) attributes |= dos_attr::kReadOnly;
     return attributes;
 }
@@ -376,7 +378,8 @@ DosResult Dos::remove_directory(std::string_view path) {
         if (d == p.drive && cwd.size() >= p.parts.size() && std::equal(p.parts.begin(), p.parts.end(), cwd.begin()))
             return fail(s, dos_error::kCurrentDirectory);
     }
-    if (::rmdir(t.path.c_str()) != 0) return fail(s, errno == ENOENT ? dos_error::kPathNotFound : dos_error::kAccessDenied);
+    if (::rmdir(t.path.c_str()) != 0)
+        return fail(s, errno == ENOENT ? dos_error::kPathNotFound : dos_error::kAccessDenied);
     return succeed(s);
 }
 
@@ -430,7 +433,7 @@ std::string Dos::dos_path_of(const std::string& host_file) const {
 bool Dos::attach_drive(uint8_t drive, const std::string& host_dir) {
     auto& s = *m_files;
     char resolved[PATH_MAX];
-    struct stat st{};
+    struct stat st {};
     if (drive >= kDriveCount || !s.drives[drive].host_root.empty()) return false;
     if (!::realpath(host_dir.c_str(), resolved) || ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     s.drives[drive].host_root = resolved;
@@ -444,7 +447,7 @@ DosResult Dos::disk_free(uint8_t drive, DosDiskFree& out) {
     out = DosDiskFree{};
     if (!drive_present(d)) return fail(s, dos_error::kInvalidDrive);
     if (uint16_t e = check_drive_ready(s, d)) return fail(s, e);
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     if (::statvfs(s.drives[d].host_root.c_str(), &vfs) != 0) return fail(s, dos_error::kDriveNotReady);
     // 32 KB clusters and at most 65,524 of them, as the largest FAT16 volume.
     constexpr uint64_t kCluster = 64 * 512;

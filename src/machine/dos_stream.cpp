@@ -37,21 +37,24 @@ uint16_t DosStream::open(std::string_view dos_name, Mode mode, uint8_t sharing) 
         }
     };
     switch (mode) {
-    case Mode::Read: r = m_dos.open(dos_name, static_cast<uint8_t>(dos_open::kRead | sharing)); break;
-    case Mode::Write: r = m_dos.create(dos_name, 0); reopen(dos_open::kWrite); break;
-    case Mode::ReadWrite: r = m_dos.open(dos_name, static_cast<uint8_t>(dos_open::kReadWrite | sharing)); break;
-    case Mode::Append:
-    case Mode::ReadWriteCreate: {
-        uint8_t access = mode == Mode::Append ? dos_open::kWrite : dos_open::kReadWrite;
-        r = m_dos.open(dos_name, static_cast<uint8_t>(access | sharing));
-        if (r.error == dos_error::kFileNotFound) {
-            r = m_dos.create_new(dos_name, 0);
-            reopen(access);
-            // Another process made the file in the meantime: open the one it made.
-            if (!r.ok()) r = m_dos.open(dos_name, static_cast<uint8_t>(access | sharing));
+        case Mode::Read: r = m_dos.open(dos_name, static_cast<uint8_t>(dos_open::kRead | sharing)); break;
+        case Mode::Write:
+            r = m_dos.create(dos_name, 0);
+            reopen(dos_open::kWrite);
+            break;
+        case Mode::ReadWrite: r = m_dos.open(dos_name, static_cast<uint8_t>(dos_open::kReadWrite | sharing)); break;
+        case Mode::Append:
+        case Mode::ReadWriteCreate: {
+            uint8_t access = mode == Mode::Append ? dos_open::kWrite : dos_open::kReadWrite;
+            r = m_dos.open(dos_name, static_cast<uint8_t>(access | sharing));
+            if (r.error == dos_error::kFileNotFound) {
+                r = m_dos.create_new(dos_name, 0);
+                reopen(access);
+                // Another process made the file in the meantime: open the one it made.
+                if (!r.ok()) r = m_dos.open(dos_name, static_cast<uint8_t>(access | sharing));
+            }
+            break;
         }
-        break;
-    }
     }
     if (!r.ok()) return note(r.error);
     if (mode == Mode::Append) m_dos.set_append(r.value);

@@ -66,10 +66,10 @@ private:
     bool m_append = false;
     std::vector<uint8_t> m_buffer;
     size_t m_capacity;
-    size_t m_read_pos = 0;    // next byte of the input in the buffer
-    size_t m_read_len = 0;    // input bytes in the buffer
-    size_t m_write_len = 0;   // output bytes waiting in the buffer
-    uint32_t m_base = 0;      // file position of m_buffer[0]
+    size_t m_read_pos = 0;   // next byte of the input in the buffer
+    size_t m_read_len = 0;   // input bytes in the buffer
+    size_t m_write_len = 0;  // output bytes waiting in the buffer
+    uint32_t m_base = 0;     // file position of m_buffer[0]
     int m_pushed = -1;
     uint16_t m_error = 0;
 };

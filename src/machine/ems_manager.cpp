@@ -42,7 +42,8 @@ uint16_t EmsManager::free_pages() const {
 }
 
 uint16_t EmsManager::handle_count() const {
-    return static_cast<uint16_t>(std::count_if(m_handles.begin(), m_handles.end(), [](const Handle& h) { return h.open; }));
+    return static_cast<uint16_t>(
+        std::count_if(m_handles.begin(), m_handles.end(), [](const Handle& h) { return h.open; }));
 }
 
 uint8_t* EmsManager::frame(int physical_page) {
@@ -111,29 +112,29 @@ uint8_t EmsManager::handle_pages(uint16_t handle, uint16_t& pages) const {
 void EmsManager::int67(Registers& regs) {
     uint8_t status = ems_status::kOk;
     switch (regs.ah()) {
-    case 0x40: break;  // status
-    case 0x41: regs.bx = kFrameSegment; break;
-    case 0x42:
-        regs.bx = free_pages();
-        regs.dx = m_total_pages;
-        break;
-    case 0x43: {
-        uint16_t handle = 0;
-        status = allocate(regs.bx, handle);
-        if (status == ems_status::kOk) regs.dx = handle;
-        break;
-    }
-    case 0x44: status = map(regs.al(), regs.bx, regs.dx); break;
-    case 0x45: status = release(regs.dx); break;
-    case 0x46: regs.set_al(kVersion); break;
-    case 0x4B: regs.bx = handle_count(); break;
-    case 0x4C: {
-        uint16_t pages = 0;
-        status = handle_pages(regs.dx, pages);
-        if (status == ems_status::kOk) regs.bx = pages;
-        break;
-    }
-    default: status = ems_status::kUnknownFunction; break;
+        case 0x40: break;  // status
+        case 0x41: regs.bx = kFrameSegment; break;
+        case 0x42:
+            regs.bx = free_pages();
+            regs.dx = m_total_pages;
+            break;
+        case 0x43: {
+            uint16_t handle = 0;
+            status = allocate(regs.bx, handle);
+            if (status == ems_status::kOk) regs.dx = handle;
+            break;
+        }
+        case 0x44: status = map(regs.al(), regs.bx, regs.dx); break;
+        case 0x45: status = release(regs.dx); break;
+        case 0x46: regs.set_al(kVersion); break;
+        case 0x4B: regs.bx = handle_count(); break;
+        case 0x4C: {
+            uint16_t pages = 0;
+            status = handle_pages(regs.dx, pages);
+            if (status == ems_status::kOk) regs.bx = pages;
+            break;
+        }
+        default: status = ems_status::kUnknownFunction; break;
     }
     regs.set_ah(status);
 }
@@ -157,7 +158,8 @@ bool EmsManager::save_handles(const std::string& host_path) {
         if (!m_handles[h].open) continue;
         put16(h);
         put16(m_handles[h].pages());
-        out.write(reinterpret_cast<const char*>(m_handles[h].bytes.data()), static_cast<std::streamsize>(m_handles[h].bytes.size()));
+        out.write(reinterpret_cast<const char*>(m_handles[h].bytes.data()),
+                  static_cast<std::streamsize>(m_handles[h].bytes.size()));
     }
     out.close();
     return static_cast<bool>(out);
@@ -174,7 +176,8 @@ bool EmsManager::take_up_handles(const std::string& host_path) {
     };
     char signature[sizeof kKeptSignature];
     uint16_t count = 0;
-    if (!in.read(signature, sizeof signature) || std::memcmp(signature, kKeptSignature, sizeof signature) != 0) return false;
+    if (!in.read(signature, sizeof signature) || std::memcmp(signature, kKeptSignature, sizeof signature) != 0)
+        return false;
     if (!get16(count)) return false;
     struct Taken {
         uint16_t handle;
@@ -191,7 +194,8 @@ bool EmsManager::take_up_handles(const std::string& host_path) {
         pages_needed += pages;
         if (pages_needed > free_pages()) return false;
         Taken t{handle, std::vector<uint8_t>(size_t{pages} * kPageBytes)};
-        if (!in.read(reinterpret_cast<char*>(t.bytes.data()), static_cast<std::streamsize>(t.bytes.size()))) return false;
+        if (!in.read(reinterpret_cast<char*>(t.bytes.data()), static_cast<std::streamsize>(t.bytes.size())))
+            return false;
         taken.push_back(std::move(t));
     }
     for (Taken& t : taken) {

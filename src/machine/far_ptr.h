@@ -15,9 +15,7 @@ struct FarPtr {
     constexpr uint32_t as_u32() const { return (uint32_t{segment} << 16) | offset; }
     constexpr uint32_t linear() const { return (uint32_t{segment} << 4) + offset; }
     constexpr bool is_null() const { return offset == 0 && segment == 0; }
-    constexpr FarPtr operator+(uint16_t delta) const {
-        return {static_cast<uint16_t>(offset + delta), segment};
-    }
+    constexpr FarPtr operator+(uint16_t delta) const { return {static_cast<uint16_t>(offset + delta), segment}; }
     friend constexpr bool operator==(FarPtr, FarPtr) = default;
 };
 

@@ -44,12 +44,12 @@ public:
 struct HostEvent {
     enum class Kind : uint8_t { None, Key, KeyUp, Mouse, Close, InputEnded };
     Kind kind = Kind::None;
-    uint16_t bios_key = 0;     // scan code high, ASCII low; E0h low byte for grey keys
-    uint8_t shift_flags = 0;   // as at 0040:0017
-    bool ctrl_break = false;   // the host's break key combination
-    int mouse_x = 0;           // emulated screen pixels
+    uint16_t bios_key = 0;    // scan code high, ASCII low; E0h low byte for grey keys
+    uint8_t shift_flags = 0;  // as at 0040:0017
+    bool ctrl_break = false;  // the host's break key combination
+    int mouse_x = 0;          // emulated screen pixels
     int mouse_y = 0;
-    uint8_t mouse_buttons = 0; // bit 0 left, bit 1 right, bit 2 middle
+    uint8_t mouse_buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
 };
 
 class HostPort {

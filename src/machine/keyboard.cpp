@@ -45,9 +45,9 @@ Keyboard::Pointers Keyboard::pointers() {
     Pointers p{mem.read16(bda::kKbdStart), mem.read16(bda::kKbdEnd), mem.read16(bda::kKbdHead),
                mem.read16(bda::kKbdTail)};
     // A program may move the buffer; pointers that make no sense get the default.
-    bool sane = p.start < p.end && p.end - p.start >= 4 && !(p.start & 1) && !(p.end & 1) &&
-                p.head >= p.start && p.head < p.end && p.tail >= p.start && p.tail < p.end &&
-                !((p.head - p.start) & 1) && !((p.tail - p.start) & 1);
+    bool sane = p.start < p.end && p.end - p.start >= 4 && !(p.start & 1) && !(p.end & 1) && p.head >= p.start &&
+                p.head < p.end && p.tail >= p.start && p.tail < p.end && !((p.head - p.start) & 1) &&
+                !((p.tail - p.start) & 1);
     if (!sane) {
         p = {kDefaultStart, kDefaultEnd, kDefaultStart, kDefaultStart};
         mem.write16(bda::kKbdStart, p.start);
@@ -99,8 +99,8 @@ uint8_t Keyboard::shift_flags() { return m_machine.memory().read8(bda::kShiftFla
 void Keyboard::on_event(const HostEvent& event) {
     if (event.kind != HostEvent::Kind::Key && event.kind != HostEvent::Kind::KeyUp) return;
     auto& mem = m_machine.memory();
-    uint8_t flags = static_cast<uint8_t>((mem.read8(bda::kShiftFlags) & ~kHostShiftBits) |
-                                         (event.shift_flags & kHostShiftBits));
+    uint8_t flags =
+        static_cast<uint8_t>((mem.read8(bda::kShiftFlags) & ~kHostShiftBits) | (event.shift_flags & kHostShiftBits));
     if (event.kind == HostEvent::Kind::Key && is_insert_key(event.bios_key)) flags ^= kInsertActive;
     mem.write8(bda::kShiftFlags, flags);
     // 0040:0018 holds the left Ctrl and Alt keys in bits 0 and 1.
@@ -172,32 +172,33 @@ uint16_t Keyboard::read_key(bool enhanced) {
 void Keyboard::int16(Registers& regs) {
     uint16_t key = 0;
     switch (regs.ah()) {
-    case 0x00: regs.ax = read_key(false); break;
-    case 0x10: regs.ax = read_key(true); break;
-    case 0x01:
-    case 0x11: {
-        bool enhanced = regs.ah() == 0x11;
-        if (!check_key(enhanced, key)) {
-            // Take what the host has queued before saying no key is waiting.
-            m_machine.service();
+        case 0x00: regs.ax = read_key(false); break;
+        case 0x10: regs.ax = read_key(true); break;
+        case 0x01:
+        case 0x11: {
+            bool enhanced = regs.ah() == 0x11;
+            if (!check_key(enhanced, key)) {
+                // Take what the host has queued before saying no key is waiting.
+                m_machine.service();
+            }
+            bool waiting = check_key(enhanced, key);
+            // No key now and none ever again: a program polling for one is done.
+            if (!waiting && m_machine.input_ended()) m_machine.stop_for_input_end();
+            regs.set_zero(!waiting);
+            if (waiting) regs.ax = key;
+            break;
         }
-        bool waiting = check_key(enhanced, key);
-        // No key now and none ever again: a program polling for one is done.
-        if (!waiting && m_machine.input_ended()) m_machine.stop_for_input_end();
-        regs.set_zero(!waiting);
-        if (waiting) regs.ax = key;
-        break;
-    }
-    case 0x02: regs.set_al(shift_flags()); break;
-    case 0x12: {
-        auto& mem = m_machine.memory();
-        regs.set_al(shift_flags());
-        regs.set_ah(static_cast<uint8_t>((mem.read8(bda::kShiftFlags2) & 0x73) | (mem.read8(bda::kShiftFlags2) & 0x04 ? 0x80 : 0)));
-        break;
-    }
-    case 0x05: regs.set_al(push(regs.cx) ? 0 : 1); break;
-    case 0x0A: regs.bx = 0x41AB; break;  // an enhanced keyboard's ID
-    default: break;
+        case 0x02: regs.set_al(shift_flags()); break;
+        case 0x12: {
+            auto& mem = m_machine.memory();
+            regs.set_al(shift_flags());
+            regs.set_ah(static_cast<uint8_t>((mem.read8(bda::kShiftFlags2) & 0x73) |
+                                             (mem.read8(bda::kShiftFlags2) & 0x04 ? 0x80 : 0)));
+            break;
+        }
+        case 0x05: regs.set_al(push(regs.cx) ? 0 : 1); break;
+        case 0x0A: regs.bx = 0x41AB; break;  // an enhanced keyboard's ID
+        default: break;
     }
 }
 

@@ -10,7 +10,14 @@
 namespace lyn::machine {
 
 Machine::Machine(MachineConfig config)
-    : m_config(std::move(config)), m_interrupts(m_memory), m_cpu(*this), m_dos(*this), m_bios(*this), m_video(*this), m_mouse(*this), m_ems(*this) {
+    : m_config(std::move(config)),
+      m_interrupts(m_memory),
+      m_cpu(*this),
+      m_dos(*this),
+      m_bios(*this),
+      m_video(*this),
+      m_mouse(*this),
+      m_ems(*this) {
     if (m_config.clock_start_ms >= 0) m_clock.drive_from(m_config.clock_start_ms);
     m_cpu.attach();
     m_interrupts.set_processor(&m_cpu);

@@ -35,7 +35,8 @@ public:
     uint64_t ticks() const { return m_ticks; }
     // What the timer chip counts by when the clock is driven: whole ticks.
     std::chrono::steady_clock::time_point tick_time() const {
-        return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(static_cast<int64_t>(m_ticks) * kTickNanoseconds));
+        return std::chrono::steady_clock::time_point(
+            std::chrono::nanoseconds(static_cast<int64_t>(m_ticks) * kTickNanoseconds));
     }
 
     LocalDateTime now() const {
@@ -44,8 +45,7 @@ public:
         std::tm tm{};
         gmtime_r(&secs, &tm);
         const auto ms = static_cast<int>(wall.count() % 1000);
-        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, ms / 10};
+        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms / 10};
     }
     // Seconds since local midnight, with fractions, as the tick count derives from it.
     double seconds_since_midnight() const {

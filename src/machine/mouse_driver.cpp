@@ -43,76 +43,76 @@ void MouseDriver::attach(uint8_t buttons) {
 
 void MouseDriver::int33(Registers& regs) {
     switch (regs.ax) {
-    case 0x00:
-    case 0x21:
-        reset(regs.ax == 0x00);
-        regs.ax = 0xFFFF;
-        regs.bx = m_buttons_count;
-        break;
-    case 0x01: show(); break;
-    case 0x02: hide(); break;
-    case 0x03:
-        regs.bx = m_buttons;
-        regs.cx = static_cast<uint16_t>(m_x);
-        regs.dx = static_cast<uint16_t>(m_y);
-        break;
-    case 0x04: set_position(static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx)); break;
-    case 0x05: report_counts(regs, true); break;
-    case 0x06: report_counts(regs, false); break;
-    case 0x07: set_range(false, static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx)); break;
-    case 0x08: set_range(true, static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx)); break;
-    case 0x09: break;  // graphics pointer shapes: the graphics drivers draw their own
-    case 0x0A:
-        erase_pointer();
-        m_hardware_text_cursor = regs.bx != 0;
-        if (!m_hardware_text_cursor) {
-            m_screen_mask = regs.cx;
-            m_cursor_mask = regs.dx;
+        case 0x00:
+        case 0x21:
+            reset(regs.ax == 0x00);
+            regs.ax = 0xFFFF;
+            regs.bx = m_buttons_count;
+            break;
+        case 0x01: show(); break;
+        case 0x02: hide(); break;
+        case 0x03:
+            regs.bx = m_buttons;
+            regs.cx = static_cast<uint16_t>(m_x);
+            regs.dx = static_cast<uint16_t>(m_y);
+            break;
+        case 0x04: set_position(static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx)); break;
+        case 0x05: report_counts(regs, true); break;
+        case 0x06: report_counts(regs, false); break;
+        case 0x07: set_range(false, static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx)); break;
+        case 0x08: set_range(true, static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx)); break;
+        case 0x09: break;  // graphics pointer shapes: the graphics drivers draw their own
+        case 0x0A:
+            erase_pointer();
+            m_hardware_text_cursor = regs.bx != 0;
+            if (!m_hardware_text_cursor) {
+                m_screen_mask = regs.cx;
+                m_cursor_mask = regs.dx;
+            }
+            draw_pointer();
+            break;
+        case 0x0B:
+            regs.cx = static_cast<uint16_t>(m_mickeys_x);
+            regs.dx = static_cast<uint16_t>(m_mickeys_y);
+            m_mickeys_x = m_mickeys_y = 0;
+            break;
+        case 0x0C:
+            m_handler_mask = regs.cx;
+            m_handler = {regs.dx, regs.es};
+            tell_host_about_motion();
+            break;
+        case 0x0F:
+            // A ratio of 0 would stop the counters for good.
+            if (regs.cx) m_mickeys_per_8_x = regs.cx;
+            if (regs.dx) m_mickeys_per_8_y = regs.dx;
+            break;
+        case 0x14: {
+            uint16_t old_mask = m_handler_mask;
+            FarPtr old = m_handler;
+            m_handler_mask = regs.cx;
+            m_handler = {regs.dx, regs.es};
+            tell_host_about_motion();
+            regs.cx = old_mask;
+            regs.dx = old.offset;
+            regs.es = old.segment;
+            break;
         }
-        draw_pointer();
-        break;
-    case 0x0B:
-        regs.cx = static_cast<uint16_t>(m_mickeys_x);
-        regs.dx = static_cast<uint16_t>(m_mickeys_y);
-        m_mickeys_x = m_mickeys_y = 0;
-        break;
-    case 0x0C:
-        m_handler_mask = regs.cx;
-        m_handler = {regs.dx, regs.es};
-        tell_host_about_motion();
-        break;
-    case 0x0F:
-        // A ratio of 0 would stop the counters for good.
-        if (regs.cx) m_mickeys_per_8_x = regs.cx;
-        if (regs.dx) m_mickeys_per_8_y = regs.dx;
-        break;
-    case 0x14: {
-        uint16_t old_mask = m_handler_mask;
-        FarPtr old = m_handler;
-        m_handler_mask = regs.cx;
-        m_handler = {regs.dx, regs.es};
-        tell_host_about_motion();
-        regs.cx = old_mask;
-        regs.dx = old.offset;
-        regs.es = old.segment;
-        break;
-    }
-    case 0x1A:
-        m_sensitivity_x = std::min<uint16_t>(regs.bx, 100);
-        m_sensitivity_y = std::min<uint16_t>(regs.cx, 100);
-        m_double_speed = std::min<uint16_t>(regs.dx, 100);
-        break;
-    case 0x1B:
-        regs.bx = m_sensitivity_x;
-        regs.cx = m_sensitivity_y;
-        regs.dx = m_double_speed;
-        break;
-    case 0x24:
-        regs.bx = kVersion;
-        regs.set_ch(kPs2MouseType);
-        regs.set_cl(0);
-        break;
-    default: break;  // unknown functions leave the registers as they were
+        case 0x1A:
+            m_sensitivity_x = std::min<uint16_t>(regs.bx, 100);
+            m_sensitivity_y = std::min<uint16_t>(regs.cx, 100);
+            m_double_speed = std::min<uint16_t>(regs.dx, 100);
+            break;
+        case 0x1B:
+            regs.bx = m_sensitivity_x;
+            regs.cx = m_sensitivity_y;
+            regs.dx = m_double_speed;
+            break;
+        case 0x24:
+            regs.bx = kVersion;
+            regs.set_ch(kPs2MouseType);
+            regs.set_cl(0);
+            break;
+        default: break;  // unknown functions leave the registers as they were
     }
 }
 

@@ -91,7 +91,8 @@ private:
 
     // The cell the pointer changed: where, what it held, what the pointer put there.
     bool m_host_mouse_seen = false;
-    bool m_motion_told = false;  // the host was told the handler wants motion  // the host reported the mouse at least once
+    bool m_motion_told =
+        false;  // the host was told the handler wants motion  // the host reported the mouse at least once
     bool m_drawn = false;
     uint32_t m_drawn_at = 0;
     uint16_t m_saved_cell = 0;

@@ -13,8 +13,10 @@ void Pit8254::attach() {
     for (auto& ch : m_channels) ch.start = now;
     m_channels[2].gate = false;
     auto& ports = m_machine.ports();
-    ports.attach(0x40, 0x43, [this](uint16_t p) { return read(p); }, [this](uint16_t p, uint8_t v) { write(p, v); });
-    ports.attach(0x61, 0x61, [this](uint16_t) { return read_port61(); }, [this](uint16_t, uint8_t v) { write_port61(v); });
+    ports.attach(
+        0x40, 0x43, [this](uint16_t p) { return read(p); }, [this](uint16_t p, uint8_t v) { write(p, v); });
+    ports.attach(
+        0x61, 0x61, [this](uint16_t) { return read_port61(); }, [this](uint16_t, uint8_t v) { write_port61(v); });
 }
 
 void Pit8254::set_time_source(TimeSource now) {
@@ -34,21 +36,21 @@ Pit8254::State Pit8254::state_of(const Channel& ch) const {
     double seconds = std::chrono::duration<double>(m_now() - ch.start).count();
     uint64_t n = seconds > 0 ? static_cast<uint64_t>(seconds * kInputHz) : 0;
     switch (ch.mode) {
-    case 2: {
-        auto count = static_cast<uint32_t>(r - n % r);
-        return {static_cast<uint16_t>(count), count != 1};
-    }
-    case 3: {
-        // Square wave: the counter steps by two through each half period.
-        uint64_t half = (r + 1) / 2;
-        uint64_t phase = n % r;
-        if (phase < half) return {static_cast<uint16_t>(r - 2 * phase), true};
-        return {static_cast<uint16_t>(r - 2 * (phase - half)), false};
-    }
-    default: {
-        bool done = n >= r;
-        return {static_cast<uint16_t>((r - n) & 0xFFFF), ch.mode == 0 || ch.mode == 1 ? done : !done || n > r};
-    }
+        case 2: {
+            auto count = static_cast<uint32_t>(r - n % r);
+            return {static_cast<uint16_t>(count), count != 1};
+        }
+        case 3: {
+            // Square wave: the counter steps by two through each half period.
+            uint64_t half = (r + 1) / 2;
+            uint64_t phase = n % r;
+            if (phase < half) return {static_cast<uint16_t>(r - 2 * phase), true};
+            return {static_cast<uint16_t>(r - 2 * (phase - half)), false};
+        }
+        default: {
+            bool done = n >= r;
+            return {static_cast<uint16_t>((r - n) & 0xFFFF), ch.mode == 0 || ch.mode == 1 ? done : !done || n > r};
+        }
     }
 }
 
@@ -85,16 +87,16 @@ void Pit8254::write(uint16_t port, uint8_t value) {
     int index = port - 0x40;
     auto& ch = m_channels[static_cast<size_t>(index)];
     switch (ch.access) {
-    case 1: load_count(index, value); break;
-    case 2: load_count(index, static_cast<uint16_t>(value << 8)); break;
-    default:
-        if (!ch.write_high_next) {
-            ch.written_low = value;
-            ch.write_high_next = true;
-        } else {
-            ch.write_high_next = false;
-            load_count(index, static_cast<uint16_t>(ch.written_low | (value << 8)));
-        }
+        case 1: load_count(index, value); break;
+        case 2: load_count(index, static_cast<uint16_t>(value << 8)); break;
+        default:
+            if (!ch.write_high_next) {
+                ch.written_low = value;
+                ch.write_high_next = true;
+            } else {
+                ch.write_high_next = false;
+                load_count(index, static_cast<uint16_t>(ch.written_low | (value << 8)));
+            }
     }
 }
 

@@ -12,7 +12,10 @@ public:
     using Reader = std::function<uint8_t(uint16_t port)>;
     using Writer = std::function<void(uint16_t port, uint8_t value)>;
 
-    PortBus() { m_handler_of.fill(0); m_handlers.push_back({}); }
+    PortBus() {
+        m_handler_of.fill(0);
+        m_handlers.push_back({});
+    }
 
     void attach(uint16_t first, uint16_t last, Reader reader, Writer writer) {
         m_handlers.push_back({std::move(reader), std::move(writer)});
@@ -29,7 +32,9 @@ public:
         auto& h = m_handlers[m_handler_of[port]];
         if (h.writer) h.writer(port, value);
     }
-    uint16_t in16(uint16_t port) { return static_cast<uint16_t>(in(port) | (in(static_cast<uint16_t>(port + 1)) << 8)); }
+    uint16_t in16(uint16_t port) {
+        return static_cast<uint16_t>(in(port) | (in(static_cast<uint16_t>(port + 1)) << 8));
+    }
     void out16(uint16_t port, uint16_t value) {
         out(port, static_cast<uint8_t>(value));
         out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));

@@ -13,10 +13,10 @@ extern const uint8_t kRomFont8x16[256 * 16];
 // The table of a character height the ROM carries (8, 14 or 16), else null.
 inline const uint8_t* rom_font(int char_height) {
     switch (char_height) {
-    case 8: return kRomFont8x8;
-    case 14: return kRomFont8x14;
-    case 16: return kRomFont8x16;
-    default: return nullptr;
+        case 8: return kRomFont8x8;
+        case 14: return kRomFont8x14;
+        case 16: return kRomFont8x16;
+        default: return nullptr;
     }
 }
 

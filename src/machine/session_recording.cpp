@@ -21,8 +21,11 @@ struct KindName {
     const char* name;
 };
 constexpr KindName kKindNames[] = {
-    {Kind::Key, "key"}, {Kind::KeyUp, "keyup"}, {Kind::Mouse, "mouse"},
-    {Kind::Close, "close"}, {Kind::InputEnded, "input-ended"},
+    {Kind::Key, "key"},
+    {Kind::KeyUp, "keyup"},
+    {Kind::Mouse, "mouse"},
+    {Kind::Close, "close"},
+    {Kind::InputEnded, "input-ended"},
 };
 
 const char* kind_name(Kind kind) {
@@ -34,9 +37,12 @@ const char* kind_name(Kind kind) {
 std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -56,19 +62,18 @@ std::string format_event(const RecordedEvent& r) {
     char text[96];
     const char* name = kind_name(e.kind);
     switch (e.kind) {
-    case Kind::Key:
-        std::snprintf(text, sizeof text, "event %" PRIu64 " key %04X %02X%s", r.tick, e.bios_key, e.shift_flags,
-                      e.ctrl_break ? " break" : "");
-        break;
-    case Kind::KeyUp:
-        std::snprintf(text, sizeof text, "event %" PRIu64 " keyup %02X", r.tick, e.shift_flags);
-        break;
-    case Kind::Mouse:
-        std::snprintf(text, sizeof text, "event %" PRIu64 " mouse %d %d %u", r.tick, e.mouse_x, e.mouse_y, e.mouse_buttons);
-        break;
-    default:
-        std::snprintf(text, sizeof text, "event %" PRIu64 " %s", r.tick, name ? name : "none");
-        break;
+        case Kind::Key:
+            std::snprintf(text, sizeof text, "event %" PRIu64 " key %04X %02X%s", r.tick, e.bios_key, e.shift_flags,
+                          e.ctrl_break ? " break" : "");
+            break;
+        case Kind::KeyUp:
+            std::snprintf(text, sizeof text, "event %" PRIu64 " keyup %02X", r.tick, e.shift_flags);
+            break;
+        case Kind::Mouse:
+            std::snprintf(text, sizeof text, "event %" PRIu64 " mouse %d %d %u", r.tick, e.mouse_x, e.mouse_y,
+                          e.mouse_buttons);
+            break;
+        default: std::snprintf(text, sizeof text, "event %" PRIu64 " %s", r.tick, name ? name : "none"); break;
     }
     return text;
 }
@@ -117,30 +122,31 @@ bool parse_event(std::string_view text, RecordedEvent& out) {
         }
     if (!known) return false;
     switch (e.kind) {
-    case Kind::Key: {
-        if (!in.number(v, 16, 0xFFFF)) return false;
-        e.bios_key = static_cast<uint16_t>(v);
-        if (!in.number(v, 16, 0xFF)) return false;
-        e.shift_flags = static_cast<uint8_t>(v);
-        std::string_view flag = in.word();
-        if (flag == "break") e.ctrl_break = true;
-        else if (!flag.empty()) return false;
-        break;
-    }
-    case Kind::KeyUp:
-        if (!in.number(v, 16, 0xFF)) return false;
-        e.shift_flags = static_cast<uint8_t>(v);
-        break;
-    case Kind::Mouse:
-        if (!in.number(v, 10, 0xFFFF)) return false;
-        e.mouse_x = static_cast<int>(v);
-        if (!in.number(v, 10, 0xFFFF)) return false;
-        e.mouse_y = static_cast<int>(v);
-        if (!in.number(v, 10, 7)) return false;
-        e.mouse_buttons = static_cast<uint8_t>(v);
-        break;
-    default:
-        break;
+        case Kind::Key: {
+            if (!in.number(v, 16, 0xFFFF)) return false;
+            e.bios_key = static_cast<uint16_t>(v);
+            if (!in.number(v, 16, 0xFF)) return false;
+            e.shift_flags = static_cast<uint8_t>(v);
+            std::string_view flag = in.word();
+            if (flag == "break")
+                e.ctrl_break = true;
+            else if (!flag.empty())
+                return false;
+            break;
+        }
+        case Kind::KeyUp:
+            if (!in.number(v, 16, 0xFF)) return false;
+            e.shift_flags = static_cast<uint8_t>(v);
+            break;
+        case Kind::Mouse:
+            if (!in.number(v, 10, 0xFFFF)) return false;
+            e.mouse_x = static_cast<int>(v);
+            if (!in.number(v, 10, 0xFFFF)) return false;
+            e.mouse_y = static_cast<int>(v);
+            if (!in.number(v, 10, 7)) return false;
+            e.mouse_buttons = static_cast<uint8_t>(v);
+            break;
+        default: break;
     }
     return in.at_end();
 }
@@ -149,7 +155,8 @@ bool parse_start(std::string_view text, int64_t& ms) {
     std::string s(text);
     int year, month, day, hour, minute, second, milli, used = 0;
     if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%n", &year, &month, &day, &hour, &minute, &second, &milli,
-                    &used) != 7 || static_cast<size_t>(used) != s.size())
+                    &used) != 7 ||
+        static_cast<size_t>(used) != s.size())
         return false;
     if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
         minute < 0 || minute > 59 || second < 0 || second > 59 || milli < 0)
@@ -199,7 +206,9 @@ SessionRecording parse_recording(std::string_view text, const std::string& name)
     bool have_start = false;
     int number = 1;
     std::string_view rest = first_end == std::string_view::npos ? std::string_view{} : text.substr(first_end + 1);
-    auto damaged = [&](const std::string& why) { return RecordingError{name + ":" + std::to_string(number) + ": damaged recording: " + why}; };
+    auto damaged = [&](const std::string& why) {
+        return RecordingError{name + ":" + std::to_string(number) + ": damaged recording: " + why};
+    };
     if (first_end == std::string_view::npos) throw damaged("the line is cut off");
     while (!rest.empty()) {
         ++number;
@@ -327,7 +336,8 @@ bool ReplayPort::next_event(HostEvent& event, int timeout_ms) {
         return true;
     }
     // Time passes on the machine's tick thread; the waiter looks again soon.
-    if (timeout_ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms < 0 ? 5 : std::min(timeout_ms, 5)));
+    if (timeout_ms != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms < 0 ? 5 : std::min(timeout_ms, 5)));
     return false;
 }
 

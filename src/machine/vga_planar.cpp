@@ -15,10 +15,10 @@ uint8_t rotate_right(uint8_t v, int n) {
 
 uint8_t combine(uint8_t data, uint8_t latch, int function) {
     switch (function & 3) {
-    case 1: return data & latch;
-    case 2: return data | latch;
-    case 3: return data ^ latch;
-    default: return data;
+        case 1: return data & latch;
+        case 2: return data | latch;
+        case 3: return data ^ latch;
+        default: return data;
     }
 }
 
@@ -49,8 +49,10 @@ void PlanarMemory::poke_planar(uint32_t offset, uint8_t mask, uint8_t colour, bo
     for (int p = 0; p < 4; ++p) {
         const bool on = colour & (1 << p);
         uint8_t& b = cell(p, offset);
-        if (exclusive_or) b = static_cast<uint8_t>(b ^ (on ? mask : 0));
-        else b = static_cast<uint8_t>(on ? (b | mask) : (b & ~mask));
+        if (exclusive_or)
+            b = static_cast<uint8_t>(b ^ (on ? mask : 0));
+        else
+            b = static_cast<uint8_t>(on ? (b | mask) : (b & ~mask));
     }
     ++m_writes;
 }
@@ -90,13 +92,14 @@ void PlanarMemory::write(uint32_t linear, uint8_t value) {
         const uint8_t plane_bit = static_cast<uint8_t>(1 << p);
         uint8_t data;
         switch (write_mode) {
-        case 1: cell(p, offset) = latch; continue;
-        case 2: data = (value & plane_bit) ? 0xFF : 0x00; break;
-        case 3: data = (m_gc[gc_reg::kSetReset] & plane_bit) ? 0xFF : 0x00; break;
-        default:
-            data = (m_gc[gc_reg::kEnableSetReset] & plane_bit) ? ((m_gc[gc_reg::kSetReset] & plane_bit) ? 0xFF : 0x00)
-                                                               : rotated;
-            break;
+            case 1: cell(p, offset) = latch; continue;
+            case 2: data = (value & plane_bit) ? 0xFF : 0x00; break;
+            case 3: data = (m_gc[gc_reg::kSetReset] & plane_bit) ? 0xFF : 0x00; break;
+            default:
+                data = (m_gc[gc_reg::kEnableSetReset] & plane_bit)
+                           ? ((m_gc[gc_reg::kSetReset] & plane_bit) ? 0xFF : 0x00)
+                           : rotated;
+                break;
         }
         data = combine(data, latch, function);
         cell(p, offset) = static_cast<uint8_t>((data & bit_mask) | (latch & ~bit_mask));

@@ -24,7 +24,7 @@ inline constexpr uint8_t kEnableSetReset = 1;
 inline constexpr uint8_t kColourCompare = 2;
 inline constexpr uint8_t kRotateFunction = 3;  // bits 0-2 rotate, 3-4 function
 inline constexpr uint8_t kReadMap = 4;
-inline constexpr uint8_t kMode = 5;            // bits 0-1 write mode, bit 3 read mode
+inline constexpr uint8_t kMode = 5;  // bits 0-1 write mode, bit 3 read mode
 inline constexpr uint8_t kMisc = 6;
 inline constexpr uint8_t kColourDontCare = 7;
 inline constexpr uint8_t kBitMask = 8;
@@ -65,7 +65,10 @@ public:
     // The BIOS's own pixel writes, past the registers: colour into the masked
     // bits of all four planes, or exclusive-ored into them.
     void poke_planar(uint32_t offset, uint8_t mask, uint8_t colour, bool exclusive_or);
-    void poke_chained(uint32_t offset, uint8_t value) { cell(static_cast<int>(offset & 3), offset) = value; ++m_writes; }
+    void poke_chained(uint32_t offset, uint8_t value) {
+        cell(static_cast<int>(offset & 3), offset) = value;
+        ++m_writes;
+    }
     // Counts every write, so that the view can tell when the picture changed.
     uint64_t writes() const { return m_writes; }
 

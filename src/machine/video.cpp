@@ -69,7 +69,8 @@ void Video::attach() {
         ports.attach(0x3C0, 0x3C1, reader, writer);
         ports.attach(0x3C4, 0x3C5, reader, writer);
         ports.attach(0x3CE, 0x3CF, reader, writer);
-        m_machine.memory().set_window(&m_planar, PlanarMemory::kStart, PlanarMemory::kStart + PlanarMemory::kPlaneBytes);
+        m_machine.memory().set_window(&m_planar, PlanarMemory::kStart,
+                                      PlanarMemory::kStart + PlanarMemory::kPlaneBytes);
     }
 }
 
@@ -80,8 +81,10 @@ uint8_t Video::attribute_register(uint8_t index) const {
 }
 
 void Video::set_attribute_register(uint8_t index, uint8_t value) {
-    if (index < 16) set_palette_register(index, value);
-    else if (index == 0x11) set_palette_register(16, value);
+    if (index < 16)
+        set_palette_register(index, value);
+    else if (index == 0x11)
+        set_palette_register(16, value);
 }
 
 void Video::set_colour_select(uint8_t value) {
@@ -219,12 +222,36 @@ void Video::load_default_dac() {
                 int rising = low + (b - low) * step / 4, falling = b - (b - low) * step / 4;
                 int r = 0, g = 0, bl = 0;
                 switch (sector) {
-                case 0: r = rising; g = low; bl = b; break;
-                case 1: r = b; g = low; bl = falling; break;
-                case 2: r = b; g = rising; bl = low; break;
-                case 3: r = falling; g = b; bl = low; break;
-                case 4: r = low; g = b; bl = rising; break;
-                default: r = low; g = falling; bl = b; break;
+                    case 0:
+                        r = rising;
+                        g = low;
+                        bl = b;
+                        break;
+                    case 1:
+                        r = b;
+                        g = low;
+                        bl = falling;
+                        break;
+                    case 2:
+                        r = b;
+                        g = rising;
+                        bl = low;
+                        break;
+                    case 3:
+                        r = falling;
+                        g = b;
+                        bl = low;
+                        break;
+                    case 4:
+                        r = low;
+                        g = b;
+                        bl = rising;
+                        break;
+                    default:
+                        r = low;
+                        g = falling;
+                        bl = b;
+                        break;
                 }
                 m_dac[at++] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl)};
             }
@@ -245,7 +272,8 @@ bool Video::crtc_answers(uint16_t port) const {
 
 uint8_t Video::read_status(bool mono) {
     ++m_status_reads;
-    auto real_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_power_on).count();
+    auto real_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_power_on).count();
     int64_t beam_ns = real_ns + int64_t{m_status_reads} * kNanosecondsPerStatusRead;
     int64_t frame_ns = m_adapter->vga ? 14285714 : 16666667;
     bool vertical_retrace = beam_ns % frame_ns >= frame_ns - frame_ns / 16;
@@ -261,23 +289,23 @@ uint8_t Video::read_status(bool mono) {
 
 uint8_t Video::read_port(uint16_t port) {
     switch (port) {
-    case 0x3C0: return m_attribute_index;
-    case 0x3C1: return attribute_register(m_attribute_index & 0x1F);
-    case 0x3C4: return m_sequencer_index;
-    case 0x3C5: return m_planar.sequencer_register(m_sequencer_index);
-    case 0x3CE: return m_graphics_index;
-    case 0x3CF: return m_planar.graphics_register(m_graphics_index);
-    case 0x3C7: return m_dac_component == 0 ? 0x00 : 0x03;
-    case 0x3C8: return m_dac_write_index;
-    case 0x3C9: {
-        uint8_t value = m_dac[m_dac_read_index][m_dac_component];
-        if (++m_dac_component == 3) {
-            m_dac_component = 0;
-            ++m_dac_read_index;
+        case 0x3C0: return m_attribute_index;
+        case 0x3C1: return attribute_register(m_attribute_index & 0x1F);
+        case 0x3C4: return m_sequencer_index;
+        case 0x3C5: return m_planar.sequencer_register(m_sequencer_index);
+        case 0x3CE: return m_graphics_index;
+        case 0x3CF: return m_planar.graphics_register(m_graphics_index);
+        case 0x3C7: return m_dac_component == 0 ? 0x00 : 0x03;
+        case 0x3C8: return m_dac_write_index;
+        case 0x3C9: {
+            uint8_t value = m_dac[m_dac_read_index][m_dac_component];
+            if (++m_dac_component == 3) {
+                m_dac_component = 0;
+                ++m_dac_read_index;
+            }
+            return value;
         }
-        return value;
-    }
-    default: break;
+        default: break;
     }
     uint16_t low = port & 0x0F;
     bool mono = (port & 0xFFF0) == 0x3B0;
@@ -296,40 +324,55 @@ uint8_t Video::read_port(uint16_t port) {
 
 void Video::write_port(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C0:
-        // One port for index and data, told apart by a flip-flop.
-        if (!m_attribute_flip) m_attribute_index = value;
-        else set_attribute_register(m_attribute_index & 0x1F, value);
-        m_attribute_flip = !m_attribute_flip;
-        return;
-    case 0x3C4: m_sequencer_index = value & 0x07; return;
-    case 0x3C5: m_planar.set_sequencer_register(m_sequencer_index, value); touch(); return;
-    case 0x3CE: m_graphics_index = value & 0x0F; return;
-    case 0x3CF: m_planar.set_graphics_register(m_graphics_index, value); return;
-    case 0x3C7: m_dac_read_index = value; m_dac_component = 0; return;
-    case 0x3C8: m_dac_write_index = value; m_dac_component = 0; return;
-    case 0x3C9: {
-        auto& entry = m_dac[m_dac_write_index];
-        entry[m_dac_component] = value & 0x3F;
-        if (++m_dac_component == 3) {
+        case 0x3C0:
+            // One port for index and data, told apart by a flip-flop.
+            if (!m_attribute_flip)
+                m_attribute_index = value;
+            else
+                set_attribute_register(m_attribute_index & 0x1F, value);
+            m_attribute_flip = !m_attribute_flip;
+            return;
+        case 0x3C4: m_sequencer_index = value & 0x07; return;
+        case 0x3C5:
+            m_planar.set_sequencer_register(m_sequencer_index, value);
+            touch();
+            return;
+        case 0x3CE: m_graphics_index = value & 0x0F; return;
+        case 0x3CF: m_planar.set_graphics_register(m_graphics_index, value); return;
+        case 0x3C7:
+            m_dac_read_index = value;
             m_dac_component = 0;
-            ++m_dac_write_index;
+            return;
+        case 0x3C8:
+            m_dac_write_index = value;
+            m_dac_component = 0;
+            return;
+        case 0x3C9: {
+            auto& entry = m_dac[m_dac_write_index];
+            entry[m_dac_component] = value & 0x3F;
+            if (++m_dac_component == 3) {
+                m_dac_component = 0;
+                ++m_dac_write_index;
+            }
+            touch();
+            return;
         }
-        touch();
-        return;
-    }
-    default: break;
+        default: break;
     }
     uint16_t low = port & 0x0F;
     if (low <= 7) {
         if (!crtc_answers(port)) return;
-        if (low & 1) set_crtc(m_crtc_index, value);
-        else m_crtc_index = value & 0x1F;
+        if (low & 1)
+            set_crtc(m_crtc_index, value);
+        else
+            m_crtc_index = value & 0x1F;
         return;
     }
     if (m_adapter->ega_class) return;  // their mode and colour registers sit at 3C0h-3CFh
-    if (low == 0x08) set_mode_control(value);
-    else if (low == 0x09) set_colour_select(value);
+    if (low == 0x08)
+        set_mode_control(value);
+    else if (low == 0x09)
+        set_colour_select(value);
     else if (low == 0x0F && m_adapter->model == AdapterModel::Hercules) {
         m_hercules_config = value;
         touch();

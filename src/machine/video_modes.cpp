@@ -44,11 +44,11 @@ constexpr AdapterFacts kAdapters[] = {
 
 uint8_t works_on_bit(AdapterModel model, bool mono_display) {
     switch (model) {
-    case AdapterModel::Mda: return kMda;
-    case AdapterModel::Hercules: return kHercules;
-    case AdapterModel::Cga: return kCga;
-    case AdapterModel::Ega:
-    case AdapterModel::Vga: return mono_display ? kEgaMono : kEgaColour;
+        case AdapterModel::Mda: return kMda;
+        case AdapterModel::Hercules: return kHercules;
+        case AdapterModel::Cga: return kCga;
+        case AdapterModel::Ega:
+        case AdapterModel::Vga: return mono_display ? kEgaMono : kEgaColour;
     }
     return 0;
 }

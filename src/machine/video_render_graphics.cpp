@@ -40,7 +40,8 @@ void Video::render_graphics(PixelFrame& frame) const {
         uint32_t base = (m_mode_control & 0x80) ? 0xB8000 : 0xB0000;
         uint8_t row[90];
         for (int y = 0; y < 348; ++y) {
-            mem.read_block(base + kCgaBank * static_cast<uint32_t>(y & 3) + 90u * static_cast<uint32_t>(y >> 2), row, 90);
+            mem.read_block(base + kCgaBank * static_cast<uint32_t>(y & 3) + 90u * static_cast<uint32_t>(y >> 2), row,
+                           90);
             uint32_t* out = &frame.pixels[static_cast<size_t>(y) * 720];
             for (int x = 0; x < 720; ++x) out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? kHerculesGreen : kBlack;
         }
@@ -51,43 +52,44 @@ void Video::render_graphics(PixelFrame& frame) const {
     frame.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
     const int w = frame.width, h = frame.height;
     switch (m_mode->number) {
-    case 0x04:
-    case 0x05:
-    case 0x06: {
-        const bool four = m_mode->number != 0x06;
-        uint32_t colours[4];
-        for (int i = 0; i < 4; ++i) colours[i] = cga_colour(i, four);
-        uint8_t row[80];
-        for (int y = 0; y < h; ++y) {
-            mem.read_block(0xB8000 + ((y & 1) ? kCgaBank : 0) + 80u * static_cast<uint32_t>(y >> 1), row, 80);
-            uint32_t* out = &frame.pixels[static_cast<size_t>(y * w)];
-            for (int x = 0; x < w; ++x) {
-                int pixel = four ? (row[x >> 2] >> (6 - 2 * (x & 3))) & 3 : (row[x >> 3] >> (7 - (x & 7))) & 1;
-                out[x] = colours[pixel];
+        case 0x04:
+        case 0x05:
+        case 0x06: {
+            const bool four = m_mode->number != 0x06;
+            uint32_t colours[4];
+            for (int i = 0; i < 4; ++i) colours[i] = cga_colour(i, four);
+            uint8_t row[80];
+            for (int y = 0; y < h; ++y) {
+                mem.read_block(0xB8000 + ((y & 1) ? kCgaBank : 0) + 80u * static_cast<uint32_t>(y >> 1), row, 80);
+                uint32_t* out = &frame.pixels[static_cast<size_t>(y * w)];
+                for (int x = 0; x < w; ++x) {
+                    int pixel = four ? (row[x >> 2] >> (6 - 2 * (x & 3))) & 3 : (row[x >> 3] >> (7 - (x & 7))) & 1;
+                    out[x] = colours[pixel];
+                }
             }
+            return;
         }
-        return;
-    }
-    case 0x13: {
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) colours[i] = dac_rgb(i);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                frame.pixels[static_cast<size_t>(y * w + x)] = colours[m_planar.chained_byte(static_cast<uint32_t>(y * 320 + x))];
-        return;
-    }
-    default: {
-        uint32_t colours[16];
-        for (int i = 0; i < 16; ++i) colours[i] = colour_rgb(i);
-        const uint32_t bytes_per_row = static_cast<uint32_t>(w / 8);
-        const uint32_t start = start_address();
-        for (int y = 0; y < h; ++y) {
-            uint32_t* out = &frame.pixels[static_cast<size_t>(y * w)];
-            uint32_t row = start + static_cast<uint32_t>(y) * bytes_per_row;
-            for (int x = 0; x < w; ++x) out[x] = colours[m_planar.planar_pixel(row, x)];
+        case 0x13: {
+            uint32_t colours[256];
+            for (int i = 0; i < 256; ++i) colours[i] = dac_rgb(i);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    frame.pixels[static_cast<size_t>(y * w + x)] =
+                        colours[m_planar.chained_byte(static_cast<uint32_t>(y * 320 + x))];
+            return;
         }
-        return;
-    }
+        default: {
+            uint32_t colours[16];
+            for (int i = 0; i < 16; ++i) colours[i] = colour_rgb(i);
+            const uint32_t bytes_per_row = static_cast<uint32_t>(w / 8);
+            const uint32_t start = start_address();
+            for (int y = 0; y < h; ++y) {
+                uint32_t* out = &frame.pixels[static_cast<size_t>(y * w)];
+                uint32_t row = start + static_cast<uint32_t>(y) * bytes_per_row;
+                for (int x = 0; x < w; ++x) out[x] = colours[m_planar.planar_pixel(row, x)];
+            }
+            return;
+        }
     }
 }
 

@@ -13,7 +13,9 @@ using errors::raise_error;
 inline int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 inline int32_t add(int32_t a, int32_t b) { return wrap(int64_t{a} + b); }
 inline int32_t subtract(int32_t a, int32_t b) { return wrap(int64_t{a} - b); }
-inline int32_t multiply(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t multiply(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 inline int32_t negate(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 inline int32_t divide(int32_t a, int32_t b) {
     if (b == 0) raise_error(err::divide_by_zero);
@@ -33,8 +35,12 @@ inline int32_t shift_right(int32_t a, int32_t n) {
     uint32_t c = static_cast<uint32_t>(n);
     return c >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(a) >> c);
 }
-inline int32_t rotate_left(int32_t a, int32_t n) { return static_cast<int32_t>(std::rotl(static_cast<uint32_t>(a), n & 31)); }
-inline int32_t rotate_right(int32_t a, int32_t n) { return static_cast<int32_t>(std::rotr(static_cast<uint32_t>(a), n & 31)); }
+inline int32_t rotate_left(int32_t a, int32_t n) {
+    return static_cast<int32_t>(std::rotl(static_cast<uint32_t>(a), n & 31));
+}
+inline int32_t rotate_right(int32_t a, int32_t n) {
+    return static_cast<int32_t>(std::rotr(static_cast<uint32_t>(a), n & 31));
+}
 inline int32_t sign_extend16(int32_t a) { return static_cast<int16_t>(static_cast<uint16_t>(a)); }
 inline int32_t zero_extend16(int32_t a) { return static_cast<uint16_t>(a); }
 inline int32_t low_byte(int32_t a) { return static_cast<uint8_t>(a); }
@@ -46,8 +52,12 @@ inline int32_t shift_right16(int32_t a, int32_t n) {
     uint32_t c = static_cast<uint32_t>(n);
     return c >= 16 ? 0 : sign_extend16(static_cast<uint16_t>(a) >> c);
 }
-inline int32_t rotate_left16(int32_t a, int32_t n) { return sign_extend16(std::rotl(static_cast<uint16_t>(a), n & 15)); }
-inline int32_t rotate_right16(int32_t a, int32_t n) { return sign_extend16(std::rotr(static_cast<uint16_t>(a), n & 15)); }
+inline int32_t rotate_left16(int32_t a, int32_t n) {
+    return sign_extend16(std::rotl(static_cast<uint16_t>(a), n & 15));
+}
+inline int32_t rotate_right16(int32_t a, int32_t n) {
+    return sign_extend16(std::rotr(static_cast<uint16_t>(a), n & 15));
+}
 inline int32_t shift_left8(int32_t a, int32_t n) {
     uint32_t c = static_cast<uint32_t>(n);
     return c >= 8 ? 0 : static_cast<uint8_t>(static_cast<uint8_t>(a) << c);
@@ -58,9 +68,15 @@ inline int32_t shift_right8(int32_t a, int32_t n) {
 }
 inline int32_t rotate_left8(int32_t a, int32_t n) { return std::rotl(static_cast<uint8_t>(a), n & 7); }
 inline int32_t rotate_right8(int32_t a, int32_t n) { return std::rotr(static_cast<uint8_t>(a), n & 7); }
-inline int32_t bit_set(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(a) | (1u << (n & 31))); }
-inline int32_t bit_clear(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(a) & ~(1u << (n & 31))); }
-inline int32_t bit_change(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(a) ^ (1u << (n & 31))); }
+inline int32_t bit_set(int32_t a, int32_t n) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) | (1u << (n & 31)));
+}
+inline int32_t bit_clear(int32_t a, int32_t n) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) & ~(1u << (n & 31)));
+}
+inline int32_t bit_change(int32_t a, int32_t n) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) ^ (1u << (n & 31)));
+}
 inline int32_t bit_test(int32_t a, int32_t n) { return (static_cast<uint32_t>(a) >> (n & 31)) & 1 ? -1 : 0; }
 inline int32_t swap_halves(int32_t a) { return static_cast<int32_t>(std::rotl(static_cast<uint32_t>(a), 16)); }
 inline int32_t high_word(int32_t a) { return sign_extend16(swap_halves(a)); }

@@ -14,7 +14,6 @@ using errors::raise_error;
 
 namespace {
 
-
 // Back to a double: too small becomes 0, too large raises the given error.
 double to_double(long double r, int overflow_error = err::overflow) {
     if (std::isnan(r)) raise_error(err::range_error);
@@ -47,8 +46,10 @@ const std::array<uint32_t, 92>& sine_table() {
 double sinq_sixteenths(long double sixteenths) {
     int64_t n;
     long double mag = std::fabs(sixteenths);
-    if (mag < 1.0L || mag >= 2147483648.0L) n = 0;
-    else n = static_cast<int64_t>(sixteenths >= 0 ? floorl(sixteenths + 0.5L) : ceill(sixteenths - 0.5L));
+    if (mag < 1.0L || mag >= 2147483648.0L)
+        n = 0;
+    else
+        n = static_cast<int64_t>(sixteenths >= 0 ? floorl(sixteenths + 0.5L) : ceill(sixteenths - 0.5L));
     n %= 5760;
     if (n < 0) n += 5760;
     bool negative = false;

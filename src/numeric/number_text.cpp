@@ -87,11 +87,15 @@ public:
         int binary_exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
         m_r = BigNumber(mantissa);
         m_s = BigNumber(1);
-        if (binary_exponent >= 0) m_r.shift_left(binary_exponent);
-        else m_s.shift_left(-binary_exponent);
+        if (binary_exponent >= 0)
+            m_r.shift_left(binary_exponent);
+        else
+            m_s.shift_left(-binary_exponent);
         int e = static_cast<int>(std::floor(std::log10(x))) + 1;
-        if (e > 0) m_s.multiply_power_of_ten(e);
-        else m_r.multiply_power_of_ten(-e);
+        if (e > 0)
+            m_s.multiply_power_of_ten(e);
+        else
+            m_r.multiply_power_of_ten(-e);
         // log10 may be one off near powers of ten.
         while (compare(m_r, m_s) >= 0) {
             m_s.multiply(10);
@@ -169,8 +173,9 @@ size_t number_text(double x, int significant_digits, char* out) {
         out[0] = '0';
         return 1;
     }
-    int n = significant_digits < 1 ? 1 : (significant_digits > kMaxSignificantDigits ? kMaxSignificantDigits
-                                                                                      : significant_digits);
+    int n = significant_digits < 1
+                ? 1
+                : (significant_digits > kMaxSignificantDigits ? kMaxSignificantDigits : significant_digits);
     char d[kMaxSignificantDigits + 1];
     int e = generate(std::fabs(x), d, n + 1);
     if (d[n] >= '5' && round_up(d, n)) {

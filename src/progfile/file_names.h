@@ -9,7 +9,7 @@
 namespace lyn::machine {
 class Dos;
 class DosStream;
-}
+}  // namespace lyn::machine
 
 namespace lyn::progfile {
 

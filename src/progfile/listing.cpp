@@ -95,13 +95,17 @@ void for_each_display_line(Program& p, uint16_t first, uint16_t end,
                 packed.resize(to > from ? to - from : 0);
                 if (!packed.empty()) mem.read_block(base + from, packed.data(), static_cast<uint32_t>(packed.size()));
                 const bool head = i == 0 && store.folded(b);
-                int n = display_text(packed.data(), static_cast<int>(packed.size()), depth, cls, head, spelling, buffer);
+                int n =
+                    display_text(packed.data(), static_cast<int>(packed.size()), depth, cls, head, spelling, buffer);
                 while (n > 0 && buffer[n - 1] == ' ') --n;
-                DisplayLine d{static_cast<uint16_t>(line), b, head, count, std::string_view(buffer, static_cast<size_t>(n))};
+                DisplayLine d{static_cast<uint16_t>(line), b, head, count,
+                              std::string_view(buffer, static_cast<size_t>(n))};
                 if (!visit(d)) return;
             }
-            if (cls == 2) ++depth;
-            else if (cls == 3) --depth;
+            if (cls == 2)
+                ++depth;
+            else if (cls == 3)
+                --depth;
         }
     }
 }

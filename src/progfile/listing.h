@@ -19,11 +19,11 @@ inline constexpr char kEndOfText = 0x1A;
 
 // One line of the program as listings see it.
 struct DisplayLine {
-    uint16_t line;           // 0-based
+    uint16_t line;  // 0-based
     int block;
-    bool folded_head;        // first line of a folded block
-    uint16_t block_lines;    // lines of its block
-    std::string_view text;   // display text, trailing blanks removed
+    bool folded_head;       // first line of a folded block
+    uint16_t block_lines;   // lines of its block
+    std::string_view text;  // display text, trailing blanks removed
 };
 
 // Calls `visit` for lines first .. end-1 (end is clamped to the total); stops when it returns false.

@@ -110,15 +110,20 @@ int expand_line(const uint8_t* packed, int packed_bytes, int depth, int line_cla
             uint16_t reference = static_cast<uint16_t>(packed[i] | (packed[i + 1] << 8));
             i += 2;
             if (static_cast<size_t>(kind) >= tokens::name_kind_bytes.size()) continue;  // a damaged file: no such kind
-            std::string_view name = names.name ? names.name(kind, static_cast<uint16_t>(reference / tokens::name_kind_bytes[static_cast<size_t>(kind)])) : std::string_view{};
+            std::string_view name =
+                names.name
+                    ? names.name(kind,
+                                 static_cast<uint16_t>(reference / tokens::name_kind_bytes[static_cast<size_t>(kind)]))
+                    : std::string_view{};
             w.put(name);
             if (kind < 12) {
                 int scalar = kind % 6;
                 char first = name.empty() ? 0 : name[0];
                 if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 32);
-                bool is_default = names.default_kinds && first >= 'A' && first <= 'Z' &&
-                                  names.default_kinds[first - 'A'] == scalar;
-                if (!is_default) w.put(kSuffixes[scalar]);
+                bool is_default =
+                    names.default_kinds && first >= 'A' && first <= 'Z' && names.default_kinds[first - 'A'] == scalar;
+                if (!is_default)
+                    w.put(kSuffixes[scalar]);
                 else if (dropped_count < kMaxDroppedSuffixes && w.length < kLineBufferSize)
                     dropped[dropped_count++] = {w.length, kSuffixes[scalar]};
             }

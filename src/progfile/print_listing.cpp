@@ -94,9 +94,8 @@ bool print_listing(Program& p, uint16_t first, uint16_t end, const PrintOptions&
 bool print_to_printer(Program& p, uint16_t first, uint16_t end, const PrintOptions& o, const PrintSeams& seams) {
     machine::DosStream printer(p.machine.dos());
     if (printer.open("LPT1", machine::DosStream::Mode::Write) != 0) return false;
-    bool ok = print_listing(p, first, end, o, seams, [&](const char* bytes, size_t count) {
-        return printer.write(bytes, count) == 0;
-    });
+    bool ok = print_listing(p, first, end, o, seams,
+                            [&](const char* bytes, size_t count) { return printer.write(bytes, count) == 0; });
     return printer.close() == 0 && ok;
 }
 
@@ -127,10 +126,11 @@ void list_statement(Program& p, std::optional<std::string_view> name, const Prin
         list_lines(p, screen, break_requested);
         return;
     }
-    std::string target = is_printer_device(*name) ? std::string(name->substr(0, 4))
-                                                  : prepare_file_name(*name, kListingExtension);
+    std::string target =
+        is_printer_device(*name) ? std::string(name->substr(0, 4)) : prepare_file_name(*name, kListingExtension);
     auto list_to = [&](machine::DosStream& file) {
-        list_lines(p, [&](const char* b, size_t n) { return file.write(b, n) == 0; }, break_requested);
+        list_lines(
+            p, [&](const char* b, size_t n) { return file.write(b, n) == 0; }, break_requested);
         return file.error() == 0;
     };
     if (!is_printer_device(*name)) {

@@ -31,8 +31,8 @@ struct PrintSeams {
 using PrintOutput = std::function<bool(const char* bytes, size_t count)>;
 
 // Prints lines first .. end-1 (the Print commands). False when the output failed or was stopped.
-bool print_listing(Program& program, uint16_t first, uint16_t end, const PrintOptions& options,
-                   const PrintSeams& seams, const PrintOutput& out);
+bool print_listing(Program& program, uint16_t first, uint16_t end, const PrintOptions& options, const PrintSeams& seams,
+                   const PrintOutput& out);
 // The same through the printer device LPT1.
 bool print_to_printer(Program& program, uint16_t first, uint16_t end, const PrintOptions& options,
                       const PrintSeams& seams);

@@ -33,8 +33,8 @@ void ProgramBuilder::store(const TokenizedLine& line) {
         pos += n;
     }
     std::string_view text = line.text.substr(0, std::min<size_t>(line.text.size(), kMaxNormalisedText));
-    uint16_t packed = pack_line(text, line.occurrences.data(), static_cast<int>(line.occurrences.size()),
-                                m_packed.data());
+    uint16_t packed =
+        pack_line(text, line.occurrences.data(), static_cast<int>(line.occurrences.size()), m_packed.data());
     lyn::program::StoredLine s;
     s.tokens = m_words.data();
     s.token_bytes = static_cast<uint16_t>(words * 2);
@@ -71,8 +71,10 @@ bool ProgramBuilder::insert_text(std::string_view text) {
     const bool ok = m_source.tokenizes(text, line);
     if (at < store_.total_lines()) store_.insert_empty_line();
     store_.locate(at);
-    if (ok) store(line);
-    else store_failed(text);
+    if (ok)
+        store(line);
+    else
+        store_failed(text);
     store_.locate(static_cast<uint16_t>(at + 1));
     return ok;
 }

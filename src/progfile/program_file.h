@@ -23,7 +23,7 @@
 namespace lyn::progfile {
 
 inline constexpr size_t kHeaderBytes = 20;
-inline constexpr uint8_t kHeader[kHeaderBytes] = {'L', 'Y', 'N', '-', 'B', 'A', 'S', 'I', 'C', ' ',
+inline constexpr uint8_t kHeader[kHeaderBytes] = {'L', 'Y', 'N', '-', 'B', 'A', 'S',  'I',  'C',  ' ',
                                                   'M', 'S', '-', 'D', 'O', 'S', 0x1A, 0x01, 0x01, 0x01};
 inline constexpr uint8_t kRunOnlyBit = 0x80;
 // Through this the writer converts token words.
@@ -32,9 +32,9 @@ inline constexpr size_t kTokenBufferBytes = 400;
 // The load's answer to its caller.
 enum class LoadStatus : uint8_t {
     loaded = 0,
-    cannot_open = 1,   // nothing changed
-    not_a_program = 2, // the header differs; nothing changed
-    damaged = 3,       // truncated or inconsistent; the program has been cleared
+    cannot_open = 1,    // nothing changed
+    not_a_program = 2,  // the header differs; nothing changed
+    damaged = 3,        // truncated or inconsistent; the program has been cleared
 };
 
 // A name-table section that does not begin with its two letters: the file is

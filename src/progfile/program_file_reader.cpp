@@ -122,8 +122,10 @@ public:
         m_entries.resize(6u * (lines + 1u));
         m_r.need(m_tokens.data(), h.token_bytes);
         m_r.need(m_text.data(), h.text_bytes);
-        if (lines > 0) m_r.need(m_entries.data(), m_entries.size());
-        else std::fill(m_entries.begin(), m_entries.end(), uint8_t{0});
+        if (lines > 0)
+            m_r.need(m_entries.data(), m_entries.size());
+        else
+            std::fill(m_entries.begin(), m_entries.end(), uint8_t{0});
         for (uint16_t& w : m_tokens) w = le16(reinterpret_cast<const uint8_t*>(&w));
 
         // A run-only file leaves the texts out but keeps their offsets: every line gets an empty text.
@@ -192,7 +194,8 @@ private:
         put16(&index[4u + 6u * (lines + 1u) + 4], 1);
         mem.write_block(at, index.data(), static_cast<uint32_t>(index.size()));
         if (h.text_bytes > 0) mem.write_block(at + text_start, m_text.data(), h.text_bytes);
-        for (size_t i = 0; i < m_tokens.size(); ++i) mem.write16(at + token_start + static_cast<uint32_t>(2u * i), m_tokens[i]);
+        for (size_t i = 0; i < m_tokens.size(); ++i)
+            mem.write16(at + token_start + static_cast<uint32_t>(2u * i), m_tokens[i]);
         mem.write16(at + token_start + h.token_bytes, lyn::program::primitive_address(tokens::tok::end_of_line));
     }
 
@@ -259,10 +262,10 @@ void read_body(Program& p, FileReader& r) {
 
 std::string_view load_status_message(LoadStatus status) {
     switch (status) {
-    case LoadStatus::loaded: return {};
-    case LoadStatus::not_a_program: return "No LYN-BASIC PC";
-    case LoadStatus::cannot_open:
-    case LoadStatus::damaged: break;
+        case LoadStatus::loaded: return {};
+        case LoadStatus::not_a_program: return "No LYN-BASIC PC";
+        case LoadStatus::cannot_open:
+        case LoadStatus::damaged: break;
     }
     return "File I/O Error";
 }

@@ -58,7 +58,8 @@ void write_token_area(FileWriter& w, machine::AddressSpace& mem, uint32_t area, 
     while (pos < words) {
         uint16_t address = mem.read16(area + 2 * pos);
         // Memory holds only primitive addresses where tokens start; anything else is copied as it is.
-        uint16_t token = lyn::program::is_primitive_address(address) ? lyn::program::token_of_primitive(address) : address;
+        uint16_t token =
+            lyn::program::is_primitive_address(address) ? lyn::program::token_of_primitive(address) : address;
         const int8_t size = tokens::operand_size(token);
         size_t n = 1 + static_cast<size_t>(size < 0 ? 0 : size);
         if (size < 0) {

@@ -20,7 +20,12 @@ namespace fs = std::filesystem;
 
 struct ToolSession::Parts {
     explicit Parts(const machine::MachineConfig& config)
-        : machine(config), store(machine), table(machine), tokenizer(table), names(table), source(tokenizer, false),
+        : machine(config),
+          store(machine),
+          table(machine),
+          tokenizer(table),
+          names(table),
+          source(tokenizer, false),
           program{machine, store, names} {
         // The settings of a system started without a configuration file.
         table.set_lower_names(true);

@@ -33,7 +33,9 @@ FarPtr ProgramStore::block_pointer(int block) const {
     uint32_t d = descriptor_address(block).linear();
     return {read16(d), read16(d + 2)};
 }
-uint16_t ProgramStore::block_capacity(int block) const { return read16(descriptor_address(block).linear() + 4) & 0xFFF0; }
+uint16_t ProgramStore::block_capacity(int block) const {
+    return read16(descriptor_address(block).linear() + 4) & 0xFFF0;
+}
 uint16_t ProgramStore::block_flags(int block) const { return read16(descriptor_address(block).linear() + 4) & 0x000F; }
 uint16_t ProgramStore::block_line_count(int block) const { return read16(descriptor_address(block).linear() + 6); }
 uint32_t ProgramStore::base(int block) const { return block_pointer(block).linear(); }
@@ -55,12 +57,18 @@ void ProgramStore::set_folded(int block, bool on) {
 }
 
 uint16_t ProgramStore::token_offset(int block, uint16_t index) const { return read16(base(block) + entry_at(index)); }
-uint16_t ProgramStore::text_offset(int block, uint16_t index) const { return read16(base(block) + entry_at(index) + 2); }
+uint16_t ProgramStore::text_offset(int block, uint16_t index) const {
+    return read16(base(block) + entry_at(index) + 2);
+}
 uint8_t ProgramStore::line_class(int block, uint16_t index) const {
     return static_cast<uint8_t>(read16(base(block) + entry_at(index) + 4));
 }
-uint16_t ProgramStore::token_area_size(int block) const { return block_pointer(block).is_null() ? 0 : read16(base(block)); }
-uint16_t ProgramStore::text_area_size(int block) const { return block_pointer(block).is_null() ? 0 : read16(base(block) + 2); }
+uint16_t ProgramStore::token_area_size(int block) const {
+    return block_pointer(block).is_null() ? 0 : read16(base(block));
+}
+uint16_t ProgramStore::text_area_size(int block) const {
+    return block_pointer(block).is_null() ? 0 : read16(base(block) + 2);
+}
 
 uint16_t ProgramStore::first_line_of_block(int block) const {
     uint32_t line = 0;
@@ -84,8 +92,10 @@ void ProgramStore::locate(uint16_t line) {
         int depth = 0;
         for (uint16_t k = 0; k < n; ++k) {
             uint8_t c = line_class(b, k);
-            if (c == 2) ++depth;
-            else if (c == 3) --depth;
+            if (c == 2)
+                ++depth;
+            else if (c == 3)
+                --depth;
         }
         m_depth = depth;
         return;
@@ -107,7 +117,8 @@ void ProgramStore::reserve_room(uint32_t bytes) {
         set_descriptor(b, p, static_cast<uint16_t>(kEmptyBlockBytes | block_flags(b)), 0);
     }
     if (bytes == 0) return;
-    uint32_t needed = round32(uint32_t{token_area_size(b)} + text_area_size(b) + 6u * block_line_count(b) + 16 + bytes + 2);
+    uint32_t needed =
+        round32(uint32_t{token_area_size(b)} + text_area_size(b) + 6u * block_line_count(b) + 16 + bytes + 2);
     if (block_capacity(b) >= needed) return;
     if (needed > kMaxBlockBytes) runtime::raise_error(kProcFuncTooBig);
     // Resize without ever losing the block: in place, else copy, and the old block stays on failure.
@@ -179,8 +190,10 @@ void ProgramStore::shift_text(int delta) {
     uint32_t used_end = entry_at(static_cast<uint16_t>(lines + 2)) + text_area_size(b) + token_area_size(b);
     uint32_t t = text_offset(b, m_index);
     auto& mem = m_machine.memory();
-    if (delta > 0) mem.move(at + t + static_cast<uint32_t>(delta), at + t, used_end - t);
-    else mem.move(at + t, at + t + static_cast<uint32_t>(-delta), used_end - t - static_cast<uint32_t>(-delta));
+    if (delta > 0)
+        mem.move(at + t + static_cast<uint32_t>(delta), at + t, used_end - t);
+    else
+        mem.move(at + t, at + t + static_cast<uint32_t>(-delta), used_end - t - static_cast<uint32_t>(-delta));
     write16(at + 2, static_cast<uint16_t>(text_area_size(b) + delta));
     for (uint16_t k = 0; k <= lines + 1; ++k) {
         uint32_t e = at + entry_at(k);
@@ -197,8 +210,10 @@ void ProgramStore::shift_tokens(int delta) {
     uint32_t used_end = entry_at(static_cast<uint16_t>(lines + 2)) + text_area_size(b) + token_area_size(b);
     uint32_t t = token_offset(b, m_index);
     auto& mem = m_machine.memory();
-    if (delta > 0) mem.move(at + t + static_cast<uint32_t>(delta), at + t, used_end - t);
-    else mem.move(at + t, at + t + static_cast<uint32_t>(-delta), used_end - t - static_cast<uint32_t>(-delta));
+    if (delta > 0)
+        mem.move(at + t + static_cast<uint32_t>(delta), at + t, used_end - t);
+    else
+        mem.move(at + t, at + t + static_cast<uint32_t>(-delta), used_end - t - static_cast<uint32_t>(-delta));
     write16(at, static_cast<uint16_t>(token_area_size(b) + delta));
     for (uint16_t k = static_cast<uint16_t>(m_index + 1); k <= lines + 1; ++k) {
         uint32_t e = at + entry_at(k);
@@ -244,8 +259,10 @@ void ProgramStore::remove_descriptor(int block) {
 // Appends lines [first, first + count) of another block at the current position (the end of the current block).
 void ProgramStore::copy_lines_into_current(int source, uint16_t first, uint16_t count) {
     if (count == 0) return;
-    uint16_t text_bytes = static_cast<uint16_t>(text_offset(source, static_cast<uint16_t>(first + count)) - text_offset(source, first));
-    uint16_t token_bytes = static_cast<uint16_t>(token_offset(source, static_cast<uint16_t>(first + count)) - token_offset(source, first));
+    uint16_t text_bytes =
+        static_cast<uint16_t>(text_offset(source, static_cast<uint16_t>(first + count)) - text_offset(source, first));
+    uint16_t token_bytes =
+        static_cast<uint16_t>(token_offset(source, static_cast<uint16_t>(first + count)) - token_offset(source, first));
     reserve_room(uint32_t{text_bytes} + token_bytes + 6u * count);
     shift_entries(count);
     shift_text(text_bytes);
@@ -260,7 +277,8 @@ void ProgramStore::copy_lines_into_current(int source, uint16_t first, uint16_t 
     for (uint16_t i = 0; i < count; ++i) {
         uint32_t e = dst + entry_at(static_cast<uint16_t>(m_index + i));
         write16(e, static_cast<uint16_t>(dst_tok + token_offset(source, static_cast<uint16_t>(first + i)) - src_tok));
-        write16(e + 2, static_cast<uint16_t>(dst_text + text_offset(source, static_cast<uint16_t>(first + i)) - src_text));
+        write16(e + 2,
+                static_cast<uint16_t>(dst_text + text_offset(source, static_cast<uint16_t>(first + i)) - src_text));
         write16(e + 4, line_class(source, static_cast<uint16_t>(first + i)));
     }
 }
@@ -327,8 +345,10 @@ void ProgramStore::store_line(const StoredLine& line) {
         shift_tokens(token_len);
     } else {
         int b = m_current_block;
-        uint16_t old_text = static_cast<uint16_t>(text_offset(b, static_cast<uint16_t>(m_index + 1)) - text_offset(b, m_index));
-        uint16_t old_tok = static_cast<uint16_t>(token_offset(b, static_cast<uint16_t>(m_index + 1)) - token_offset(b, m_index));
+        uint16_t old_text =
+            static_cast<uint16_t>(text_offset(b, static_cast<uint16_t>(m_index + 1)) - text_offset(b, m_index));
+        uint16_t old_tok =
+            static_cast<uint16_t>(token_offset(b, static_cast<uint16_t>(m_index + 1)) - token_offset(b, m_index));
         reserve_room(uint32_t{packed_len} + token_len);
         shift_text(packed_len - old_text);
         shift_tokens(token_len - old_tok);
@@ -346,8 +366,10 @@ void ProgramStore::store_line(const StoredLine& line) {
     }
     write16(at + entry_at(m_index) + 4, line.line_class);
     if (!append) {
-        if (line.procedure_head && m_index != 0) split_block_here();
-        else if (!line.procedure_head && m_index == 0 && m_current_block != 0) join_to_previous();
+        if (line.procedure_head && m_index != 0)
+            split_block_here();
+        else if (!line.procedure_head && m_index == 0 && m_current_block != 0)
+            join_to_previous();
     }
     changed = true;
     translated = false;
@@ -374,8 +396,10 @@ void ProgramStore::delete_line() {
     locate(m_current_line);
     if (m_current_line >= m_total_lines) return;
     int b = m_current_block;
-    uint16_t text_bytes = static_cast<uint16_t>(text_offset(b, static_cast<uint16_t>(m_index + 1)) - text_offset(b, m_index));
-    uint16_t token_bytes = static_cast<uint16_t>(token_offset(b, static_cast<uint16_t>(m_index + 1)) - token_offset(b, m_index));
+    uint16_t text_bytes =
+        static_cast<uint16_t>(text_offset(b, static_cast<uint16_t>(m_index + 1)) - text_offset(b, m_index));
+    uint16_t token_bytes =
+        static_cast<uint16_t>(token_offset(b, static_cast<uint16_t>(m_index + 1)) - token_offset(b, m_index));
     shift_text(-text_bytes);
     shift_tokens(-token_bytes);
     shift_entries(-1);

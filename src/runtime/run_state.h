@@ -48,7 +48,7 @@ class ProgramStore;
 namespace lyn::progfile {
 struct Program;
 struct PrintOptions;
-}
+}  // namespace lyn::progfile
 namespace lyn::runtime::memory {
 
 using numeric::kDefaultSignificantDigits;
@@ -84,16 +84,36 @@ inline unsigned dispatch_index(uint16_t word) {
 
 // ==== Memory access (unaligned, host order = the machine's little-endian order) ====
 
-inline uint16_t load16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-inline int16_t load16s(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }
-inline int32_t load32(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }
-inline double load_real(const uint8_t* p) { double v; std::memcpy(&v, p, 8); return v; }
+inline uint16_t load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline int16_t load16s(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline int32_t load32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline double load_real(const uint8_t* p) {
+    double v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
 inline void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline void store32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 inline void store_real(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
 // An integer stack entry is its value sign-extended to 8 bytes, so that the exact forms can
 // read a whole entry; every other integer consumer reads the low 4 bytes.
-inline int64_t load_wide(const uint8_t* p) { int64_t v; std::memcpy(&v, p, 8); return v; }
+inline int64_t load_wide(const uint8_t* p) {
+    int64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
 inline void store_wide(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
 inline void store_entry(uint8_t* p, int32_t v) { store_wide(p, v); }
 
@@ -144,15 +164,16 @@ public:
     bool has(uint16_t token) const;
 
     // What other families do for the core when frames unwind and runs end.
-    void (*release_string)(Run&, FarPtr owner) = nullptr;               // a string local's slot
+    void (*release_string)(Run&, FarPtr owner) = nullptr;                   // a string local's slot
     void (*hand_back_string)(Run&, FarPtr local, FarPtr caller) = nullptr;  // string VAR parameter
-    void (*restore_array)(Run&, FarPtr slot) = nullptr;                 // array parameter slot
-    void (*restore_record)(Run&, FarPtr slot) = nullptr;                // record parameter slot
-    void (*close_files)(Run&) = nullptr;                                // END, a head reached
-    void (*clear_variables)(Run&) = nullptr;                            // CLEAR (primitive_table)
+    void (*restore_array)(Run&, FarPtr slot) = nullptr;                     // array parameter slot
+    void (*restore_record)(Run&, FarPtr slot) = nullptr;                    // record parameter slot
+    void (*close_files)(Run&) = nullptr;                                    // END, a head reached
+    void (*clear_variables)(Run&) = nullptr;                                // CLEAR (primitive_table)
     void (*error_taken)(Run&) = nullptr;
     // TRON's listing of a line when the run has no trace_line hook.
-    void (*trace_line)(Run&, FarPtr line, int channel) = nullptr;  // a TRY or handler took an error: free the lost temporaries
+    void (*trace_line)(Run&, FarPtr line,
+                       int channel) = nullptr;  // a TRY or handler took an error: free the lost temporaries
 
     // Operations of the dispatcher token (700), by the number pushed before it.
     static constexpr uint32_t kOperations = 32;
@@ -242,7 +263,7 @@ struct Run {
     const uint8_t* ip = nullptr;
     const uint8_t* code_base = nullptr;  // host address of code_segment:0
     uint16_t code_segment = 0;
-    const uint8_t* line = nullptr;       // operand address of the last line-start token
+    const uint8_t* line = nullptr;  // operand address of the last line-start token
     uint16_t line_segment = 0;
 
     // ---- value stack ----
@@ -255,10 +276,10 @@ struct Run {
     uint8_t* frames = nullptr;  // host address of the run stack
     uint16_t run_stack_segment = 0;
     uint16_t run_stack_bytes = 0;
-    uint16_t machine_sp = 0;    // the machine stack's pointer while the loop runs
+    uint16_t machine_sp = 0;  // the machine stack's pointer while the loop runs
     uint16_t initial_sp = 0;
     uint16_t fp = 0;
-    int32_t current_try = -1;   // run-stack offset of the innermost TRY frame
+    int32_t current_try = -1;  // run-stack offset of the innermost TRY frame
 
     // ---- globals: storage areas of the scalar kinds 0 to 5 ----
     std::array<uint8_t*, 6> globals{};
@@ -274,7 +295,7 @@ struct Run {
     uint32_t line_budget = 0;
     int16_t trace_target = 0;  // < 0 screen, n + 1 channel n, 0 none
     FarPtr trace_procedure;
-    FarPtr trace_position;     // line of the last trace call (TRACE$)
+    FarPtr trace_position;       // line of the last trace call (TRACE$)
     int32_t trace_call_fp = -1;  // frame pointer below a trace procedure's call frame
 
     // ---- errors ----
@@ -296,28 +317,28 @@ struct Run {
     memory::StringStore* strings = nullptr;
     memory::ArrayStore* arrays = nullptr;
     memory::EmsStack* ems = nullptr;  // the EMS stack, which lives from start-up to exit
-    uint8_t option_base = 0;  // OPTION BASE: 0 or 1
-    uint8_t matrix_base = 1;  // MAT BASE: the first row and column of the MAT statements
-    uint16_t declaring_type = 0;  // the TYPE whose members are being declared: its name operand + 1
+    uint8_t option_base = 0;          // OPTION BASE: 0 or 1
+    uint8_t matrix_base = 1;          // MAT BASE: the first row and column of the MAT statements
+    uint16_t declaring_type = 0;      // the TYPE whose members are being declared: its name operand + 1
 
     RandomGenerators random;
     // The open files of the run (runtime/io/file_channels.h), made when first needed.
     std::shared_ptr<void> files;
-    uint16_t print_column = 0;  // screen column counter of PRINT
-    bool ended_by_edit = false;  // EDIT: back to the editor without "Program end"
+    uint16_t print_column = 0;           // screen column counter of PRINT
+    bool ended_by_edit = false;          // EDIT: back to the editor without "Program end"
     std::vector<uint8_t> saved_vectors;  // the vector table when the run began; empty once put back
     int significant_digits = numeric::kDefaultSignificantDigits;  // DEFNUM: STR$ and PRINT
     // MODE n: bit 0 the US date form of DATE$, bit 1 decimal comma and thousands point in PRINT USING.
     uint8_t format_mode = 0;
     static constexpr uint8_t kModeUsDate = 1;
     static constexpr uint8_t kModeDecimalComma = 2;
-    int32_t last_timer_ms = -1;  // TIMER never goes back within a day
-    std::shared_ptr<io::TextIo> text_io;     // channels, screen and keyboard state, made at first use
-    std::shared_ptr<void> graphics;          // runtime/graphics/graphics_state.h, made at first use
-    std::shared_ptr<void> drawing;           // boundary, last point, turtle (draw_primitives.cpp), made at first use
-    std::shared_ptr<void> mouse;             // runtime/core/run_mouse.h, made at first use
-    std::shared_ptr<void> menu_events;       // runtime/core/run_events.h, made at first use
-    std::shared_ptr<void> windows;           // runtime/core/run_windows.h, made at first use
+    int32_t last_timer_ms = -1;           // TIMER never goes back within a day
+    std::shared_ptr<io::TextIo> text_io;  // channels, screen and keyboard state, made at first use
+    std::shared_ptr<void> graphics;       // runtime/graphics/graphics_state.h, made at first use
+    std::shared_ptr<void> drawing;        // boundary, last point, turtle (draw_primitives.cpp), made at first use
+    std::shared_ptr<void> mouse;          // runtime/core/run_mouse.h, made at first use
+    std::shared_ptr<void> menu_events;    // runtime/core/run_events.h, made at first use
+    std::shared_ptr<void> windows;        // runtime/core/run_windows.h, made at first use
     const PrimitiveTable* table = nullptr;
     FarPtr handler_done_stub;  // one word: the handler-done primitive
     FarPtr end_stub;           // one word: the end-of-block primitive (END, STOP)
@@ -325,9 +346,7 @@ struct Run {
     std::array<uint32_t, 16> registers{};
 
     // ---- conversions between host pointers and far pointers ----
-    FarPtr code_position(const uint8_t* p) const {
-        return {static_cast<uint16_t>(p - code_base), code_segment};
-    }
+    FarPtr code_position(const uint8_t* p) const { return {static_cast<uint16_t>(p - code_base), code_segment}; }
     uint8_t* host(FarPtr p) const { return memory + p.linear(); }
     void enter_segment(uint16_t segment) {
         code_segment = segment;
@@ -337,7 +356,10 @@ struct Run {
         enter_segment(p.segment);
         ip = code_base + p.offset;
     }
-    void record_line() { line = ip; line_segment = code_segment; }
+    void record_line() {
+        line = ip;
+        line_segment = code_segment;
+    }
     FarPtr line_position() const {
         return {static_cast<uint16_t>(line - (memory + (uint32_t{line_segment} << 4))), line_segment};
     }
@@ -348,17 +370,43 @@ struct Run {
 };
 
 // ==== Operand reading ====
-inline uint16_t operand(Run& r) { uint16_t v = load16(r.ip); r.ip += 2; return v; }
-inline int32_t operand32(Run& r) { int32_t v = load32(r.ip); r.ip += 4; return v; }
-inline double operand_real(Run& r) { double v = load_real(r.ip); r.ip += 8; return v; }
+inline uint16_t operand(Run& r) {
+    uint16_t v = load16(r.ip);
+    r.ip += 2;
+    return v;
+}
+inline int32_t operand32(Run& r) {
+    int32_t v = load32(r.ip);
+    r.ip += 4;
+    return v;
+}
+inline double operand_real(Run& r) {
+    double v = load_real(r.ip);
+    r.ip += 8;
+    return v;
+}
 inline void jump(Run& r, uint16_t offset) { r.ip = r.code_base + offset; }
 
 // ==== Value stack ====
-inline void push_int(Run& r, int32_t v) { r.sp += 8; store_entry(r.sp, v); }
-inline void push_real(Run& r, double v) { r.sp += 8; store_real(r.sp, v); }
+inline void push_int(Run& r, int32_t v) {
+    r.sp += 8;
+    store_entry(r.sp, v);
+}
+inline void push_real(Run& r, double v) {
+    r.sp += 8;
+    store_real(r.sp, v);
+}
 inline void push_far(Run& r, FarPtr p) { push_int(r, static_cast<int32_t>(p.as_u32())); }
-inline int32_t pop_int(Run& r) { int32_t v = load32(r.sp); r.sp -= 8; return v; }
-inline double pop_real(Run& r) { double v = load_real(r.sp); r.sp -= 8; return v; }
+inline int32_t pop_int(Run& r) {
+    int32_t v = load32(r.sp);
+    r.sp -= 8;
+    return v;
+}
+inline double pop_real(Run& r) {
+    double v = load_real(r.sp);
+    r.sp -= 8;
+    return v;
+}
 inline FarPtr pop_far(Run& r) { return FarPtr::from_u32(static_cast<uint32_t>(pop_int(r))); }
 inline int32_t top_int(Run& r) { return load32(r.sp); }
 inline double top_real(Run& r) { return load_real(r.sp); }

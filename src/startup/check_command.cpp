@@ -52,9 +52,9 @@ int check_command(const CommandLine& cl) {
         std::fprintf(stderr, "%s: File I/O Error\n", file.c_str());
     } catch (const runtime::RunError& e) {
         std::fprintf(stderr, "%s: %s\n", file.c_str(),
-                     e.number == 122 ? "Proc/Func too big"
+                     e.number == 122                  ? "Proc/Func too big"
                      : e.number == err::out_of_memory ? "Out of memory"
-                                                                : "Error");
+                                                      : "Error");
     }
     return 2;
 }

@@ -31,7 +31,8 @@ std::string read_file(const std::string& path) {
 }
 
 void set_mode(CommandLine& cl, Mode mode) {
-    if (cl.mode != Mode::Ide && cl.mode != mode) throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run, --lsp, --grammar"};
+    if (cl.mode != Mode::Ide && cl.mode != mode)
+        throw CommandLineError{"only one of --tokens, --list, --convert, --check, --run, --lsp, --grammar"};
     cl.mode = mode;
 }
 
@@ -104,21 +105,52 @@ namespace {
 bool apply_value_option(CommandLine& cl, const std::string& arg) {
     std::string value;
     if (take_value(arg, "--host", value)) {
-        if (value == "auto") cl.host = HostChoice::Auto;
-        else if (value == "sdl") cl.host = HostChoice::Sdl;
-        else if (value == "tty") cl.host = HostChoice::Tty;
-        else if (value == "headless") cl.host = HostChoice::Headless;
-        else throw CommandLineError{"--host must be auto, sdl, tty or headless"};
+        if (value == "auto")
+            cl.host = HostChoice::Auto;
+        else if (value == "sdl")
+            cl.host = HostChoice::Sdl;
+        else if (value == "tty")
+            cl.host = HostChoice::Tty;
+        else if (value == "headless")
+            cl.host = HostChoice::Headless;
+        else
+            throw CommandLineError{"--host must be auto, sdl, tty or headless"};
         return true;
     }
-    if (take_value(arg, "--keys-file", value)) { cl.keys = read_file(value); cl.has_keys = true; return true; }
-    if (take_value(arg, "--keys", value)) { cl.keys = value; cl.has_keys = true; return true; }
-    if (take_value(arg, "--screenshot", value)) { cl.screenshot_file = value; return true; }
-    if (take_value(arg, "--screen", value)) { cl.screen_file = value; return true; }
-    if (take_value(arg, "--record", value)) { cl.record_file = value; return true; }
-    if (take_value(arg, "--replay", value)) { cl.replay_file = value; return true; }
-    if (take_value(arg, "--config", value)) { cl.config_file = value; return true; }
-    if (take_value(arg, "--drive-c", value)) { cl.drive_c = value; return true; }
+    if (take_value(arg, "--keys-file", value)) {
+        cl.keys = read_file(value);
+        cl.has_keys = true;
+        return true;
+    }
+    if (take_value(arg, "--keys", value)) {
+        cl.keys = value;
+        cl.has_keys = true;
+        return true;
+    }
+    if (take_value(arg, "--screenshot", value)) {
+        cl.screenshot_file = value;
+        return true;
+    }
+    if (take_value(arg, "--screen", value)) {
+        cl.screen_file = value;
+        return true;
+    }
+    if (take_value(arg, "--record", value)) {
+        cl.record_file = value;
+        return true;
+    }
+    if (take_value(arg, "--replay", value)) {
+        cl.replay_file = value;
+        return true;
+    }
+    if (take_value(arg, "--config", value)) {
+        cl.config_file = value;
+        return true;
+    }
+    if (take_value(arg, "--drive-c", value)) {
+        cl.drive_c = value;
+        return true;
+    }
     if (take_value(arg, "--bios-date", value)) {
         // The guest reads these eight bytes as a date: digits where the date has them.
         bool date = value.size() == 8;
@@ -131,21 +163,27 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
     if (take_value(arg, "--ems", value)) {
         char* end = nullptr;
         long kb = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || kb < 0 || kb > 32768) throw CommandLineError{"--ems must be 0 to 32768 (KB)"};
+        if (value.empty() || *end != '\0' || kb < 0 || kb > 32768)
+            throw CommandLineError{"--ems must be 0 to 32768 (KB)"};
         cl.ems_kb = kb;
         return true;
     }
     if (take_value(arg, "--cpu", value)) {
-        if (value == "8086" || value == "8088") cl.cpu_8086 = true;
-        else if (value == "286" || value == "80286") cl.cpu_8086 = false;
-        else throw CommandLineError{"--cpu must be 8086 or 286 (the machine has no other processor)"};
+        if (value == "8086" || value == "8088")
+            cl.cpu_8086 = true;
+        else if (value == "286" || value == "80286")
+            cl.cpu_8086 = false;
+        else
+            throw CommandLineError{"--cpu must be 8086 or 286 (the machine has no other processor)"};
         return true;
     }
     if (take_value(arg, "--adapter", value)) {
         using machine::AdapterModel;
-        static constexpr std::pair<const char*, AdapterModel> kAdapters[] = {
-            {"vga", AdapterModel::Vga}, {"ega", AdapterModel::Ega}, {"cga", AdapterModel::Cga},
-            {"hercules", AdapterModel::Hercules}, {"mda", AdapterModel::Mda}};
+        static constexpr std::pair<const char*, AdapterModel> kAdapters[] = {{"vga", AdapterModel::Vga},
+                                                                             {"ega", AdapterModel::Ega},
+                                                                             {"cga", AdapterModel::Cga},
+                                                                             {"hercules", AdapterModel::Hercules},
+                                                                             {"mda", AdapterModel::Mda}};
         for (const auto& [name, model] : kAdapters)
             if (value == name) {
                 cl.adapter = model;
@@ -154,41 +192,61 @@ bool apply_value_option(CommandLine& cl, const std::string& arg) {
         throw CommandLineError{"--adapter must be vga, ega, cga, hercules or mda"};
     }
     if (take_value(arg, "--monitor", value)) {
-        if (value == "colour" || value == "color") cl.mono_monitor = false;
-        else if (value == "mono") cl.mono_monitor = true;
-        else throw CommandLineError{"--monitor must be colour or mono"};
+        if (value == "colour" || value == "color")
+            cl.mono_monitor = false;
+        else if (value == "mono")
+            cl.mono_monitor = true;
+        else
+            throw CommandLineError{"--monitor must be colour or mono"};
         return true;
     }
     if (take_value(arg, "--aspect", value)) {
-        if (value == "4:3") cl.aspect_4_3 = true;
-        else if (value == "pixels") cl.aspect_4_3 = false;
-        else throw CommandLineError{"--aspect must be 4:3 or pixels"};
+        if (value == "4:3")
+            cl.aspect_4_3 = true;
+        else if (value == "pixels")
+            cl.aspect_4_3 = false;
+        else
+            throw CommandLineError{"--aspect must be 4:3 or pixels"};
         return true;
     }
     if (take_value(arg, "--fullscreen", value)) {
-        if (value == "yes") cl.fullscreen = true;
-        else if (value == "no") cl.fullscreen = false;
-        else throw CommandLineError{"--fullscreen must be yes or no"};
+        if (value == "yes")
+            cl.fullscreen = true;
+        else if (value == "no")
+            cl.fullscreen = false;
+        else
+            throw CommandLineError{"--fullscreen must be yes or no"};
         return true;
     }
     if (take_value(arg, "--encoding", value)) {
-        if (value == "auto") cl.encoding = TextEncoding::Auto;
-        else if (value == "utf8" || value == "utf-8") cl.encoding = TextEncoding::Utf8;
-        else if (value == "cp437") cl.encoding = TextEncoding::Cp437;
-        else throw CommandLineError{"--encoding must be auto, utf8 or cp437"};
+        if (value == "auto")
+            cl.encoding = TextEncoding::Auto;
+        else if (value == "utf8" || value == "utf-8")
+            cl.encoding = TextEncoding::Utf8;
+        else if (value == "cp437")
+            cl.encoding = TextEncoding::Cp437;
+        else
+            throw CommandLineError{"--encoding must be auto, utf8 or cp437"};
         return true;
     }
     for (int n = 0; n < 4; ++n) {
         std::string lpt = "--lpt" + std::to_string(n + 1);
         std::string com = "--com" + std::to_string(n + 1);
-        if (take_value(arg, lpt.c_str(), value)) { cl.lpt_files[n] = value; return true; }
-        if (take_value(arg, com.c_str(), value)) { cl.com_files[n] = value; return true; }
+        if (take_value(arg, lpt.c_str(), value)) {
+            cl.lpt_files[n] = value;
+            return true;
+        }
+        if (take_value(arg, com.c_str(), value)) {
+            cl.com_files[n] = value;
+            return true;
+        }
     }
     return false;
 }
 
 // The settings a user may keep in the settings file.
-constexpr const char* kSettingKeys[] = {"adapter", "monitor", "cpu", "bios-date", "ems", "encoding", "host", "aspect", "fullscreen"};
+constexpr const char* kSettingKeys[] = {"adapter",  "monitor", "cpu",    "bios-date", "ems",
+                                        "encoding", "host",    "aspect", "fullscreen"};
 
 std::string trimmed(std::string_view text) {
     size_t from = text.find_first_not_of(" \t\r");
@@ -234,7 +292,8 @@ bool shapes_the_machine(const std::string& arg) {
 }  // namespace
 
 std::string settings_file_path() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) return std::string(config) + "/lyn/lyn.conf";
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return std::string(config) + "/lyn/lyn.conf";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/lyn/lyn.conf";
     return {};
 }
@@ -260,27 +319,74 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string_vi
         const bool option = arg == "-h" || (arg.size() >= 2 && arg.compare(0, 2, "--") == 0);
         if (options_done || !option || shapes_the_machine(arg)) cl.machine_args.push_back(arg);
         if (options_done || !option) {
-            if (cl.mode == Mode::Ide) cl.program_args.push_back(arg);
-            else cl.mode_args.push_back(arg);
+            if (cl.mode == Mode::Ide)
+                cl.program_args.push_back(arg);
+            else
+                cl.mode_args.push_back(arg);
             // After --run FILE everything belongs to the program.
             if (cl.mode == Mode::Run) options_done = true;
             continue;
         }
-        if (arg == "--") { options_done = true; continue; }
-        if (arg == "--help" || arg == "-h") { set_mode(cl, Mode::Help); continue; }
-        if (arg == "--version") { set_mode(cl, Mode::Version); continue; }
-        if (arg == "--tokens") { set_mode(cl, Mode::Tokens); continue; }
-        if (arg == "--list") { set_mode(cl, Mode::List); continue; }
-        if (arg == "--convert") { set_mode(cl, Mode::Convert); continue; }
-        if (arg == "--check") { set_mode(cl, Mode::Check); continue; }
-        if (arg == "--run") { set_mode(cl, Mode::Run); continue; }
-        if (arg == "--lsp") { set_mode(cl, Mode::Lsp); continue; }
-        if (arg == "--grammar") { set_mode(cl, Mode::Grammar); continue; }
-        if (arg == "--optimised" || arg == "--optimized") { cl.optimised = true; continue; }
-        if (arg == "--names") { cl.token_names = true; continue; }
-        if (arg == "--no-optimise" || arg == "--no-optimize") { cl.no_optimise = true; continue; }
-        if (arg == "--no-journal") { cl.no_journal = true; continue; }
-        if (arg == "--fullscreen") { cl.fullscreen = true; continue; }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            set_mode(cl, Mode::Help);
+            continue;
+        }
+        if (arg == "--version") {
+            set_mode(cl, Mode::Version);
+            continue;
+        }
+        if (arg == "--tokens") {
+            set_mode(cl, Mode::Tokens);
+            continue;
+        }
+        if (arg == "--list") {
+            set_mode(cl, Mode::List);
+            continue;
+        }
+        if (arg == "--convert") {
+            set_mode(cl, Mode::Convert);
+            continue;
+        }
+        if (arg == "--check") {
+            set_mode(cl, Mode::Check);
+            continue;
+        }
+        if (arg == "--run") {
+            set_mode(cl, Mode::Run);
+            continue;
+        }
+        if (arg == "--lsp") {
+            set_mode(cl, Mode::Lsp);
+            continue;
+        }
+        if (arg == "--grammar") {
+            set_mode(cl, Mode::Grammar);
+            continue;
+        }
+        if (arg == "--optimised" || arg == "--optimized") {
+            cl.optimised = true;
+            continue;
+        }
+        if (arg == "--names") {
+            cl.token_names = true;
+            continue;
+        }
+        if (arg == "--no-optimise" || arg == "--no-optimize") {
+            cl.no_optimise = true;
+            continue;
+        }
+        if (arg == "--no-journal") {
+            cl.no_journal = true;
+            continue;
+        }
+        if (arg == "--fullscreen") {
+            cl.fullscreen = true;
+            continue;
+        }
         if (apply_value_option(cl, arg)) continue;
         throw CommandLineError{"unknown option " + arg + " (see --help)"};
     }
@@ -297,7 +403,8 @@ void prepare_record_or_replay(CommandLine& cl) {
     if (cl.replay_file.empty()) return;
     // The settings file gives way to the recorded settings, as the command line would.
     if (cl.machine_args.size() > cl.settings_args || cl.has_keys)
-        throw CommandLineError{"--replay takes the session from the recording: give only --host, --screen and --screenshot beside it"};
+        throw CommandLineError{
+            "--replay takes the session from the recording: give only --host, --screen and --screenshot beside it"};
     machine::SessionRecording rec;
     try {
         rec = machine::read_recording(cl.replay_file);

@@ -21,26 +21,26 @@ enum class Mode { Ide, Help, Version, Tokens, List, Convert, Check, Run, Lsp, Gr
 struct CommandLine {
     Mode mode = Mode::Ide;
     HostChoice host = HostChoice::Auto;
-    std::string keys;          // key script text (--keys, or read from --keys-file)
+    std::string keys;  // key script text (--keys, or read from --keys-file)
     bool has_keys = false;
-    std::string screen_file;   // --screen
+    std::string screen_file;  // --screen
     std::string screenshot_file;
-    std::string config_file;   // --config
-    std::string drive_c;       // --drive-c
-    bool cpu_8086 = false;     // --cpu=8086
-    std::string bios_date;     // --bios-date
-    long ems_kb = -1;          // --ems=KB; -1: the machine's default
+    std::string config_file;                                     // --config
+    std::string drive_c;                                         // --drive-c
+    bool cpu_8086 = false;                                       // --cpu=8086
+    std::string bios_date;                                       // --bios-date
+    long ems_kb = -1;                                            // --ems=KB; -1: the machine's default
     machine::AdapterModel adapter = machine::AdapterModel::Vga;  // --adapter
-    bool mono_monitor = false;                                  // --monitor=mono (EGA, VGA)
-    TextEncoding encoding = TextEncoding::Auto;                 // --encoding
-    std::string lpt_files[4];  // --lpt1 .. --lpt4
-    std::string com_files[4];  // --com1 .. --com4
-    bool optimised = false;    // --optimised (with --tokens)
-    bool token_names = false;  // --names (with --tokens)
-    bool no_optimise = false;  // --no-optimise
-    bool no_journal = false;   // --no-journal
-    bool aspect_4_3 = false;   // --aspect=4:3 (the window)
-    bool fullscreen = false;   // --fullscreen (the window)
+    bool mono_monitor = false;                                   // --monitor=mono (EGA, VGA)
+    TextEncoding encoding = TextEncoding::Auto;                  // --encoding
+    std::string lpt_files[4];                                    // --lpt1 .. --lpt4
+    std::string com_files[4];                                    // --com1 .. --com4
+    bool optimised = false;                                      // --optimised (with --tokens)
+    bool token_names = false;                                    // --names (with --tokens)
+    bool no_optimise = false;                                    // --no-optimise
+    bool no_journal = false;                                     // --no-journal
+    bool aspect_4_3 = false;                                     // --aspect=4:3 (the window)
+    bool fullscreen = false;                                     // --fullscreen (the window)
 
     // The system's own arguments, as DOS would pass them: FILE, +FILE or + FILE.
     std::vector<std::string> program_args;
@@ -48,8 +48,8 @@ struct CommandLine {
     std::vector<std::string> mode_args;
     std::string program_path;  // argv[0]
 
-    std::string record_file;   // --record
-    std::string replay_file;   // --replay
+    std::string record_file;  // --record
+    std::string replay_file;  // --replay
     // The settings and arguments that shape the session (all but the host,
     // the keys, the dumps and record/replay), as a recording keeps them.
     std::vector<std::string> machine_args;

@@ -5,30 +5,30 @@
 
 namespace lyn::startup {
 
-using system::ProcessExit;
-using system::System;
 using system::detect_adapter;
 using system::exit_routine;
 using system::install_break_handlers;
 using system::kAdapterEgaVga;
 using system::kEgaMonochromeColours;
 using system::kFontBytes;
-using system::kMonoTextSegment;
 using system::kMonochromeColours;
+using system::kMonoTextSegment;
 using system::kNamesDirectoryBytes;
 using system::kNoName;
 using system::kRunStackInitialSp;
 using system::kRunStackParagraphs;
 using system::kTextSaveInitialBytes;
+using system::ProcessExit;
 using system::read_configuration;
 using system::set_text_mode;
+using system::System;
 
 namespace {
 
 using machine::Registers;
 
 constexpr uint8_t kFontFirstHalfCount = 128;
-constexpr uint32_t kRomFont8x8 = 0xFFA6E;  // F000:FA6E, characters 0-127
+constexpr uint32_t kRomFont8x8 = 0xFFA6E;   // F000:FA6E, characters 0-127
 constexpr uint8_t kUpperFontVector = 0x1F;  // characters 128-255
 
 void dos_call(machine::Machine& m, uint16_t ax, uint16_t bx) {

@@ -19,7 +19,7 @@ constexpr uint8_t kLastDrive = 4;        // E:, as LASTDRIVE sets it
 }  // namespace
 
 std::string dos_path_for(machine::Dos& dos, const std::string& host_file) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(host_file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     if (std::string path = dos.dos_path_of(host_file); !path.empty()) return path;
     std::error_code error;
@@ -30,7 +30,7 @@ std::string dos_path_for(machine::Dos& dos, const std::string& host_file) {
 }
 
 std::string unreadable_reason(const std::string& host_file) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(host_file.c_str(), &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     if (::access(host_file.c_str(), R_OK) != 0) return std::strerror(errno);

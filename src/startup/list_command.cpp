@@ -29,7 +29,7 @@ machine::MachineConfig tool_config(const CommandLine& cl) {
 }
 
 bool stdout_is_file() {
-    struct stat st{};
+    struct stat st {};
     return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -42,7 +42,8 @@ int load_tool_input(progfile::ToolSession& session, const std::string& host_path
     const std::string dos_name = binary ? "INPUT.LYN" : "INPUT.LST";
     if (!session.copy_in(host_path, dos_name)) {
         const std::string why = unreadable_reason(host_path);
-        std::fprintf(stderr, "lyn: cannot read %s: %s\n", host_path.c_str(), why.empty() ? "cannot copy it" : why.c_str());
+        std::fprintf(stderr, "lyn: cannot read %s: %s\n", host_path.c_str(),
+                     why.empty() ? "cannot copy it" : why.c_str());
         return 2;
     }
     Program& program = session.program();
@@ -50,8 +51,8 @@ int load_tool_input(progfile::ToolSession& session, const std::string& host_path
         if (binary) {
             LoadStatus status = load_program(program, dos_name);
             if (status != LoadStatus::loaded) {
-                std::fprintf(stderr, "%s: %.*s\n", host_path.c_str(), static_cast<int>(load_status_message(status).size()),
-                             load_status_message(status).data());
+                std::fprintf(stderr, "%s: %.*s\n", host_path.c_str(),
+                             static_cast<int>(load_status_message(status).size()), load_status_message(status).data());
                 return 2;
             }
             if (program.run_only) {
@@ -73,8 +74,9 @@ int load_tool_input(progfile::ToolSession& session, const std::string& host_path
         std::fprintf(stderr, "%s: File I/O Error\n", host_path.c_str());
     } catch (const runtime::RunError& e) {
         std::fprintf(stderr, "%s: %s\n", host_path.c_str(),
-                     e.number == 122 ? "Proc/Func too big" : e.number == err::out_of_memory ? "Out of memory"
-                                                                                                 : "Error");
+                     e.number == 122                  ? "Proc/Func too big"
+                     : e.number == err::out_of_memory ? "Out of memory"
+                                                      : "Error");
     }
     return 2;
 }

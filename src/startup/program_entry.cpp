@@ -30,19 +30,19 @@
 
 namespace lyn::startup {
 
-using system::ProcessExit;
-using system::System;
 using system::kSystemName;
 using system::kVersionText;
+using system::ProcessExit;
+using system::System;
 
 namespace {
 
 host::HostKind host_kind(HostChoice choice) {
     switch (choice) {
-    case HostChoice::Sdl: return host::HostKind::Sdl;
-    case HostChoice::Tty: return host::HostKind::Tty;
-    case HostChoice::Headless: return host::HostKind::Headless;
-    case HostChoice::Auto: break;
+        case HostChoice::Sdl: return host::HostKind::Sdl;
+        case HostChoice::Tty: return host::HostKind::Tty;
+        case HostChoice::Headless: return host::HostKind::Headless;
+        case HostChoice::Auto: break;
     }
     return host::HostKind::Auto;
 }
@@ -59,7 +59,8 @@ std::string dos_program_path(const std::string& self_path, const std::string& dr
         if (!relative.empty() && *relative.begin() != "..") {
             for (const auto& part : relative) {
                 if (part == ".") continue;
-                for (char c : part.string()) dos.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+                for (char c : part.string())
+                    dos.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
                 dos.push_back('\\');
             }
         }
@@ -128,8 +129,9 @@ std::string dos_argument(machine::Dos& dos, const CommandLine& cl, const std::st
     for (char& c : host)
         if (c == '\\') c = '/';
     std::error_code error;
-    fs::path file = fs::path(host).is_absolute() ? fs::path(host)
-                    : (cl.drive_c.empty() ? fs::current_path(error) : fs::path(cl.drive_c)) / host;
+    fs::path file = fs::path(host).is_absolute()
+                        ? fs::path(host)
+                        : (cl.drive_c.empty() ? fs::current_path(error) : fs::path(cl.drive_c)) / host;
     std::vector<fs::path> candidates{file};
     if (!fs::path(host).has_extension())
         for (const char* ext : {".lyn", ".LYN", ".lst", ".LST"}) candidates.push_back(fs::path(file.string() + ext));
@@ -189,8 +191,10 @@ int run_ide(const CommandLine& cl) {
     }
     machine.stop_ticks();
     // The dumps show what the user last saw, not the screen the exit cleared.
-    if (last_screen) host->finish(*last_screen);
-    else host->finish(machine.video());
+    if (last_screen)
+        host->finish(*last_screen);
+    else
+        host->finish(machine.video());
     port.finish();
     return status;
 }
@@ -226,39 +230,39 @@ int program_entry(const CommandLine& cl) {
     tokenizer::LineTokenizer::set_optimise_default(!cl.no_optimise);
     install_listing_encoding(cl.encoding);
     switch (cl.mode) {
-    case Mode::Help: std::fputs(command_line_help(), stdout); return 0;
-    case Mode::Version: std::printf("%s %s\n", kSystemName, kVersionText); return 0;
-    case Mode::Tokens: return tokens_command(cl);
-    case Mode::List: return list_command(cl);
-    case Mode::Convert: return convert_command(cl);
-    case Mode::Check: return check_command(cl);
-    case Mode::Run: return run_command(cl);
-    case Mode::Lsp: return lsp::serve_language_protocol(stdin, stdout);
-    case Mode::Grammar: std::fputs(lsp::textmate_grammar().c_str(), stdout); return 0;
-    case Mode::Ide:
-        // A run-only program runs without the editor and leaves the system with 0.
-        if (std::string file = run_only_program(cl); !file.empty()) {
-            CommandLine run = cl;
-            run.mode = Mode::Run;
-            run.mode_args = {file};
-            if (run.drive_c.empty()) run.drive_c = std::filesystem::current_path().string();
-            return run_command(run);
-        }
-        // Both derive from runtime_error: a host that cannot start, a bad key
-        // script, a dump that cannot be written.
-        try {
-            return run_ide(cl);
-        } catch (const host::HostError& e) {
-            std::fprintf(stderr, "lyn: %s\n", e.what());
-            return 2;
-        } catch (const host::KeyScriptError& e) {
-            std::fprintf(stderr, "lyn: %s\n", e.what());
-            return 2;
-        } catch (const machine::RecordingError& e) {
-            std::fprintf(stderr, "lyn: %s\n", e.what());
-            return 2;
-        }
-    default: break;
+        case Mode::Help: std::fputs(command_line_help(), stdout); return 0;
+        case Mode::Version: std::printf("%s %s\n", kSystemName, kVersionText); return 0;
+        case Mode::Tokens: return tokens_command(cl);
+        case Mode::List: return list_command(cl);
+        case Mode::Convert: return convert_command(cl);
+        case Mode::Check: return check_command(cl);
+        case Mode::Run: return run_command(cl);
+        case Mode::Lsp: return lsp::serve_language_protocol(stdin, stdout);
+        case Mode::Grammar: std::fputs(lsp::textmate_grammar().c_str(), stdout); return 0;
+        case Mode::Ide:
+            // A run-only program runs without the editor and leaves the system with 0.
+            if (std::string file = run_only_program(cl); !file.empty()) {
+                CommandLine run = cl;
+                run.mode = Mode::Run;
+                run.mode_args = {file};
+                if (run.drive_c.empty()) run.drive_c = std::filesystem::current_path().string();
+                return run_command(run);
+            }
+            // Both derive from runtime_error: a host that cannot start, a bad key
+            // script, a dump that cannot be written.
+            try {
+                return run_ide(cl);
+            } catch (const host::HostError& e) {
+                std::fprintf(stderr, "lyn: %s\n", e.what());
+                return 2;
+            } catch (const host::KeyScriptError& e) {
+                std::fprintf(stderr, "lyn: %s\n", e.what());
+                return 2;
+            } catch (const machine::RecordingError& e) {
+                std::fprintf(stderr, "lyn: %s\n", e.what());
+                return 2;
+            }
+        default: break;
     }
     std::fprintf(stderr, "lyn: this mode is not built yet\n");
     return 2;

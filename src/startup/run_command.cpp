@@ -38,16 +38,16 @@
 
 namespace lyn::startup {
 
-using system::System;
+using runtime::ProgramRunEnd;
+using runtime::ProgramRunner;
+using runtime::ProgramRunResult;
 using system::install_break_handlers;
 using system::kRunStackInitialSp;
 using system::kRunStackParagraphs;
 using system::printer_options;
 using system::read_configuration;
 using system::restore_break_handlers;
-using runtime::ProgramRunEnd;
-using runtime::ProgramRunResult;
-using runtime::ProgramRunner;
+using system::System;
 
 namespace {
 
@@ -59,17 +59,15 @@ struct Report {
     void line(const std::string& file, long line, std::string_view message) {
         text += file + ":" + std::to_string(line) + ": " + std::string(message) + "\n";
     }
-    void plain(const std::string& file, std::string_view message) {
-        text += file + ": " + std::string(message) + "\n";
-    }
+    void plain(const std::string& file, std::string_view message) { text += file + ": " + std::string(message) + "\n"; }
 };
 
 host::HostKind chosen_host(HostChoice choice) {
     switch (choice) {
-    case HostChoice::Sdl: return host::HostKind::Sdl;
-    case HostChoice::Tty: return host::HostKind::Tty;
-    case HostChoice::Headless: return host::HostKind::Headless;
-    case HostChoice::Auto: break;
+        case HostChoice::Sdl: return host::HostKind::Sdl;
+        case HostChoice::Tty: return host::HostKind::Tty;
+        case HostChoice::Headless: return host::HostKind::Headless;
+        case HostChoice::Auto: break;
     }
     // Output into a pipe or a file is a batch run.
     return ::isatty(STDOUT_FILENO) ? host::HostKind::Auto : host::HostKind::Headless;
@@ -82,16 +80,17 @@ void echo_utf8(host::Host& host, std::string_view cp437) {
     for (char c : cp437) {
         const auto ch = static_cast<uint8_t>(c);
         if (ch == '\r') continue;
-        if (ch == '\n' || ch == '\t') out.push_back(static_cast<char>(ch));
-        else out += host::cp437_utf8(ch);
+        if (ch == '\n' || ch == '\t')
+            out.push_back(static_cast<char>(ch));
+        else
+            out += host::cp437_utf8(ch);
     }
     host.echo_text(out);
 }
 
-
 // Loads the file and runs it; the exit status.
-int load_and_run(const std::string& file, const std::string& dos_path, progfile::ToolSession& session,
-                 System& system, host::Host& host, bool no_user, Report& report) {
+int load_and_run(const std::string& file, const std::string& dos_path, progfile::ToolSession& session, System& system,
+                 host::Host& host, bool no_user, Report& report) {
     progfile::Program& program = session.program();
     machine::Machine& machine = program.machine;
     if (!system.strings.initialise()) {
@@ -134,17 +133,17 @@ int load_and_run(const std::string& file, const std::string& dos_path, progfile:
     std::fflush(stdout);
     int status = 0;
     switch (result.end) {
-    case ProgramRunEnd::Ended:
-    case ProgramRunEnd::Loaded:
-    case ProgramRunEnd::NewProgram: status = 0; break;
-    case ProgramRunEnd::Quit: return result.quit_status;
-    case ProgramRunEnd::Structure:
-        report.line(file, result.structure.line + 1, translator::structure_message(result.structure.code));
-        return 2;
-    case ProgramRunEnd::Error:
-        report.line(file, result.line + 1, runtime::editor_error_text(result.error));
-        status = 1;
-        break;
+        case ProgramRunEnd::Ended:
+        case ProgramRunEnd::Loaded:
+        case ProgramRunEnd::NewProgram: status = 0; break;
+        case ProgramRunEnd::Quit: return result.quit_status;
+        case ProgramRunEnd::Structure:
+            report.line(file, result.structure.line + 1, translator::structure_message(result.structure.code));
+            return 2;
+        case ProgramRunEnd::Error:
+            report.line(file, result.line + 1, runtime::editor_error_text(result.error));
+            status = 1;
+            break;
     }
     // A run-only program leaves the system with 0, however it ended.
     return result.leave_system ? 0 : status;

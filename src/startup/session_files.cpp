@@ -66,7 +66,8 @@ void restore_session_files(const CommandLine& cl, const std::vector<machine::Rec
             std::ostringstream bytes;
             bytes << in.rdbuf();
             if (bytes.str() != file.bytes)
-                throw CommandLineError{path.string() + " is not the file the session was recorded with; "
+                throw CommandLineError{path.string() +
+                                       " is not the file the session was recorded with; "
                                        "replay it in another folder, where the recorded one is written"};
             continue;
         }

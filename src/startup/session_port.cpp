@@ -3,7 +3,8 @@
 
 namespace lyn::startup {
 
-SessionPort::SessionPort(const CommandLine& cl, machine::HostPort& host, const machine::MachineClock& clock) : m_host(host) {
+SessionPort::SessionPort(const CommandLine& cl, machine::HostPort& host, const machine::MachineClock& clock)
+    : m_host(host) {
     if (!cl.record_file.empty()) {
         m_writer.emplace(cl.record_file, cl.clock_start_ms, cl.machine_args, cl.session_files);
         m_port = std::make_unique<machine::RecordingPort>(host, clock, *m_writer);

@@ -8,12 +8,12 @@
 
 namespace lyn::startup {
 
-using system::System;
 using system::kEditorText;
 using system::kHotKey;
 using system::kMenuColour;
 using system::kSystemName;
 using system::kVersionText;
+using system::System;
 
 namespace {
 

@@ -56,8 +56,10 @@ std::string code_page_to_utf8(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         const auto ch = static_cast<uint8_t>(c);
-        if (ch == '\t' || (ch >= 0x20 && ch < 0x7F)) out.push_back(c);
-        else out += host::cp437_utf8(ch);
+        if (ch == '\t' || (ch >= 0x20 && ch < 0x7F))
+            out.push_back(c);
+        else
+            out += host::cp437_utf8(ch);
     }
     return out;
 }
@@ -67,8 +69,7 @@ void install_listing_encoding(TextEncoding encoding) {
         progfile::set_listing_decoder({});
         return;
     }
-    progfile::set_listing_decoder(
-        [encoding](std::string_view bytes) { return listing_to_code_page(bytes, encoding); });
+    progfile::set_listing_decoder([encoding](std::string_view bytes) { return listing_to_code_page(bytes, encoding); });
 }
 
 }  // namespace lyn::startup

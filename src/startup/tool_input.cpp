@@ -9,8 +9,7 @@
 
 namespace lyn::startup {
 
-ToolInput load_tool_program(progfile::ToolSession& session, const std::string& host_path,
-                            const std::string& dos_path) {
+ToolInput load_tool_program(progfile::ToolSession& session, const std::string& host_path, const std::string& dos_path) {
     using namespace progfile;
     ToolInput result;
     const bool binary = ToolSession::is_program_file(host_path);

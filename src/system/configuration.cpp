@@ -87,19 +87,20 @@ void apply_configuration_line(Configuration& config, std::string_view line) {
     for (const auto& entry : kKeys) {
         if (entry.key[0] != key[0] || entry.key[1] != key[1]) continue;
         switch (entry.kind) {
-        case ValueKind::Flag:
-            at.skip(" ");
-            config.*entry.flag = at.peek() == '+' ? 1 : 0;
-            break;
-        case ValueKind::Number: {
-            at.skip(" ");
-            uint16_t value = 0;  // wraps at 16 bits: the file is trusted to be sensible
-            while (at.peek() >= '0' && at.peek() <= '9') value = static_cast<uint16_t>(value * 10 + (*at.p++ - '0'));
-            config.*entry.number = value;
-            break;
-        }
-        case ValueKind::Text: read_text(config, at); break;
-        case ValueKind::Colours: read_colours(config, at); break;
+            case ValueKind::Flag:
+                at.skip(" ");
+                config.*entry.flag = at.peek() == '+' ? 1 : 0;
+                break;
+            case ValueKind::Number: {
+                at.skip(" ");
+                uint16_t value = 0;  // wraps at 16 bits: the file is trusted to be sensible
+                while (at.peek() >= '0' && at.peek() <= '9')
+                    value = static_cast<uint16_t>(value * 10 + (*at.p++ - '0'));
+                config.*entry.number = value;
+                break;
+            }
+            case ValueKind::Text: read_text(config, at); break;
+            case ValueKind::Colours: read_colours(config, at); break;
         }
         return;
     }
@@ -117,7 +118,10 @@ void apply_configuration_stream(Configuration& config, const ByteSource& read) {
             if (used == have) {
                 have = read(chunk, sizeof chunk);
                 used = 0;
-                if (have == 0) { ended = true; break; }
+                if (have == 0) {
+                    ended = true;
+                    break;
+                }
             }
             char c = static_cast<char>(chunk[used++]);
             line.push_back(c);

@@ -16,12 +16,12 @@ namespace lyn::system {
 
 // The editor's six colours, in the order a CO line gives them.
 enum ColourRole : uint8_t {
-    kEditorText,          // editor text
-    kMenuColour,          // menu bar, menus, message and status lines, alert boxes
-    kMarkedBlock,         // marked block
-    kHotKeyHighlighted,   // hot-key letter inside the highlighted menu entry
-    kHotKey,              // hot-key letter elsewhere in the menu bar and menus
-    kHighlightedEntry,    // highlighted menu entry
+    kEditorText,         // editor text
+    kMenuColour,         // menu bar, menus, message and status lines, alert boxes
+    kMarkedBlock,        // marked block
+    kHotKeyHighlighted,  // hot-key letter inside the highlighted menu entry
+    kHotKey,             // hot-key letter elsewhere in the menu bar and menus
+    kHighlightedEntry,   // highlighted menu entry
     kColourCount
 };
 using ColourSet = std::array<uint8_t, kColourCount>;
@@ -41,15 +41,15 @@ inline constexpr size_t kLineBufferBytes = 200;
 
 // Every global the file can set, with its built-in default.
 struct Configuration {
-    uint8_t form_feed_at_end = 0;      // FF
-    uint16_t listing_line_length = 78; // LL
-    uint16_t page_length = 0;          // PL: 0 = no paging
-    uint8_t page_wait = 0;             // PW
-    uint8_t number_lines = 0;          // NU
-    uint8_t check_new_names = 0;       // CN
-    uint8_t lower_names = 1;           // LN
-    uint8_t small_font = 0;            // LS
-    uint8_t plain_keyboard = 0;        // KB
+    uint8_t form_feed_at_end = 0;                // FF
+    uint16_t listing_line_length = 78;           // LL
+    uint16_t page_length = 0;                    // PL: 0 = no paging
+    uint8_t page_wait = 0;                       // PW
+    uint8_t number_lines = 0;                    // NU
+    uint8_t check_new_names = 0;                 // CN
+    uint8_t lower_names = 1;                     // LN
+    uint8_t small_font = 0;                      // LS
+    uint8_t plain_keyboard = 0;                  // KB
     std::string default_program_name = kNoName;  // NN
     ColourSet colours = kColourScreenColours;    // CO
 };

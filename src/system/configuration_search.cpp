@@ -66,7 +66,8 @@ void read_configuration(Configuration& config, machine::Machine& m, std::string_
     }
     char line[kLineBufferBytes];
     // A line that cannot be read ends the file quietly.
-    while (file.read_line(line, sizeof line)) apply_configuration_line(config, std::string_view(line, std::strlen(line)));
+    while (file.read_line(line, sizeof line))
+        apply_configuration_line(config, std::string_view(line, std::strlen(line)));
 }
 
 }  // namespace lyn::system

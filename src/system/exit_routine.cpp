@@ -7,8 +7,10 @@ namespace lyn::system {
 
 void exit_routine(System& s, int code) {
     if (s.before_screen_restore) s.before_screen_restore();
-    if (s.restore_text_screen) s.restore_text_screen();
-    else set_text_mode(s);
+    if (s.restore_text_screen)
+        s.restore_text_screen();
+    else
+        set_text_mode(s);
     // The mouse handler would be given back here once it exists.
     s.ems.finish();
     restore_break_handlers(s);

@@ -50,10 +50,10 @@ struct System {
     runtime::memory::EmsStack ems;       // set up by the entry routine, given back by the exit routine
 
     // ---- given by the process entry before start-up ----
-    std::string config_file;         // host path (--config); empty: search through DOS
-    std::string program_host_dir;    // the executable's host directory when outside drive C
-    std::vector<std::string> args;   // the process arguments; args[0] the program's own path
-    bool keep_journal = false;       // the editor's edit journal (the IDE, unless --no-journal)
+    std::string config_file;        // host path (--config); empty: search through DOS
+    std::string program_host_dir;   // the executable's host directory when outside drive C
+    std::vector<std::string> args;  // the process arguments; args[0] the program's own path
+    bool keep_journal = false;      // the editor's edit journal (the IDE, unless --no-journal)
     // Called by the exit routine before it resets the screen, so that the last
     // picture the user saw can still be dumped.
     std::function<void()> before_screen_restore;
@@ -62,22 +62,22 @@ struct System {
     std::function<void()> restore_text_screen;
 
     // ---- set by the entry routine ----
-    Configuration config;            // the file's settings; config.colours are the editor's colours
+    Configuration config;  // the file's settings; config.colours are the editor's colours
     std::string current_program_name;
-    bool files_untranslated = false; // default open mode of the buffered file layer
-    machine::FarPtr names_directory; // kNamesDirectoryBytes in the data segment, zeroed
-    machine::FarPtr string_arena;    // the first string arena (kStringArenaParagraphs)
-    uint16_t run_stack_segment = 0;  // 0: DOS refused it
+    bool files_untranslated = false;  // default open mode of the buffered file layer
+    machine::FarPtr names_directory;  // kNamesDirectoryBytes in the data segment, zeroed
+    machine::FarPtr string_arena;     // the first string arena (kStringArenaParagraphs)
+    uint16_t run_stack_segment = 0;   // 0: DOS refused it
     uint16_t run_stack_paragraphs = 0;
     uint16_t run_stack_initial_sp = 0;
     uint8_t adapter_type = kAdapterMono;
     uint16_t text_video_segment = kColourTextSegment;
-    bool vga = false;                // INT 10h 1A00h answered
-    machine::FarPtr font_8x14;       // ROM font pointers found on EGA/VGA, null if none
+    bool vga = false;           // INT 10h 1A00h answered
+    machine::FarPtr font_8x14;  // ROM font pointers found on EGA/VGA, null if none
     machine::FarPtr font_8x16;
-    uint16_t font_8x8_segment = 0;   // the 256-character 8x8 set, 2,048 bytes
+    uint16_t font_8x8_segment = 0;  // the 256-character 8x8 set, 2,048 bytes
     uint8_t enhanced_keyboard = 0;
-    bool ega_vga = false;            // adapter type 3: the editor offers the small font
+    bool ega_vga = false;  // adapter type 3: the editor offers the small font
     machine::FarPtr text_save_block;
     uint16_t text_save_bytes = 0;
 
@@ -86,8 +86,8 @@ struct System {
 
     // ---- what the exit routine puts back ----
     bool vectors_installed = false;
-    machine::FarPtr saved_break_vector;   // 1Bh
-    machine::FarPtr saved_tick_vector;    // 1Ch
+    machine::FarPtr saved_break_vector;     // 1Bh
+    machine::FarPtr saved_tick_vector;      // 1Ch
     machine::FarPtr saved_critical_vector;  // 24h
     uint8_t saved_break_check = 0;
 };

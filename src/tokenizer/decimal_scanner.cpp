@@ -39,8 +39,10 @@ DecimalScan scan_decimal(const char* text, size_t length) {
     uint64_t mantissa = 0;
     int decimal_exponent = 0;
     for (; is_digit(at(i)); ++i) {
-        if (mantissa < kMantissaLimit) mantissa = mantissa * 10 + static_cast<uint64_t>(at(i) - '0');
-        else ++decimal_exponent;
+        if (mantissa < kMantissaLimit)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(at(i) - '0');
+        else
+            ++decimal_exponent;
     }
     if (at(i) == '.') {
         for (++i; is_digit(at(i)); ++i) {
@@ -73,8 +75,10 @@ DecimalScan scan_decimal(const char* text, size_t length) {
         return scan;
     }
     long double scaled = static_cast<long double>(mantissa);
-    if (decimal_exponent > 0) scaled *= power_of_ten(decimal_exponent);
-    else if (decimal_exponent < 0) scaled /= power_of_ten(-decimal_exponent);
+    if (decimal_exponent > 0)
+        scaled *= power_of_ten(decimal_exponent);
+    else if (decimal_exponent < 0)
+        scaled /= power_of_ten(-decimal_exponent);
     double value = from_extended(scaled);
     if (std::isinf(value) || value < DBL_MIN) {
         scan.status = DecimalStatus::out_of_range;

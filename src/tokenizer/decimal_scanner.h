@@ -14,8 +14,8 @@ enum class DecimalStatus : uint8_t {
 };
 
 struct DecimalScan {
-    double value = 0.0;      // 0 unless the status is ok
-    uint16_t consumed = 0;   // characters of the number, failed ones included
+    double value = 0.0;     // 0 unless the status is ok
+    uint16_t consumed = 0;  // characters of the number, failed ones included
     DecimalStatus status = DecimalStatus::no_number;
     bool ok() const { return status == DecimalStatus::ok; }
 };

@@ -102,8 +102,10 @@ bool element_or_variable_reference(T& t) {
     for (int k = 0; k < 6 && !found; ++k) {
         if (uint16_t v = t.recognise_name(6 + k)) {
             int count = t.index_list();
-            if (count == 1) t.emit({kRefElement[k], v});
-            else t.emit({kRefElements[k], v, static_cast<uint16_t>(count)});
+            if (count == 1)
+                t.emit({kRefElement[k], v});
+            else
+                t.emit({kRefElements[k], v, static_cast<uint16_t>(count)});
             is_string = k == 5;
             found = true;
         }
@@ -161,9 +163,12 @@ bool instr(T& t, uint16_t token) {
         return true;
     }
     s(t), comma(t), s(t);
-    if (t.match_char(',')) n(t);
-    else if (token == 478) t.emit(tok::push_0);
-    else t.emit_int32(-1);
+    if (t.match_char(','))
+        n(t);
+    else if (token == 478)
+        t.emit(tok::push_0);
+    else
+        t.emit_int32(-1);
     if (!close(t)) return false;
     t.emit({token, 2});
     return true;
@@ -288,10 +293,26 @@ int32_t constant_of(uint16_t token) { return token & 0x2000 ? static_cast<int32_
 bool parse_class(T& t, const FunctionKeyword& k) {
     const uint16_t tk = k.token;
     switch (k.syntax_class) {
-        case 1: x(t); if (!close(t)) return false; t.emit(tk); return true;
-        case 3: n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 4: n(t), comma(t), n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 5: n(t), comma(t), n(t), comma(t), n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
+        case 1:
+            x(t);
+            if (!close(t)) return false;
+            t.emit(tk);
+            return true;
+        case 3:
+            n(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
+        case 4:
+            n(t), comma(t), n(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
+        case 5:
+            n(t), comma(t), n(t), comma(t), n(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
         case 6:
             n(t), comma(t), n(t), comma(t), n(t), comma(t), n(t);
             if (!close(t)) return false;
@@ -304,8 +325,16 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             if (!close(t)) return false;
             t.emit(tok::int_to_real);
             return true;
-        case 8: a(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 9: n(t), comma(t), n(t); if (!close(t)) return false; t.emit(tk); return true;
+        case 8:
+            a(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
+        case 9:
+            n(t), comma(t), n(t);
+            if (!close(t)) return false;
+            t.emit(tk);
+            return true;
         case 10:
             n(t);
             while (t.match_char(',')) n(t), t.emit(tk);
@@ -317,7 +346,11 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             while (t.match_char(',')) x(t), t.emit(tk);
             return close(t);
         }
-        case 12: n(t); if (!close(t)) return false; t.emit(tk); return true;
+        case 12:
+            n(t);
+            if (!close(t)) return false;
+            t.emit(tk);
+            return true;
         case 13:
             if (t.match_char('(')) {
                 uint16_t mark = t.token_pos();
@@ -327,7 +360,11 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             }
             t.emit(tk);
             return true;
-        case 14: x(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
+        case 14:
+            x(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
         case 15:
             x(t);
             if (t.match_char(',')) {
@@ -355,9 +392,18 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             if (tk) t.emit(tk);
             return true;
         }
-        case 20: if (!numeric_primary(t)) t.syntax_error(); t.emit({tok::real_not, tok::int_to_real}); return true;
-        case 21: if (!numeric_primary(t)) t.syntax_error(); t.emit({tok::real_to_int, tok::int_not, tok::int_to_real}); return true;
-        case 22: t.integer_expression(); t.emit({tok::int_not, tok::int_to_real}); return true;
+        case 20:
+            if (!numeric_primary(t)) t.syntax_error();
+            t.emit({tok::real_not, tok::int_to_real});
+            return true;
+        case 21:
+            if (!numeric_primary(t)) t.syntax_error();
+            t.emit({tok::real_to_int, tok::int_not, tok::int_to_real});
+            return true;
+        case 22:
+            t.integer_expression();
+            t.emit({tok::int_not, tok::int_to_real});
+            return true;
         case 23: {
             unsigned char c = LineTokenizer::fold(t.peek());
             int base = 16;
@@ -371,9 +417,21 @@ bool parse_class(T& t, const FunctionKeyword& k) {
         }
         case 24: radix_constant(t, 2); return true;
         case 25: radix_constant(t, 16); return true;
-        case 26: a(t); t.optional_char('}'); t.emit(tk); return true;
-        case 27: a(t); t.expect_char('}'); t.emit({tk, 2}); return true;
-        case 28: x(t); if (!close(t)) return false; t.emit({tok::real_rnd, tok::real_mul, tok::real_trunc}); return true;
+        case 26:
+            a(t);
+            t.optional_char('}');
+            t.emit(tk);
+            return true;
+        case 27:
+            a(t);
+            t.expect_char('}');
+            t.emit({tk, 2});
+            return true;
+        case 28:
+            x(t);
+            if (!close(t)) return false;
+            t.emit({tok::real_rnd, tok::real_mul, tok::real_trunc});
+            return true;
         case 29:
             if (close(t)) {
                 t.emit({tok::fre, tok::int_to_real});
@@ -386,8 +444,16 @@ bool parse_class(T& t, const FunctionKeyword& k) {
                 t.emit({tok::fre_arg, tok::int_to_real});
                 return true;
             }
-        case 30: s(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 31: s(t); if (!close(t)) return false; t.emit(tk); return true;
+        case 30:
+            s(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
+        case 31:
+            s(t);
+            if (!close(t)) return false;
+            t.emit(tk);
+            return true;
         case 32: return instr(t, tk);
         case 33: return reference(t);
         case 34: reference(t); return close(t);
@@ -398,22 +464,39 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             if (!close(t)) return false;
             t.emit({tk, 2});
             return true;
-        case 38: t.optional_char('#'); n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 39: t.emit_int32(constant_of(tk)); t.emit(tok::int_to_real); return true;
+        case 38:
+            t.optional_char('#');
+            n(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
+        case 39:
+            t.emit_int32(constant_of(tk));
+            t.emit(tok::int_to_real);
+            return true;
         case 40: return inp(t, tk);
         case 41: return brace_address(t);
         case 42: {
             Cursors start = t.save();
             if (uint16_t v = t.recognise_name(17)) {
-                if (close(t)) { t.emit({tok::record_size, v, tok::int_to_real}); return true; }
+                if (close(t)) {
+                    t.emit({tok::record_size, v, tok::int_to_real});
+                    return true;
+                }
                 t.restore(start);
             }
             if (uint16_t v = t.recognise_name(13)) {
-                if (close(t)) { t.emit({tok::type_size, v, tok::int_to_real}); return true; }
+                if (close(t)) {
+                    t.emit({tok::type_size, v, tok::int_to_real});
+                    return true;
+                }
                 t.restore(start);
             }
             if (RecordArrayIndex arr = record_array_index(t)) {
-                if (close(t)) { t.emit({arr.token(1094), arr.array, 1103, 2}); return true; }
+                if (close(t)) {
+                    t.emit({arr.token(1094), arr.array, 1103, 2});
+                    return true;
+                }
                 t.restore(start);
             }
             s(t);
@@ -428,24 +511,67 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             return true;
         case 44: return intr(t, tk);
         case 45: return rc_intersect(t, tk);
-        case 46: s(t), comma(t), n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
+        case 46:
+            s(t), comma(t), n(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
         case 47:
-        case 49: if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 48: n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
+        case 49:
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
+        case 48:
+            n(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
         case 50: return machine_call(t, tk);
-        case 51: a(t), comma(t), n(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
+        case 51:
+            a(t), comma(t), n(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
         case 52: return function_call(t, false);
         case 53:
             n(t), comma(t), s(t), comma(t), n(t), comma(t), s(t);
             if (!close(t)) return false;
             t.emit({tk, 2});
             return true;
-        case 54: s(t), comma(t), s(t); if (!close(t)) return false; t.emit({tk, 2}); return true;
-        case 55: n(t); if (!close(t)) return false; t.emit({tok::int_swap_halves, tk, 2}); return true;
-        case 56: s(t), comma(t), n(t); if (!close(t)) return false; emit_dispatch(t, 3); t.emit(tok::int_to_real); return true;
-        case 57: s(t); if (!close(t)) return false; emit_dispatch(t, 2); t.emit(tok::int_to_real); return true;
-        case 58: n(t); if (!close(t)) return false; emit_dispatch(t, tk); t.emit(tok::int_to_real); return true;
-        case 59: n(t), comma(t), n(t); if (!close(t)) return false; emit_dispatch(t, tk); t.emit(tok::int_to_real); return true;
+        case 54:
+            s(t), comma(t), s(t);
+            if (!close(t)) return false;
+            t.emit({tk, 2});
+            return true;
+        case 55:
+            n(t);
+            if (!close(t)) return false;
+            t.emit({tok::int_swap_halves, tk, 2});
+            return true;
+        case 56:
+            s(t), comma(t), n(t);
+            if (!close(t)) return false;
+            emit_dispatch(t, 3);
+            t.emit(tok::int_to_real);
+            return true;
+        case 57:
+            s(t);
+            if (!close(t)) return false;
+            emit_dispatch(t, 2);
+            t.emit(tok::int_to_real);
+            return true;
+        case 58:
+            n(t);
+            if (!close(t)) return false;
+            emit_dispatch(t, tk);
+            t.emit(tok::int_to_real);
+            return true;
+        case 59:
+            n(t), comma(t), n(t);
+            if (!close(t)) return false;
+            emit_dispatch(t, tk);
+            t.emit(tok::int_to_real);
+            return true;
         case 60:
             x(t);
             if (t.match_char(',')) {
@@ -457,7 +583,10 @@ bool parse_class(T& t, const FunctionKeyword& k) {
             if (!close(t)) return false;
             t.emit({tok::push_real_high, 0x3FE0, tok::real_add, tok::real_floor});  // x + 0.5, then its integer part
             return true;
-        case 61: emit_dispatch(t, tk); t.emit(tok::int_to_real); return true;
+        case 61:
+            emit_dispatch(t, tk);
+            t.emit(tok::int_to_real);
+            return true;
         case 62:
             t.optional_char('#');
             n(t), comma(t), n(t), comma(t), n(t);

@@ -7,7 +7,6 @@
 #include "tokenizer/record_array_index.h"
 #include "tokenizer/function_keywords.h"
 
-
 namespace lyn::tokenizer::expr {
 
 namespace {
@@ -15,23 +14,23 @@ namespace {
 using T = LineTokenizer;
 
 enum class Form : uint8_t {
-    repeat_char,   // n {, n}): [n][t] then [n][t][435] per further n
-    one_n,         // n): [n][t]
-    one_x,         // x): [x][t]
-    one_s,         // s): [s][t]
-    string_of,     // n, s) or n, n)
-    radix,         // n) or n, n): t, or t + 2 with a width
-    str,           // x), x, n), x, n, n)
-    left_right,    // s) one character, or s, n)
-    mid,           // s, n) or s, n, n)
-    ztrim,         // s): [s][4][14][0][700]
-    char_at,       // address}: [a][486]
-    peek,          // address, n): [a][n][488]
-    input,         // n) or n, #n)
-    xlate,         // s, a()) with a 32-bit, 16-bit or byte array
-    none,          // no arguments: [t]
-    name,          // no arguments: [4][15][0][700]
-    min_max,       // s {, s}): [s] then [s][t] per further s
+    repeat_char,  // n {, n}): [n][t] then [n][t][435] per further n
+    one_n,        // n): [n][t]
+    one_x,        // x): [x][t]
+    one_s,        // s): [s][t]
+    string_of,    // n, s) or n, n)
+    radix,        // n) or n, n): t, or t + 2 with a width
+    str,          // x), x, n), x, n, n)
+    left_right,   // s) one character, or s, n)
+    mid,          // s, n) or s, n, n)
+    ztrim,        // s): [s][4][14][0][700]
+    char_at,      // address}: [a][486]
+    peek,         // address, n): [a][n][488]
+    input,        // n) or n, #n)
+    xlate,        // s, a()) with a 32-bit, 16-bit or byte array
+    none,         // no arguments: [t]
+    name,         // no arguments: [4][15][0][700]
+    min_max,      // s {, s}): [s] then [s][t] per further s
 };
 
 struct StringFunction {
@@ -98,37 +97,57 @@ bool parse_form(T& t, const StringFunction& f) {
             t.emit(tk);
             while (t.match_char(',')) n(t), t.emit({tk, 435});
             return close(t);
-        case Form::one_n: n(t); t.emit(tk); return close(t);
-        case Form::one_x: x(t); t.emit(tk); return close(t);
-        case Form::one_s: s(t); t.emit(tk); return close(t);
+        case Form::one_n:
+            n(t);
+            t.emit(tk);
+            return close(t);
+        case Form::one_x:
+            x(t);
+            t.emit(tk);
+            return close(t);
+        case Form::one_s:
+            s(t);
+            t.emit(tk);
+            return close(t);
         case Form::string_of:
             n(t), comma(t);
-            if (string_expression_if_any(t)) t.emit(tok::str_string_str);
-            else n(t), t.emit(tok::str_string_code);
+            if (string_expression_if_any(t))
+                t.emit(tok::str_string_str);
+            else
+                n(t), t.emit(tok::str_string_code);
             return close(t);
         case Form::radix:
             n(t);
-            if (t.match_char(',')) n(t), t.emit(static_cast<uint16_t>(tk + 2));
-            else t.emit(tk);
+            if (t.match_char(','))
+                n(t), t.emit(static_cast<uint16_t>(tk + 2));
+            else
+                t.emit(tk);
             return close(t);
         case Form::str:
             x(t);
-            if (!t.match_char(',')) t.emit(tok::str_str);
+            if (!t.match_char(','))
+                t.emit(tok::str_str);
             else {
                 n(t);
-                if (t.match_char(',')) n(t), t.emit(tok::str_str_format);
-                else t.emit(tok::str_str_width);
+                if (t.match_char(','))
+                    n(t), t.emit(tok::str_str_format);
+                else
+                    t.emit(tok::str_str_width);
             }
             return close(t);
         case Form::left_right:
             s(t);
-            if (t.match_char(',')) n(t), t.emit(static_cast<uint16_t>(tk + 1));
-            else t.emit(tk);
+            if (t.match_char(','))
+                n(t), t.emit(static_cast<uint16_t>(tk + 1));
+            else
+                t.emit(tk);
             return close(t);
         case Form::mid:
             s(t), comma(t), n(t);
-            if (t.match_char(',')) n(t);
-            else t.emit_int32(-1);  // to the end
+            if (t.match_char(','))
+                n(t);
+            else
+                t.emit_int32(-1);  // to the end
             t.emit(tk);
             return close(t);
         case Form::ztrim:
@@ -136,8 +155,15 @@ bool parse_form(T& t, const StringFunction& f) {
             t.emit_int32(14);
             t.emit(tok::dispatch);
             return close(t);
-        case Form::char_at: t.address(); t.expect_char('}'); t.emit(tk); return true;
-        case Form::peek: t.address(), comma(t), n(t); t.emit(tk); return close(t);
+        case Form::char_at:
+            t.address();
+            t.expect_char('}');
+            t.emit(tk);
+            return true;
+        case Form::peek:
+            t.address(), comma(t), n(t);
+            t.emit(tk);
+            return close(t);
         case Form::input:
             n(t);
             if (t.match_char(',')) {
@@ -165,7 +191,10 @@ bool parse_form(T& t, const StringFunction& f) {
             t.syntax_error();
         }
         case Form::none: t.emit(tk); return true;
-        case Form::name: t.emit_int32(15); t.emit(tok::dispatch); return true;
+        case Form::name:
+            t.emit_int32(15);
+            t.emit(tok::dispatch);
+            return true;
         case Form::min_max:
             if (!string_expression_if_any(t)) return false;
             while (t.match_char(',')) s(t), t.emit(tk);
@@ -223,8 +252,10 @@ bool string_variable(T& t) {
     }
     if (uint16_t a = t.recognise_name(11)) {
         int count = t.index_list();
-        if (count == 1) t.emit({tok::string_elem, a});
-        else t.emit({tok::string_elem_n, a, static_cast<uint16_t>(count)});
+        if (count == 1)
+            t.emit({tok::string_elem, a});
+        else
+            t.emit({tok::string_elem_n, a, static_cast<uint16_t>(count)});
         return true;
     }
     Cursors start = t.save();

@@ -118,8 +118,10 @@ const Operator* match_operator(LineTokenizer& t, const Level& level) {
 }
 
 void operand_wrap(LineTokenizer& t, Wrap wrap) {
-    if (wrap == Wrap::integer) t.emit(tok::real_to_int);
-    else if (wrap == Wrap::truth) t.emit(tok::real_truth);
+    if (wrap == Wrap::integer)
+        t.emit(tok::real_to_int);
+    else if (wrap == Wrap::truth)
+        t.emit(tok::real_truth);
 }
 
 void level(LineTokenizer& t, int index) {
@@ -140,8 +142,8 @@ void level(LineTokenizer& t, int index) {
 
 void emit_double(LineTokenizer& t, double v) {
     auto bits = std::bit_cast<uint64_t>(v);
-    t.emit({tok::push_real, static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
-            static_cast<uint16_t>(bits >> 48)});
+    t.emit({tok::push_real, static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16),
+            static_cast<uint16_t>(bits >> 32), static_cast<uint16_t>(bits >> 48)});
 }
 
 void decimal_number(LineTokenizer& t) {
@@ -178,8 +180,10 @@ bool numeric_variable(LineTokenizer& t) {
     for (int k = 0; k < 5; ++k) {
         if (uint16_t a = t.recognise_name(6 + k)) {
             int count = t.index_list();
-            if (count == 1) t.emit({kPushElement[k], a});
-            else t.emit({kPushElements[k], a, static_cast<uint16_t>(count)});
+            if (count == 1)
+                t.emit({kPushElement[k], a});
+            else
+                t.emit({kPushElements[k], a, static_cast<uint16_t>(count)});
             if (k) t.emit(tok::int_to_real);
             return true;
         }
@@ -350,9 +354,12 @@ bool LineTokenizer::colon_in_first_group() const {
         if (c == 0) return false;
         if (c == '"') quoted = !quoted;
         if (quoted) continue;
-        if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0) return false;
-        else if (c == ':') return true;
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return false;
+        else if (c == ':')
+            return true;
     }
 }
 

@@ -118,13 +118,12 @@ constexpr K kOther[] = {
 // clang-format on
 
 const std::array<std::span<const K>, kFunctionLists> kLists = {
-    kA, kB, kC, kD, kE, kF, kG, kH, kI, {}, {}, kL, kM, kN, kO, kP, {}, kR, kS, kT, kU, kV, kW, kX, {}, {},
-    kOther};
+    kA, kB, kC, kD, kE, kF, kG, kH, kI, {}, {}, kL, kM, kN, kO, kP, {}, kR, kS, kT, kU, kV, kW, kX, {}, {}, kOther};
 
 // Classes whose keyword stands without "(".
 constexpr bool free_standing(uint8_t c) {
-    return c == 0 || c == 13 || (c >= 16 && c <= 27) || c == 33 || c == 35 || c == 39 || c == 41 ||
-           c == 50 || c == 52 || c == 61;
+    return c == 0 || c == 13 || (c >= 16 && c <= 27) || c == 33 || c == 35 || c == 39 || c == 41 || c == 50 ||
+           c == 52 || c == 61;
 }
 
 unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c; }
@@ -144,7 +143,8 @@ const FunctionKeyword* find_function_keyword(const char* text, size_t length) {
     for (const K& k : kLists[static_cast<size_t>(function_list_of(static_cast<unsigned char>(text[0])))]) {
         if (k.word.size() > length) continue;
         size_t i = 0;
-        while (i < k.word.size() && fold(static_cast<unsigned char>(text[i])) == fold(static_cast<unsigned char>(k.word[i])))
+        while (i < k.word.size() &&
+               fold(static_cast<unsigned char>(text[i])) == fold(static_cast<unsigned char>(k.word[i])))
             ++i;
         if (i < k.word.size()) continue;
         bool ends_with_letter = is_letter(static_cast<unsigned char>(k.word.back()));

@@ -59,12 +59,12 @@ namespace tok = tokens::tok;
 
 class NamesTable;
 
-inline constexpr int kMaxTokenWords = 391;     // words before the end token
-inline constexpr int kMaxInputChars = 255;     // longer lines are refused
-inline constexpr int kInputCapacity = 320;     // room for the rewrites of the input line
-inline constexpr int kTextCapacity = 512;      // normalised text, with inserted words
-inline constexpr int kMaxOccurrences = 264;    // 391 words hold at most 260 name operands
-inline constexpr int kMaxParameters = 64;      // parameters of one header, items of EPOP
+inline constexpr int kMaxTokenWords = 391;   // words before the end token
+inline constexpr int kMaxInputChars = 255;   // longer lines are refused
+inline constexpr int kInputCapacity = 320;   // room for the rewrites of the input line
+inline constexpr int kTextCapacity = 512;    // normalised text, with inserted words
+inline constexpr int kMaxOccurrences = 264;  // 391 words hold at most 260 name operands
+inline constexpr int kMaxParameters = 64;    // parameters of one header, items of EPOP
 
 // One entry of the name-occurrence list.
 struct NameOccurrence {
@@ -115,11 +115,17 @@ public:
 
     // ---- cursors and backtracking ----
     Cursors save() const { return {m_in, m_text_pos, m_tok}; }
-    void restore(const Cursors& c) { m_in = c.input; m_text_pos = c.text; m_tok = c.token; }
+    void restore(const Cursors& c) {
+        m_in = c.input;
+        m_text_pos = c.text;
+        m_tok = c.token;
+    }
 
     // Records the farthest position and throws the syntax error.
     [[noreturn]] void syntax_error();
-    void note_farthest() { if (m_in > m_farthest) m_farthest = m_in; }
+    void note_farthest() {
+        if (m_in > m_farthest) m_farthest = m_in;
+    }
 
     // A protected attempt: runs f (returning bool); on false or a syntax error the
     // farthest position is updated, the cursors are set back and false is returned.
@@ -136,7 +142,9 @@ public:
     }
 
     // ---- input ----
-    unsigned char peek(int ahead = 0) const { return static_cast<unsigned char>(m_input[static_cast<size_t>(m_in + ahead)]); }
+    unsigned char peek(int ahead = 0) const {
+        return static_cast<unsigned char>(m_input[static_cast<size_t>(m_in + ahead)]);
+    }
     bool at_input_end() const { return m_input[m_in] == 0; }
     void advance(int n = 1) { m_in = static_cast<uint16_t>(m_in + n); }
     uint16_t input_pos() const { return m_in; }
@@ -156,9 +164,11 @@ public:
 
     // ---- tokens ----
     void emit(uint16_t word);
-    void emit(std::initializer_list<uint16_t> words) { for (uint16_t w : words) emit(w); }
-    void emit_int32(int32_t v);                       // [4][low][high]
-    void emit_counted(std::string_view bytes);        // length, bytes, pad byte 0
+    void emit(std::initializer_list<uint16_t> words) {
+        for (uint16_t w : words) emit(w);
+    }
+    void emit_int32(int32_t v);                 // [4][low][high]
+    void emit_counted(std::string_view bytes);  // length, bytes, pad byte 0
     uint16_t token_pos() const { return m_tok; }
     uint16_t& token_at(int pos) { return m_tokens[static_cast<size_t>(pos)]; }
     // Drops the words after pos.
@@ -170,16 +180,21 @@ public:
 
     // ---- parsing primitives (each skips blanks and comments first) ----
     void skip_blanks();
-    bool at_end();                     // skips blanks and comments, then end of input?
+    bool at_end();  // skips blanks and comments, then end of input?
     bool match_char(char c);
     void expect_char(char c);
-    void optional_char(char c);        // writes c to the text even when it is missing
-    bool comma();                      // "," or ";" (written as ",")
-    void expect_comma() { if (!comma()) syntax_error(); }
+    void optional_char(char c);  // writes c to the text even when it is missing
+    bool comma();                // "," or ";" (written as ",")
+    void expect_comma() {
+        if (!comma()) syntax_error();
+    }
     bool match_word(std::string_view w);
     void keyword_or_insert(std::string_view w);
     bool abbreviated_keyword(std::string_view w);
-    void integer_expression() { numeric_expression(); emit(tok::real_to_int); }
+    void integer_expression() {
+        numeric_expression();
+        emit(tok::real_to_int);
+    }
 
     // ---- the expression and names side (see the header comment) ----
     void numeric_expression();
@@ -212,7 +227,9 @@ public:
     void set_column_adjustment(uint8_t a) { m_column_adjustment = a; }
 
     // Case folding of keyword comparison.
-    static unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c; }
+    static unsigned char fold(unsigned char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c;
+    }
     static bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
     static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
     static bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }

@@ -52,9 +52,7 @@ bool same_name(const uint8_t* stored, std::string_view name) {
     return true;
 }
 
-uint16_t at(uint16_t base, int kind, uint16_t width) {
-    return static_cast<uint16_t>(base + kind * width);
-}
+uint16_t at(uint16_t base, int kind, uint16_t width) { return static_cast<uint16_t>(base + kind * width); }
 
 }  // namespace
 
@@ -86,9 +84,7 @@ FarPtr NamesTable::name_list(int kind) const {
 
 uint16_t NamesTable::count(int kind) const { return m_machine->memory().read16(m_directory + at(kCounts, kind, 2)); }
 
-uint16_t NamesTable::list_size(int kind) const {
-    return m_machine->memory().read16(m_directory + at(kSizes, kind, 2));
-}
+uint16_t NamesTable::list_size(int kind) const { return m_machine->memory().read16(m_directory + at(kSizes, kind, 2)); }
 
 std::array<uint16_t, kNameKindCount> NamesTable::counts() const {
     std::array<uint16_t, kNameKindCount> result{};

@@ -24,7 +24,7 @@ struct NameRef {
     int kind = -1;      // 0..5 scalar kind (of the element for arrays); -1: none
     uint16_t name = 0;  // parse-time name word
     bool array = false;
-    int indices = 0;    // array elements: index count (0 for a whole array "a()")
+    int indices = 0;  // array elements: index count (0 for a whole array "a()")
 };
 
 // A scalar of one of the kinds whose bit is set in kinds_mask (bit k for kind k).

@@ -38,9 +38,12 @@ bool assignment_sign(LineTokenizer& t) {
 
 // The zero of a kind, for CLR of elements.
 void zero_of_kind(LineTokenizer& t, int kind) {
-    if (kind == kDouble) t.emit({tok::push_real_high, 0});
-    else if (kind == kString) t.emit({tok::push_string, 0});
-    else t.emit(tok::push_0);
+    if (kind == kDouble)
+        t.emit({tok::push_real_high, 0});
+    else if (kind == kString)
+        t.emit({tok::push_string, 0});
+    else
+        t.emit(tok::push_0);
 }
 
 // "a(" already taken: (n) then ")".
@@ -66,8 +69,10 @@ bool parse_dim(LineTokenizer& t, uint16_t) {
         NameRef a = array_name(t);
         if (a.kind < 0) t.syntax_error();
         int count = t.index_list();
-        if (count == 1) t.emit({kDim1[a.kind], a.name});
-        else t.emit({kDimN[a.kind], a.name, static_cast<uint16_t>(count)});
+        if (count == 1)
+            t.emit({kDim1[a.kind], a.name});
+        else
+            t.emit({kDimN[a.kind], a.name, static_cast<uint16_t>(count)});
     } while (t.comma());
     return true;
 }
@@ -102,18 +107,24 @@ bool parse_clr(LineTokenizer& t, uint16_t) {
             continue;
         }
         if (uint16_t rec = t.recognise_name(17)) {
-            if (uint16_t e = t.recognise_name(15)) t.emit({tok::push_real_high, 0, tok::store_rec_real, rec, e});
-            else if (uint16_t s = t.recognise_name(16)) t.emit({tok::push_string, 0, 623, rec, s});
-            else if (uint16_t i = t.recognise_name(14)) t.emit({tok::push_0, tok::store_rec_int, rec, i});
-            else t.syntax_error();
+            if (uint16_t e = t.recognise_name(15))
+                t.emit({tok::push_real_high, 0, tok::store_rec_real, rec, e});
+            else if (uint16_t s = t.recognise_name(16))
+                t.emit({tok::push_string, 0, 623, rec, s});
+            else if (uint16_t i = t.recognise_name(14))
+                t.emit({tok::push_0, tok::store_rec_int, rec, i});
+            else
+                t.syntax_error();
             continue;
         }
         NameRef a = array_name(t);
         if (a.kind < 0) t.syntax_error();
         int count = t.index_list();
         zero_of_kind(t, a.kind);
-        if (count == 1) t.emit({kElementStore1[a.kind], a.name});
-        else t.emit({kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
+        if (count == 1)
+            t.emit({kElementStore1[a.kind], a.name});
+        else
+            t.emit({kElementStoreN[a.kind], a.name, static_cast<uint16_t>(count)});
     } while (t.comma());
     return true;
 }
@@ -122,8 +133,10 @@ bool parse_arrayfill(LineTokenizer& t, uint16_t) {
     NameRef a = expect_whole_array(t, 0x1F);
     if (!t.comma() && !assignment_sign(t)) t.syntax_error();
     t.numeric_expression();
-    if (a.kind == kBool) t.emit(tok::real_truth);
-    else if (a.kind != kDouble) t.emit(tok::real_to_int);
+    if (a.kind == kBool)
+        t.emit(tok::real_truth);
+    else if (a.kind != kDouble)
+        t.emit(tok::real_to_int);
     t.emit(tok::arrayfill);
     return true;
 }
@@ -139,8 +152,10 @@ NameRef swap_side(LineTokenizer& t, unsigned kinds_mask) {
     NameRef a = array_name(t, kinds_mask);
     if (a.kind < 0) return a;
     a.indices = t.index_list();
-    if (a.indices == 1) t.emit({kElementRef1[a.kind], a.name});
-    else t.emit({kElementRefN[a.kind], a.name, static_cast<uint16_t>(a.indices)});
+    if (a.indices == 1)
+        t.emit({kElementRef1[a.kind], a.name});
+    else
+        t.emit({kElementRefN[a.kind], a.name, static_cast<uint16_t>(a.indices)});
     return a;
 }
 
@@ -191,8 +206,10 @@ bool parse_swap(LineTokenizer& t, uint16_t) {
         t.emit({kSwap[v.kind], v.name, 0, w.name, 0});
         return true;
     }
-    if (v.kind == kBool) t.emit({kSwapRefs[kBool], static_cast<uint16_t>((v.array ? 0 : 1) | (w.array ? 0 : 2))});
-    else t.emit(kSwapRefs[v.kind]);
+    if (v.kind == kBool)
+        t.emit({kSwapRefs[kBool], static_cast<uint16_t>((v.array ? 0 : 1) | (w.array ? 0 : 2))});
+    else
+        t.emit(kSwapRefs[v.kind]);
     return true;
 }
 
@@ -205,8 +222,10 @@ bool parse_sort(LineTokenizer& t, uint16_t token) {
     if (!t.match_char('+')) descending = t.match_char('-');
     t.expect_char(')');
     t.emit({kArrayRef[a.kind], name});
-    if (descending) t.emit(tok::push_1);
-    else t.emit(tok::push_0);
+    if (descending)
+        t.emit(tok::push_1);
+    else
+        t.emit(tok::push_0);
     if (a.kind == kString) {
         if (t.match_word("WITH")) {
             NameRef with;
@@ -214,15 +233,19 @@ bool parse_sort(LineTokenizer& t, uint16_t token) {
         } else {
             t.emit(tok::push_0);
         }
-        if (t.match_word("OFFSET")) t.integer_expression();
-        else t.emit(tok::push_0);
+        if (t.match_word("OFFSET"))
+            t.integer_expression();
+        else
+            t.emit(tok::push_0);
     } else {
         t.emit({tok::push_0, tok::push_0});
     }
     if (t.comma()) {
         t.integer_expression();
-        if (t.comma()) expect_whole_array(t, 1u << kLong);
-        else t.emit(tok::push_0);
+        if (t.comma())
+            expect_whole_array(t, 1u << kLong);
+        else
+            t.emit(tok::push_0);
     } else {
         t.emit({tok::push_minus_1, tok::push_0});
     }
@@ -255,8 +278,10 @@ bool parse_store(LineTokenizer& t, uint16_t) {
     t.emit(tok::select_channel);
     t.expect_comma();
     expect_whole_array(t, 1u << kString);
-    if (t.comma()) t.integer_expression();
-    else t.emit(tok::push_minus_1);
+    if (t.comma())
+        t.integer_expression();
+    else
+        t.emit(tok::push_minus_1);
     t.emit(tok::store_lines);
     return true;
 }

@@ -11,10 +11,24 @@ namespace lyn::tokenizer {
 namespace {
 
 // Assignment operators in the order they are tried.
-enum Op { kColonEq, kEq, kPlusEq, kMinusEq, kTimesEq, kDivEq, kOrEq, kAndEq, kXorEq,
-          kIncrement, kDecrement, kShrEq, kShlEq, kOpCount };
-constexpr std::string_view kOpText[kOpCount] = {":=", "=", "+=", "-=", "*=", "/=", "|=", "&=", "^=",
-                                                "++", "--", ">>=", "<<="};
+enum Op {
+    kColonEq,
+    kEq,
+    kPlusEq,
+    kMinusEq,
+    kTimesEq,
+    kDivEq,
+    kOrEq,
+    kAndEq,
+    kXorEq,
+    kIncrement,
+    kDecrement,
+    kShrEq,
+    kShlEq,
+    kOpCount
+};
+constexpr std::string_view kOpText[kOpCount] = {
+    ":=", "=", "+=", "-=", "*=", "/=", "|=", "&=", "^=", "++", "--", ">>=", "<<="};
 
 // clang-format off
 // Operator tokens by target (0: not allowed). Rows 0..5 scalars, 6..11 array elements
@@ -98,12 +112,16 @@ void scalar_or_element(LineTokenizer& t, const NameRef& v, int count, int op, bo
     if (op == kColonEq || op == kEq) {
         value_of_kind(t, v.kind);
         if (op == kColonEq && range_check && kRangeCheck[v.kind]) t.emit(kRangeCheck[v.kind]);
-        if (count == 1) t.emit({kElementStore1[v.kind], v.name});
-        else t.emit({kElementStoreN[v.kind], v.name, static_cast<uint16_t>(count)});
+        if (count == 1)
+            t.emit({kElementStore1[v.kind], v.name});
+        else
+            t.emit({kElementStoreN[v.kind], v.name, static_cast<uint16_t>(count)});
         return;
     }
-    if (count == 1) t.emit({kElementRef1[v.kind], v.name});
-    else t.emit({kElementRefN[v.kind], v.name, static_cast<uint16_t>(count)});
+    if (count == 1)
+        t.emit({kElementRef1[v.kind], v.name});
+    else
+        t.emit({kElementRefN[v.kind], v.name, static_cast<uint16_t>(count)});
     if (!takes_no_value(op)) value_of_kind(t, v.kind);
     t.emit(token);
 }

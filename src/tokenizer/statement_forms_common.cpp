@@ -51,10 +51,13 @@ NameRef expect_whole_array(LineTokenizer& t, unsigned kinds_mask) {
 
 void value_of_kind(LineTokenizer& t, int kind) {
     switch (kind) {
-    case kDouble: t.numeric_expression(); break;
-    case kBool: t.numeric_expression(); t.emit(tok::real_truth); break;
-    case kString: t.string_expression(); break;
-    default: t.integer_expression(); break;
+        case kDouble: t.numeric_expression(); break;
+        case kBool:
+            t.numeric_expression();
+            t.emit(tok::real_truth);
+            break;
+        case kString: t.string_expression(); break;
+        default: t.integer_expression(); break;
     }
 }
 
@@ -117,8 +120,10 @@ void string_target(LineTokenizer& t) {
     uint16_t a = t.recognise_name(6 + kString);
     if (!a) t.syntax_error();
     int count = t.index_list();
-    if (count == 1) t.emit({tok::string_elem, a});
-    else t.emit({tok::string_elem_n, a, static_cast<uint16_t>(count)});
+    if (count == 1)
+        t.emit({tok::string_elem, a});
+    else
+        t.emit({tok::string_elem_n, a, static_cast<uint16_t>(count)});
 }
 
 void item_reference(LineTokenizer& t) {
@@ -154,8 +159,10 @@ RecordArrayIndex record_array_index(LineTokenizer& t) {
 }
 
 void emit_record_dim(LineTokenizer& t, uint16_t type, const RecordArrayIndex& a) {
-    if (a.count > 1) t.emit({tok::dim_record_array_n, type, a.array, a.count});
-    else t.emit({tok::dim_record_array, type, a.array});
+    if (a.count > 1)
+        t.emit({tok::dim_record_array_n, type, a.array, a.count});
+    else
+        t.emit({tok::dim_record_array, type, a.array});
 }
 
 void reverse_groups(LineTokenizer& t, const uint16_t* starts, int n, int end) {
@@ -195,8 +202,10 @@ bool record_argument(LineTokenizer& t) {
         t.restore(start);
         return false;
     }
-    if (rec) t.emit({tok::record_argument, rec});
-    else t.emit({array.token(1101), array.array});
+    if (rec)
+        t.emit({tok::record_argument, rec});
+    else
+        t.emit({array.token(1101), array.array});
     t.emit_int32(rec ? 17 : 18);
     return true;
 }

@@ -40,9 +40,8 @@ struct EndWord {
 };
 enum EndForm { kEndIf, kEndWhile, kEndFor, kEndFunc, kEndLoop, kEndType, kEndRepeat, kEndSelect };
 constexpr EndWord kEndWords[] = {
-    {"IF", kEndIf},     {"WHILE", kEndWhile}, {"FOR", kEndFor},       {"FUNC", kEndFunc},
-    {"DO", kEndLoop},   {"LOOP", kEndLoop},   {"TYPE", kEndType},     {"REPEAT", kEndRepeat},
-    {"SWITCH", kEndSelect}, {"SELECT", kEndSelect},
+    {"IF", kEndIf},     {"WHILE", kEndWhile}, {"FOR", kEndFor},       {"FUNC", kEndFunc},     {"DO", kEndLoop},
+    {"LOOP", kEndLoop}, {"TYPE", kEndType},   {"REPEAT", kEndRepeat}, {"SWITCH", kEndSelect}, {"SELECT", kEndSelect},
 };
 
 // The GOSUB of the ON forms: "@" shows as GOSUB, a missing one is added.
@@ -94,9 +93,12 @@ void case_value(LineTokenizer& t) {
             t.advance();
             unsigned char c = LineTokenizer::fold(t.peek());
             base = 16;
-            if (c == 'H') t.advance();
-            else if (c == 'O') base = 8, t.advance();
-            else if (c == 'X') base = 2, t.advance();
+            if (c == 'H')
+                t.advance();
+            else if (c == 'O')
+                base = 8, t.advance();
+            else if (c == 'X')
+                base = 2, t.advance();
         } else if (t.peek() == '$') {
             base = 16, t.advance();
         } else if (t.peek() == '%') {
@@ -190,9 +192,12 @@ bool parse_do(LineTokenizer& t, uint16_t) {
     }
     t.emit(tok::do_head);
     if (t.at_end()) return true;
-    if (t.match_word("WHILE")) condition(t, 49);
-    else if (t.match_word("UNTIL")) condition(t, 104);
-    else return false;
+    if (t.match_word("WHILE"))
+        condition(t, 49);
+    else if (t.match_word("UNTIL"))
+        condition(t, 104);
+    else
+        return false;
     t.emit({tok::while_test, 0});
     return true;
 }
@@ -202,9 +207,12 @@ bool parse_loop(LineTokenizer& t, uint16_t) {
         t.emit({tok::loop_jump, 0});
         return true;
     }
-    if (t.match_word("UNTIL")) condition(t, 49);
-    else if (t.match_word("WHILE")) condition(t, 104);
-    else return false;
+    if (t.match_word("UNTIL"))
+        condition(t, 49);
+    else if (t.match_word("WHILE"))
+        condition(t, 104);
+    else
+        return false;
     t.emit({tok::until_test, 0});
     return true;
 }
@@ -228,8 +236,10 @@ bool parse_until(LineTokenizer& t, uint16_t) {
 }
 
 bool parse_select(LineTokenizer& t, uint16_t) {
-    if (t.try_string_expression()) t.emit(tok::string_selector);
-    else t.integer_expression();
+    if (t.try_string_expression())
+        t.emit(tok::string_selector);
+    else
+        t.integer_expression();
     t.emit({tok::select_head, 0});
     return true;
 }
@@ -283,8 +293,10 @@ bool parse_for(LineTokenizer& t, uint16_t) {
         t.keyword_or_insert("INPUT");
         t.integer_expression();
         uint16_t token = 997;
-        if (t.match_word("AS")) token = 998;
-        else t.expect_comma();
+        if (t.match_word("AS"))
+            token = 998;
+        else
+            t.expect_comma();
         string_target(t);
         t.emit(token);
         t.set_structure_class(1);
@@ -360,28 +372,45 @@ bool parse_end(LineTokenizer& t, uint16_t) {
         if (!t.at_input_end() && !LineTokenizer::is_blank(t.peek())) t.put_text(' ');
     }
     switch (form) {
-    case kEndIf: t.emit(tok::endif); break;  // any other word stays in the input: a syntax error
-    case kEndWhile: t.emit({tok::wend_jump, 0}); break;
-    case kEndFor: if (!next_variable(t)) t.syntax_error(); break;
-    case kEndFunc: t.emit(tok::endfunc); break;
-    case kEndLoop: t.emit({tok::loop_jump, 0}); break;
-    case kEndType: t.emit(tok::end_type); t.set_structure_class(1); break;
-    case kEndRepeat: condition(t); t.emit({tok::until_test, 0}); break;
-    case kEndSelect: t.emit(tok::endselect); break;
+        case kEndIf: t.emit(tok::endif); break;  // any other word stays in the input: a syntax error
+        case kEndWhile: t.emit({tok::wend_jump, 0}); break;
+        case kEndFor:
+            if (!next_variable(t)) t.syntax_error();
+            break;
+        case kEndFunc: t.emit(tok::endfunc); break;
+        case kEndLoop: t.emit({tok::loop_jump, 0}); break;
+        case kEndType:
+            t.emit(tok::end_type);
+            t.set_structure_class(1);
+            break;
+        case kEndRepeat:
+            condition(t);
+            t.emit({tok::until_test, 0});
+            break;
+        case kEndSelect: t.emit(tok::endselect); break;
     }
     return true;
 }
 
 bool parse_on(LineTokenizer& t, uint16_t) {
     if (t.match_word("ERROR")) {
-        if (t.at_end()) { t.emit(tok::on_error); return true; }
+        if (t.at_end()) {
+            t.emit(tok::on_error);
+            return true;
+        }
         gosub_word(t);
         t.emit({tok::procedure_address, bare_procedure(t), tok::on_error_gosub});
         return true;
     }
     if (t.match_word("BREAK")) {
-        if (t.at_end()) { t.emit(tok::on_break); return true; }
-        if (t.match_word("CONT")) { t.emit(tok::on_break_cont); return true; }
+        if (t.at_end()) {
+            t.emit(tok::on_break);
+            return true;
+        }
+        if (t.match_word("CONT")) {
+            t.emit(tok::on_break_cont);
+            return true;
+        }
         gosub_word(t);
         t.emit({tok::procedure_address, bare_procedure(t), tok::on_break_gosub});
         return true;
@@ -390,13 +419,19 @@ bool parse_on(LineTokenizer& t, uint16_t) {
     if (t.match_word("MENU")) {
         t.skip_blanks();
         if (t.peek() != '(') {
-            if (t.at_end()) { t.emit(tok::on_menu); return true; }
+            if (t.at_end()) {
+                t.emit(tok::on_menu);
+                return true;
+            }
             uint16_t token = 937;
             t.skip_blanks();
             unsigned char c = LineTokenizer::fold(t.peek());
-            if (c == 'M') t.abbreviated_keyword("MESSAGE"), token = 934;
-            else if (c == 'K') t.abbreviated_keyword("KEY"), token = 935;
-            else if (c == 'B') t.abbreviated_keyword("BUTTON"), token = 936;
+            if (c == 'M')
+                t.abbreviated_keyword("MESSAGE"), token = 934;
+            else if (c == 'K')
+                t.abbreviated_keyword("KEY"), token = 935;
+            else if (c == 'B')
+                t.abbreviated_keyword("BUTTON"), token = 936;
             gosub_word(t);
             t.emit({tok::procedure_address, bare_procedure(t), token});
             return true;

@@ -19,8 +19,10 @@ bool word_with_parenthesis(LineTokenizer& t, std::string_view w) {
 // AT(n, n), ATXY(n, n), ATYX(n, n): the print position.
 void print_position(LineTokenizer& t) {
     bool yx = false;
-    if (word_with_parenthesis(t, "ATYX")) yx = true;
-    else if (!word_with_parenthesis(t, "ATXY") && !word_with_parenthesis(t, "AT")) return;
+    if (word_with_parenthesis(t, "ATYX"))
+        yx = true;
+    else if (!word_with_parenthesis(t, "ATXY") && !word_with_parenthesis(t, "AT"))
+        return;
     t.integer_expression();
     t.emit(yx ? tok::vtab : tok::htab);
     t.expect_comma();
@@ -130,7 +132,10 @@ bool open_modern(LineTokenizer& t) {
     t.string_expression();
     int mode = 2;  // BINARY
     if (t.match_word("FOR")) {
-        struct Mode { std::string_view word; int code; };
+        struct Mode {
+            std::string_view word;
+            int code;
+        };
         static constexpr Mode kModes[] = {{"RANDOM", 1}, {"BINARY", 2}, {"UPDATE", 6},
                                           {"INPUT", 3},  {"OUTPUT", 4}, {"APPEND", 5}};
         t.skip_blanks();
@@ -199,8 +204,10 @@ bool open_classic(LineTokenizer& t) {
     channel_number(t);
     t.expect_comma();
     file_name(t, false);
-    if (t.comma()) t.integer_expression();
-    else t.emit_int32(128);
+    if (t.comma())
+        t.integer_expression();
+    else
+        t.emit_int32(128);
     t.emit(tok::open);
     return true;
 }
@@ -222,8 +229,10 @@ bool take_w(LineTokenizer& t) {
 bool parse_print(LineTokenizer& t, uint16_t token) {
     t.set_apostrophe_separator(true);
     bool screen = false;
-    if (token == 1) t.emit(tok::select_printer);  // LPRINT
-    else screen = !optional_channel(t);
+    if (token == 1)
+        t.emit(tok::select_printer);  // LPRINT
+    else
+        screen = !optional_channel(t);
     if (screen) print_position(t);
     bool separated = true, trailing = false;
     while (!t.at_end()) {

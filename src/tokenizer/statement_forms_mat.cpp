@@ -5,8 +5,29 @@ namespace lyn::tokenizer {
 
 namespace {
 
-enum MatWord { kPrint, kClr, kSet, kOne, kNeg, kRead, kInput, kAbs, kTri, kCpy, kXcpy, kNorm,
-               kDet, kQdet, kRang, kMul, kSub, kAdd, kBase, kTrans, kInv };
+enum MatWord {
+    kPrint,
+    kClr,
+    kSet,
+    kOne,
+    kNeg,
+    kRead,
+    kInput,
+    kAbs,
+    kTri,
+    kCpy,
+    kXcpy,
+    kNorm,
+    kDet,
+    kQdet,
+    kRang,
+    kMul,
+    kSub,
+    kAdd,
+    kBase,
+    kTrans,
+    kInv
+};
 
 struct MatEntry {
     std::string_view word;
@@ -160,66 +181,110 @@ bool parse_mat(LineTokenizer& t, uint16_t) {
     if (!t.at_input_end() && !LineTokenizer::is_blank(t.peek())) t.put_text(' ');
 
     switch (entry->form) {
-    case kPrint:
-        optional_channel(t);
-        matrix(t);
-        if (t.comma()) {
-            t.integer_expression();
+        case kPrint:
+            optional_channel(t);
+            matrix(t);
+            if (t.comma()) {
+                t.integer_expression();
+                t.expect_comma();
+                t.integer_expression();
+            } else {
+                t.emit({tok::push_0, tok::push_0});
+            }
+            t.emit(tok::mat_print);
+            break;
+        case kClr:
+            matrix(t);
+            t.emit({tok::push_real, 0, 0, 0, 0, tok::arrayfill});
+            break;
+        case kSet:
+            matrix(t);
+            assignment_sign(t);
+            t.numeric_expression();
+            t.emit(tok::arrayfill);
+            break;
+        case kOne:
+            matrix(t);
+            t.emit(tok::mat_one);
+            break;
+        case kNeg:
+            matrix(t);
+            t.emit(tok::mat_neg);
+            break;
+        case kRead:
+            matrix(t);
+            t.emit(tok::mat_read);
+            break;
+        case kInput:
+            channel_number(t);
+            t.emit(tok::select_channel);
+            t.expect_comma();
+            matrix(t);
+            t.emit(tok::mat_input);
+            break;
+        case kAbs:
+            matrix(t);
+            t.emit(tok::mat_abs);
+            break;
+        case kTri:
+            matrix(t);
             t.expect_comma();
             t.integer_expression();
-        } else {
-            t.emit({tok::push_0, tok::push_0});
-        }
-        t.emit(tok::mat_print);
-        break;
-    case kClr: matrix(t); t.emit({tok::push_real, 0, 0, 0, 0, tok::arrayfill}); break;
-    case kSet: matrix(t); assignment_sign(t); t.numeric_expression(); t.emit(tok::arrayfill); break;
-    case kOne: matrix(t); t.emit(tok::mat_one); break;
-    case kNeg: matrix(t); t.emit(tok::mat_neg); break;
-    case kRead: matrix(t); t.emit(tok::mat_read); break;
-    case kInput: channel_number(t); t.emit(tok::select_channel); t.expect_comma(); matrix(t); t.emit(tok::mat_input); break;
-    case kAbs: matrix(t); t.emit(tok::mat_abs); break;
-    case kTri: matrix(t); t.expect_comma(); t.integer_expression(); t.emit(tok::mat_tri); break;
-    case kCpy:
-    case kXcpy:
-        matrix_at(t);
-        assignment_sign(t);
-        matrix_at(t);
-        if (t.comma()) {
-            t.integer_expression();
+            t.emit(tok::mat_tri);
+            break;
+        case kCpy:
+        case kXcpy:
+            matrix_at(t);
+            assignment_sign(t);
+            matrix_at(t);
+            if (t.comma()) {
+                t.integer_expression();
+                t.expect_comma();
+                t.integer_expression();
+            } else {
+                t.emit({tok::push_minus_1, tok::push_minus_1});
+            }
+            t.emit(entry->form == kCpy ? tok::mat_cpy : tok::mat_xcpy);
+            break;
+        case kNorm:
+            matrix(t);
             t.expect_comma();
             t.integer_expression();
-        } else {
-            t.emit({tok::push_minus_1, tok::push_minus_1});
+            t.emit(tok::mat_norm);
+            break;
+        case kDet: determinant(t, 888, 889); break;
+        case kQdet: determinant(t, 890, 891); break;
+        case kRang: determinant(t, 892, 893); break;
+        case kMul: mat_mul(t); break;
+        case kSub: add_sub(t, 861, '-'); break;
+        case kAdd: add_sub(t, 860, '+'); break;
+        case kBase:
+            if (t.match_char('0'))
+                t.emit(tok::push_0);
+            else if (t.match_char('1'))
+                t.emit(tok::push_1);
+            else
+                t.syntax_error();
+            t.emit(tok::mat_base);
+            break;
+        case kTrans: {
+            NameRef a = expect_whole_array(t, kDoubles);
+            t.skip_blanks();
+            if (t.peek() == '=' || t.peek() == ':') {
+                assignment_sign(t);
+                matrix(t);
+            } else {
+                t.emit({tok::array_real, a.name});
+            }
+            t.emit(tok::mat_trans);
+            break;
         }
-        t.emit(entry->form == kCpy ? tok::mat_cpy : tok::mat_xcpy);
-        break;
-    case kNorm: matrix(t); t.expect_comma(); t.integer_expression(); t.emit(tok::mat_norm); break;
-    case kDet: determinant(t, 888, 889); break;
-    case kQdet: determinant(t, 890, 891); break;
-    case kRang: determinant(t, 892, 893); break;
-    case kMul: mat_mul(t); break;
-    case kSub: add_sub(t, 861, '-'); break;
-    case kAdd: add_sub(t, 860, '+'); break;
-    case kBase:
-        if (t.match_char('0')) t.emit(tok::push_0);
-        else if (t.match_char('1')) t.emit(tok::push_1);
-        else t.syntax_error();
-        t.emit(tok::mat_base);
-        break;
-    case kTrans: {
-        NameRef a = expect_whole_array(t, kDoubles);
-        t.skip_blanks();
-        if (t.peek() == '=' || t.peek() == ':') {
+        case kInv:
+            matrix(t);
             assignment_sign(t);
             matrix(t);
-        } else {
-            t.emit({tok::array_real, a.name});
-        }
-        t.emit(tok::mat_trans);
-        break;
-    }
-    case kInv: matrix(t); assignment_sign(t); matrix(t); t.emit(tok::mat_inv); break;
+            t.emit(tok::mat_inv);
+            break;
     }
     return true;
 }

@@ -27,8 +27,10 @@ void expect_assignment_sign(LineTokenizer& t) {
 
 // [, s] or [: s] else the empty string.
 void optional_string_operand(LineTokenizer& t) {
-    if (t.comma() || t.match_char(':')) t.string_expression();
-    else t.emit({tok::push_string, 0});
+    if (t.comma() || t.match_char(':'))
+        t.string_expression();
+    else
+        t.emit({tok::push_string, 0});
 }
 
 // A memory block of the EMEM statements: a, n as [a][921][n][921][4][12][0].
@@ -69,9 +71,12 @@ bool parse_memory_store(LineTokenizer& t, uint16_t token) {
         return true;
     }
     expect_assignment_sign(t);
-    if (token == 286 || token == 287) t.numeric_expression();
-    else if (token == 487) t.string_expression();
-    else t.integer_expression();
+    if (token == 286 || token == 287)
+        t.numeric_expression();
+    else if (token == 487)
+        t.string_expression();
+    else
+        t.integer_expression();
     t.emit(token);
     more_register_assignments(t);
     return true;
@@ -87,8 +92,10 @@ bool parse_poke(LineTokenizer& t, uint16_t) {
     }
     t.address();
     t.expect_comma();
-    if (string) t.string_expression();
-    else t.integer_expression();
+    if (string)
+        t.string_expression();
+    else
+        t.integer_expression();
     t.emit(string ? tok::poke_string : tok::poke_byte);
     return true;
 }
@@ -117,8 +124,10 @@ bool parse_call(LineTokenizer& t, uint16_t) {
 bool parse_epush(LineTokenizer& t, uint16_t) {
     do {
         item_reference(t);
-        if (t.match_char(':')) t.string_expression();
-        else t.emit({tok::push_string, 0});
+        if (t.match_char(':'))
+            t.string_expression();
+        else
+            t.emit({tok::push_string, 0});
         t.emit(tok::epush);
     } while (t.comma());
     return true;
@@ -208,8 +217,10 @@ bool parse_mid(LineTokenizer& t, uint16_t) {
     string_target(t);
     t.expect_comma();
     t.integer_expression();
-    if (t.comma()) t.integer_expression();
-    else t.emit_int32(-1);
+    if (t.comma())
+        t.integer_expression();
+    else
+        t.emit_int32(-1);
     t.expect_char(')');
     expect_assignment_sign(t);
     t.string_expression();

@@ -5,12 +5,12 @@ namespace lyn::tokenizer {
 
 namespace {
 
-constexpr uint16_t kValueParameter[6] = {tok::param_real, tok::param_long, tok::param_bool, tok::param_word,
-                                         tok::param_byte, tok::param_string};
+constexpr uint16_t kValueParameter[6] = {tok::param_real, tok::param_long, tok::param_bool,
+                                         tok::param_word, tok::param_byte, tok::param_string};
 constexpr uint16_t kReferenceParameter[6] = {tok::var_param_real, tok::var_param_long, tok::var_param_bool,
                                              tok::var_param_word, tok::var_param_byte, tok::var_param_string};
-constexpr uint16_t kLocal[6] = {tok::local_real, tok::local_long, tok::local_bool, tok::local_word, tok::local_byte,
-                                tok::local_string};
+constexpr uint16_t kLocal[6] = {tok::local_real, tok::local_long, tok::local_bool,
+                                tok::local_word, tok::local_byte, tok::local_string};
 
 // A "(" that the names side may or may not have taken with the name.
 void take_open_parenthesis(LineTokenizer& t) {
@@ -56,14 +56,10 @@ void header(LineTokenizer& t, uint16_t token, uint16_t name, bool with_parameter
 
 }  // namespace
 
-bool procedure_call_form(LineTokenizer& t) {
-    return procedure_call(t, false) && t.at_end();
-}
+bool procedure_call_form(LineTokenizer& t) { return procedure_call(t, false) && t.at_end(); }
 
 // "@" or GOSUB: [arguments][570][procedure][count].
-bool parse_gosub(LineTokenizer& t, uint16_t) {
-    return procedure_call(t, true) && t.at_end();
-}
+bool parse_gosub(LineTokenizer& t, uint16_t) { return procedure_call(t, true) && t.at_end(); }
 
 bool parse_procedure(LineTokenizer& t, uint16_t token) {
     if (uint16_t name = t.recognise_name(99)) {
@@ -159,7 +155,8 @@ bool parse_local(LineTokenizer& t, uint16_t) {
         if (v.kind < 0) t.syntax_error();
         t.emit({kLocal[v.kind], v.name, 0});
         t.skip_blanks();
-        bool value = t.match_char('=') || (t.peek() == ':' && t.peek(1) == '=' && t.match_char(':') && t.match_char('='));
+        bool value =
+            t.match_char('=') || (t.peek() == ':' && t.peek(1) == '=' && t.match_char(':') && t.match_char('='));
         if (value) {
             value_of_kind(t, v.kind);
             t.emit({kScalarAssign[v.kind], v.name, 0});

@@ -94,14 +94,17 @@ constexpr FixedForm kFixedForms[] = {
 
 void item(LineTokenizer& t, char kind) {
     switch (kind) {
-    case 'n': t.integer_expression(); break;
-    case 'x': t.numeric_expression(); break;
-    case 's': t.string_expression(); break;
-    case 'a': t.address(); break;
-    case '#': channel_number(t); break;
-    case 'C': channel_number(t); t.emit(tok::select_channel); break;
-    case 'f': file_name(t, false); break;
-    case 'F': file_name(t, true); break;
+        case 'n': t.integer_expression(); break;
+        case 'x': t.numeric_expression(); break;
+        case 's': t.string_expression(); break;
+        case 'a': t.address(); break;
+        case '#': channel_number(t); break;
+        case 'C':
+            channel_number(t);
+            t.emit(tok::select_channel);
+            break;
+        case 'f': file_name(t, false); break;
+        case 'F': file_name(t, true); break;
     }
 }
 
@@ -127,9 +130,12 @@ void optional_items(LineTokenizer& t, int max, F each) {
 }
 
 bool on_or_off(LineTokenizer& t, uint16_t& value) {
-    if (t.match_word("ON") || t.match_word("TRUE")) value = 602;
-    else if (t.match_word("OFF") || t.match_word("FALSE")) value = 601;
-    else return false;
+    if (t.match_word("ON") || t.match_word("TRUE"))
+        value = 602;
+    else if (t.match_word("OFF") || t.match_word("FALSE"))
+        value = 601;
+    else
+        return false;
     return true;
 }
 
@@ -181,8 +187,10 @@ bool parse_color(LineTokenizer& t, uint16_t) {
 
 bool parse_fill(LineTokenizer& t, uint16_t) {
     integers(t, 2);
-    if (t.comma()) t.integer_expression();
-    else t.emit(tok::push_minus_1);
+    if (t.comma())
+        t.integer_expression();
+    else
+        t.emit(tok::push_minus_1);
     t.emit(tok::fill);
     return true;
 }
@@ -227,15 +235,19 @@ bool parse_delay(LineTokenizer& t, uint16_t) {
 }
 
 bool parse_monitor(LineTokenizer& t, uint16_t token) {
-    if (t.at_end()) t.emit(tok::push_0);
-    else t.integer_expression();
+    if (t.at_end())
+        t.emit(tok::push_0);
+    else
+        t.integer_expression();
     t.emit(token);
     return true;
 }
 
 bool parse_chdrive(LineTokenizer& t, uint16_t) {
-    if (t.try_string_expression()) t.emit(tok::str_asc);
-    else t.integer_expression();
+    if (t.try_string_expression())
+        t.emit(tok::str_asc);
+    else
+        t.integer_expression();
     t.emit(tok::chdrive);
     return true;
 }
@@ -402,15 +414,21 @@ bool parse_tron(LineTokenizer& t, uint16_t) {
 bool parse_option(LineTokenizer& t, uint16_t) {
     t.skip_blanks();
     if (LineTokenizer::fold(t.peek()) == 'B') t.abbreviated_keyword("BASE");
-    if (t.match_char('0')) t.emit(tok::push_0);
-    else if (t.match_char('1')) t.emit(tok::push_1);
-    else return false;
+    if (t.match_char('0'))
+        t.emit(tok::push_0);
+    else if (t.match_char('1'))
+        t.emit(tok::push_1);
+    else
+        return false;
     t.emit(tok::option_base);
     if (t.comma()) {
         int d;
-        if (t.match_char('0')) d = 0;
-        else if (t.match_char('1')) d = 1;
-        else t.syntax_error();
+        if (t.match_char('0'))
+            d = 0;
+        else if (t.match_char('1'))
+            d = 1;
+        else
+            t.syntax_error();
         t.emit_int32(d);
         t.emit(tok::dispatch);
     }

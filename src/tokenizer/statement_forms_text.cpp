@@ -75,9 +75,9 @@ bool parse_member(LineTokenizer& t, uint16_t) {
         int element_class;
     };
     static constexpr MemberType kTypes[] = {
-        {"INT", 626, 14},    {"LONG", 626, 14},   {"SHORT", 627, 14},  {"WORD", 627, 14},
-        {"USHORT", 628, 14}, {"CARD", 628, 14},   {"BYTE", 629, 14},   {"UBYTE", 630, 14},
-        {"DOUBLE", 631, 15}, {"SINGLE", 632, 15}, {"STRING", 0, 16},   {"CHAR", 0, 16},
+        {"INT", 626, 14},    {"LONG", 626, 14},   {"SHORT", 627, 14}, {"WORD", 627, 14},
+        {"USHORT", 628, 14}, {"CARD", 628, 14},   {"BYTE", 629, 14},  {"UBYTE", 630, 14},
+        {"DOUBLE", 631, 15}, {"SINGLE", 632, 15}, {"STRING", 0, 16},  {"CHAR", 0, 16},
     };
     const MemberType* type = nullptr;
     for (const MemberType& m : kTypes)

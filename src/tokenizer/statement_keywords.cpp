@@ -343,9 +343,8 @@ constexpr StatementKeyword kOther2[] = {
 // clang-format on
 
 constexpr std::span<const StatementKeyword> kLists[28] = {
-    kA, kB, kC, kD, kE, kF, kG, kH, kI, {}, kK, kL, kM,
-    kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, {}, {},
-    kOther1, kOther2,
+    kA, kB, kC, kD, kE, kF, kG, kH, kI, {}, kK, kL, kM,      kN,
+    kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, {}, {}, kOther1, kOther2,
 };
 
 KeywordMatch match_in(std::span<const StatementKeyword> list, const char* input) {
@@ -353,8 +352,7 @@ KeywordMatch match_in(std::span<const StatementKeyword> list, const char* input)
     for (const StatementKeyword& kw : list) {
         size_t k = 0;
         while (k < kw.word.size() &&
-               LineTokenizer::fold(static_cast<unsigned char>(input[k])) ==
-                   static_cast<unsigned char>(kw.word[k]))
+               LineTokenizer::fold(static_cast<unsigned char>(input[k])) == static_cast<unsigned char>(kw.word[k]))
             ++k;
         auto next = static_cast<unsigned char>(input[k]);
         bool word_ends = next == 0 || LineTokenizer::is_blank(next);

@@ -47,10 +47,14 @@ constexpr bool name_kinds_valid() {
         if (operand_sizes[at(t)] == -2 && k != name_kind_data) return false;
         // Every name operand must lie inside the token's operands.
         int needed = 0;
-        if (k >= 1 && k <= 6) needed = 2;
-        else if (k >= 7 && k <= name_kind_count) needed = 1;
-        else if (k >= 65 && k <= 70) needed = 4;
-        else if (k >= 100 && k <= 108) needed = 2;
+        if (k >= 1 && k <= 6)
+            needed = 2;
+        else if (k >= 7 && k <= name_kind_count)
+            needed = 1;
+        else if (k >= 65 && k <= 70)
+            needed = 4;
+        else if (k >= 100 && k <= 108)
+            needed = 2;
         if (operand_sizes[at(t)] >= 0 && operand_sizes[at(t)] < needed) return false;
     }
     return true;
@@ -137,8 +141,9 @@ constexpr bool for_frames_complete() {
         if (loop != (bytes != 0)) return false;
         if (!loop) continue;
         if (detail::for_frame_bytes[at(variant_twin(static_cast<uint16_t>(t)))] != bytes) return false;
-        if (rule == WalkRule::next && (detail::walk_rules[at(t - 3)] != WalkRule::for_head ||
-                                       detail::for_frame_bytes[at(t - 3)] != bytes || access_kinds[at(t - 3)] != access_kinds[at(t)]))
+        if (rule == WalkRule::next &&
+            (detail::walk_rules[at(t - 3)] != WalkRule::for_head || detail::for_frame_bytes[at(t - 3)] != bytes ||
+             access_kinds[at(t - 3)] != access_kinds[at(t)]))
             return false;
     }
     return true;
@@ -152,7 +157,8 @@ constexpr bool slots_consistent() {
         if (s.bytes == 0) continue;
         if ((detail::walk_rules[at(t)] == WalkRule::local_slot) != (s.kind >= 0 && s.kind <= 5)) return false;
         for (int u = 0; u < token_count; ++u)
-            if (detail::slots[at(u)].type == s.type && detail::slots[at(u)].bytes != 0 && detail::slots[at(u)].bytes != s.bytes)
+            if (detail::slots[at(u)].type == s.type && detail::slots[at(u)].bytes != 0 &&
+                detail::slots[at(u)].bytes != s.bytes)
                 return false;
     }
     return true;
@@ -194,9 +200,9 @@ bool real_first(uint16_t t) {
 
 bool long_first(uint16_t t) {
     return t == tok::push_int || t == tok::int_and_const || t == tok::int_or_const ||
-           (t >= tok::int_add_const && t <= tok::int_div_const) ||
-           (t >= tok::int_gt_const && t <= tok::int_ne_const) || t == tok::store_long_const ||
-           t == tok::local_store_long_const || t == tok::exact_add_const || t == tok::exact_mul_const;
+           (t >= tok::int_add_const && t <= tok::int_div_const) || (t >= tok::int_gt_const && t <= tok::int_ne_const) ||
+           t == tok::store_long_const || t == tok::local_store_long_const || t == tok::exact_add_const ||
+           t == tok::exact_mul_const;
 }
 
 void append_string(std::string& out, const uint16_t* length_word) {

@@ -54,35 +54,35 @@ enum class CaseKind : uint8_t {
 
 // What the translation walk does at a token (token_facts.def).
 enum class WalkRule : uint8_t {
-    skip,           // step over the operands
-    end_of_block,   // end_of_line
-    open_head,      // WHILE head, DO, REPEAT
-    while_test,     // the WHILE test
-    loop_close,     // WEND, LOOP, UNTIL
-    open_slot,      // IF, end of a case list, SELECT head: push and zero the slot
-    else_branch,    // ELSE, ELSE of ELSE IF
-    else_if_test,   // the ELSE IF test
-    endif,          // ENDIF
-    exit_if,        // EXIT IF of a loop or a FOR
-    case_head,      // CASE
-    default_case,   // DEFAULT
-    endselect,      // ENDSELECT
-    for_head,       // every FOR of every group
-    next,           // every NEXT of every group
-    routine_head,   // PROCEDURE, FUNCTION
-    return_proc,    // RETURN of a procedure
-    endfunc,        // ENDFUNC
-    deffn,          // DEFFN
-    return_value,   // RETURN with a value
-    try_head,       // TRY: takes its frame slot
-    catch_,         // CATCH
-    refused,        // RESUME and the old ON ERROR forms
-    local_slot,     // LOCAL and parameter tokens
-    array_param,    // the slot of a VAR array parameter
-    record_param,   // the slot of a VAR record parameter
-    label,          // a label
-    data,           // DATA
-    variant,        // a token with a global/local twin
+    skip,          // step over the operands
+    end_of_block,  // end_of_line
+    open_head,     // WHILE head, DO, REPEAT
+    while_test,    // the WHILE test
+    loop_close,    // WEND, LOOP, UNTIL
+    open_slot,     // IF, end of a case list, SELECT head: push and zero the slot
+    else_branch,   // ELSE, ELSE of ELSE IF
+    else_if_test,  // the ELSE IF test
+    endif,         // ENDIF
+    exit_if,       // EXIT IF of a loop or a FOR
+    case_head,     // CASE
+    default_case,  // DEFAULT
+    endselect,     // ENDSELECT
+    for_head,      // every FOR of every group
+    next,          // every NEXT of every group
+    routine_head,  // PROCEDURE, FUNCTION
+    return_proc,   // RETURN of a procedure
+    endfunc,       // ENDFUNC
+    deffn,         // DEFFN
+    return_value,  // RETURN with a value
+    try_head,      // TRY: takes its frame slot
+    catch_,        // CATCH
+    refused,       // RESUME and the old ON ERROR forms
+    local_slot,    // LOCAL and parameter tokens
+    array_param,   // the slot of a VAR array parameter
+    record_param,  // the slot of a VAR record parameter
+    label,         // a label
+    data,          // DATA
+    variant,       // a token with a global/local twin
 };
 
 // Type words that end a frame slot on the run stack. FOR frames end in the
@@ -90,10 +90,10 @@ enum class WalkRule : uint8_t {
 namespace slot_type {
 inline constexpr int16_t call = 0;
 inline constexpr int16_t filler = 2;
-inline constexpr int16_t short_ = 4;      // 2-byte value (!, &, |)
-inline constexpr int16_t long_ = 6;       // 4-byte value (%)
-inline constexpr int16_t real = 8;        // 8-byte value (#)
-inline constexpr int16_t string = 10;     // string descriptor: released when unwound
+inline constexpr int16_t short_ = 4;   // 2-byte value (!, &, |)
+inline constexpr int16_t long_ = 6;    // 4-byte value (%)
+inline constexpr int16_t real = 8;     // 8-byte value (#)
+inline constexpr int16_t string = 10;  // string descriptor: released when unwound
 inline constexpr int16_t var_long = 12;
 inline constexpr int16_t var_real = 14;
 inline constexpr int16_t var_word = 16;
@@ -221,7 +221,8 @@ constexpr std::array<int8_t, token_count> make_implied_constants() {
 inline constexpr int16_t lowest_slot_type = slot_type::try_target;
 inline constexpr int16_t highest_slot_type = slot_type::record;
 inline constexpr size_t slot_type_entries = (highest_slot_type - lowest_slot_type) / 2 + 1;
-constexpr std::array<uint8_t, slot_type_entries> make_slot_bytes_by_type(const std::array<SlotFact, token_count>& slots) {
+constexpr std::array<uint8_t, slot_type_entries> make_slot_bytes_by_type(
+    const std::array<SlotFact, token_count>& slots) {
     std::array<uint8_t, slot_type_entries> r{};
     for (const SlotFact& s : slots)
         if (s.bytes != 0) r[static_cast<size_t>((s.type - lowest_slot_type) / 2)] = s.bytes;

@@ -21,8 +21,7 @@ bool statement_keyword_form(LineTokenizer& t) {
     if (!m.keyword) return false;
     uint16_t word = m.keyword->token_word;
     uint16_t token = word & kTokenMask;
-    if (t.single_line() && (word & (kOpeningFlag | kClosingFlag)) && token != 573 && token != 238)
-        return false;
+    if (t.single_line() && (word & (kOpeningFlag | kClosingFlag)) && token != 573 && token != 238) return false;
 
     t.advance(m.consumed);
     t.put_text(m.keyword->word);

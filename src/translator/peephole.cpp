@@ -127,16 +127,16 @@ bool preliminary_rules(Line& line, size_t pos) {
 bool phase1_rules(Line& line, size_t pos) {
     if (preliminary_rules(line, pos) || run_rules(line, pos)) return true;
     switch (line.token(pos)) {
-    case tok::int_to_real: return conversion_rules(line, pos);
-    case tok::push_real: return real_constant_rules(line, pos);
-    case tok::push_int: return integer_constant_rules(line, pos);
-    case tok::push_string: return string_rules(line, pos);
-    case tok::push_long:
-    case tok::push_real_var:
-    case tok::push_word_var:
-    case tok::push_byte_var:
-    case tok::push_bool_var: return variable_rules(line, pos);
-    default: return operation_rules(line, pos);
+        case tok::int_to_real: return conversion_rules(line, pos);
+        case tok::push_real: return real_constant_rules(line, pos);
+        case tok::push_int: return integer_constant_rules(line, pos);
+        case tok::push_string: return string_rules(line, pos);
+        case tok::push_long:
+        case tok::push_real_var:
+        case tok::push_word_var:
+        case tok::push_byte_var:
+        case tok::push_bool_var: return variable_rules(line, pos);
+        default: return operation_rules(line, pos);
     }
 }
 
@@ -186,32 +186,37 @@ bool is_duplicable_push(uint16_t t) {
 void compact(Line& line, size_t pos, bool in_case_list) {
     const uint16_t t = line.token(pos);
     switch (t) {
-    case tok::push_real:
-        if (line.operand(pos, 1) == 0 && line.operand(pos, 2) == 0 && line.operand(pos, 3) == 0)
-            line.replace(pos, 5, Seq{}.op(tok::push_real_high).word(line.operand(pos, 4)));
-        return;
-    case tok::push_int: {
-        const int32_t n = line.long_operand(pos);
-        if (const uint16_t implied = implied_push(n)) line.replace(pos, 3, Seq{}.op(implied));
-        else if (n >= 9 && n <= 32767) line.replace(pos, 3, Seq{}.op(tok::push_word).word(static_cast<uint16_t>(n)));
-        return;
-    }
-    case tok::int_add_const:
-    case tok::int_sub_const:
-    case tok::int_mul_const:
-    case tok::int_div_const: {
-        const int32_t n = line.long_operand(pos);
-        // clang-format off
+        case tok::push_real:
+            if (line.operand(pos, 1) == 0 && line.operand(pos, 2) == 0 && line.operand(pos, 3) == 0)
+                line.replace(pos, 5, Seq{}.op(tok::push_real_high).word(line.operand(pos, 4)));
+            return;
+        case tok::push_int: {
+            const int32_t n = line.long_operand(pos);
+            if (const uint16_t implied = implied_push(n))
+                line.replace(pos, 3, Seq{}.op(implied));
+            else if (n >= 9 && n <= 32767)
+                line.replace(pos, 3, Seq{}.op(tok::push_word).word(static_cast<uint16_t>(n)));
+            return;
+        }
+        case tok::int_add_const:
+        case tok::int_sub_const:
+        case tok::int_mul_const:
+        case tok::int_div_const: {
+            const int32_t n = line.long_operand(pos);
+            // clang-format off
         static constexpr uint16_t kWordForm[] = {566, 567, 568, 569};  // 96, 97, 98, 99 with 16-bit k
-        // clang-format on
-        const uint16_t word_form = kWordForm[t - tok::int_add_const];
-        if (t == tok::int_mul_const && n > 0 && std::has_single_bit(static_cast<uint32_t>(n)))
-            line.replace(pos, 3, Seq{}.op(tok::int_shl_const).word(static_cast<uint16_t>(std::countr_zero(static_cast<uint32_t>(n)))));
-        else if (n >= (t <= tok::int_sub_const ? 0 : 1) && n <= 32767)
-            line.replace(pos, 3, Seq{}.op(word_form).word(static_cast<uint16_t>(n)));
-        return;
-    }
-    default: break;
+            // clang-format on
+            const uint16_t word_form = kWordForm[t - tok::int_add_const];
+            if (t == tok::int_mul_const && n > 0 && std::has_single_bit(static_cast<uint32_t>(n)))
+                line.replace(pos, 3,
+                             Seq{}
+                                 .op(tok::int_shl_const)
+                                 .word(static_cast<uint16_t>(std::countr_zero(static_cast<uint32_t>(n)))));
+            else if (n >= (t <= tok::int_sub_const ? 0 : 1) && n <= 32767)
+                line.replace(pos, 3, Seq{}.op(word_form).word(static_cast<uint16_t>(n)));
+            return;
+        }
+        default: break;
     }
     if (in_case_list || !is_duplicable_push(t)) return;
     const size_t second = line.next(pos);
@@ -223,8 +228,10 @@ void phase2(Line& line) {
     bool in_case_list = false;
     for (size_t pos = 0; pos < line.end(); pos = line.next(pos)) {
         const uint16_t t = line.token(pos);
-        if (t == tok::case_head) in_case_list = true;
-        else if (t == tok::case_list_end) in_case_list = false;
+        if (t == tok::case_head)
+            in_case_list = true;
+        else if (t == tok::case_list_end)
+            in_case_list = false;
         compact(line, pos, in_case_list);
     }
 }

@@ -155,11 +155,11 @@ inline std::optional<int32_t> real_fits(double c) {
 inline int32_t truth(bool b) { return b ? -1 : 0; }
 
 // ==== The rule families (one file each); each returns whether it rewrote at pos ====
-bool conversion_rules(Line& line, size_t pos);       // token 2 at pos
-bool real_constant_rules(Line& line, size_t pos);    // token 3 at pos
-bool integer_constant_rules(Line& line, size_t pos); // token 4 at pos
-bool operation_rules(Line& line, size_t pos);        // constant and unary operations
-bool variable_rules(Line& line, size_t pos);         // variable pushes
-bool string_rules(Line& line, size_t pos);           // token 404 at pos
+bool conversion_rules(Line& line, size_t pos);        // token 2 at pos
+bool real_constant_rules(Line& line, size_t pos);     // token 3 at pos
+bool integer_constant_rules(Line& line, size_t pos);  // token 4 at pos
+bool operation_rules(Line& line, size_t pos);         // constant and unary operations
+bool variable_rules(Line& line, size_t pos);          // variable pushes
+bool string_rules(Line& line, size_t pos);            // token 404 at pos
 
 }  // namespace lyn::translator::peephole

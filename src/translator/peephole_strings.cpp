@@ -52,40 +52,46 @@ bool string_rules(Line& line, size_t pos) {
         return true;
     };
     switch (t) {
-    case tok::push_string:
-        if (line.token(line.next(x)) != tok::str_concat) return false;
-        join_strings(line, pos, x, 1);
-        return true;
-    case tok::str_concat: {
-        // s, 435, s2, 435 -> (s s2), 435: joining is associative.
-        const size_t second = line.next(x);
-        if (line.token(second) != tok::push_string || line.token(line.next(second)) != tok::str_concat) return false;
-        line.erase(x, 1);  // the first 435; s2 and the second 435 move down
-        join_strings(line, pos, x, 0);
-        return true;
-    }
-    case tok::print_string_value:
-        line.at(pos)[0] = tok::print_string;
-        line.erase(x, 1);
-        return true;
-    case tok::str_len: return to_int(words + 1, length);
-    case tok::str_asc: return to_int(words + 1, length >= 1 ? string_byte(line, pos + 1, 0) : 0);
-    case tok::str_cvi:
-        // Zero-extended, as CVI computes it at run time (CVI(MKI$(-1)) is 65535).
-        return to_int(words + 1, length >= 2 ? static_cast<int32_t>(leading_bytes(line, pos + 1, 2)) : 0);
-    case tok::str_cvl:
-        return to_int(words + 1, length >= 4 ? static_cast<int32_t>(leading_bytes(line, pos + 1, 4)) : 0);
-    case tok::str_string_str:
-        if (length != 1) return false;
-        line.replace(pos, words + 1, Seq{}.op(tok::push_int).long_value(string_byte(line, pos + 1, 0)).op(tok::str_string_code));
-        return true;
-    case tok::string_selector:
-        if (length <= 1) line.overwrite(x, tok::str_asc);
-        else if (length == 2) line.overwrite(x, tok::str_cvi);
-        else if (length == 4) line.overwrite(x, tok::str_cvl);
-        else return false;
-        return true;
-    default: return false;
+        case tok::push_string:
+            if (line.token(line.next(x)) != tok::str_concat) return false;
+            join_strings(line, pos, x, 1);
+            return true;
+        case tok::str_concat: {
+            // s, 435, s2, 435 -> (s s2), 435: joining is associative.
+            const size_t second = line.next(x);
+            if (line.token(second) != tok::push_string || line.token(line.next(second)) != tok::str_concat)
+                return false;
+            line.erase(x, 1);  // the first 435; s2 and the second 435 move down
+            join_strings(line, pos, x, 0);
+            return true;
+        }
+        case tok::print_string_value:
+            line.at(pos)[0] = tok::print_string;
+            line.erase(x, 1);
+            return true;
+        case tok::str_len: return to_int(words + 1, length);
+        case tok::str_asc: return to_int(words + 1, length >= 1 ? string_byte(line, pos + 1, 0) : 0);
+        case tok::str_cvi:
+            // Zero-extended, as CVI computes it at run time (CVI(MKI$(-1)) is 65535).
+            return to_int(words + 1, length >= 2 ? static_cast<int32_t>(leading_bytes(line, pos + 1, 2)) : 0);
+        case tok::str_cvl:
+            return to_int(words + 1, length >= 4 ? static_cast<int32_t>(leading_bytes(line, pos + 1, 4)) : 0);
+        case tok::str_string_str:
+            if (length != 1) return false;
+            line.replace(pos, words + 1,
+                         Seq{}.op(tok::push_int).long_value(string_byte(line, pos + 1, 0)).op(tok::str_string_code));
+            return true;
+        case tok::string_selector:
+            if (length <= 1)
+                line.overwrite(x, tok::str_asc);
+            else if (length == 2)
+                line.overwrite(x, tok::str_cvi);
+            else if (length == 4)
+                line.overwrite(x, tok::str_cvl);
+            else
+                return false;
+            return true;
+        default: return false;
     }
 }
 

@@ -15,7 +15,7 @@ struct VariableKind {
     uint16_t push;
     uint16_t store;
     uint16_t copy;
-    uint16_t plus_one;   // the unary operation that adds 1 (0: none)
+    uint16_t plus_one;  // the unary operation that adds 1 (0: none)
     uint16_t minus_one;
     uint16_t inc;
     uint16_t dec;

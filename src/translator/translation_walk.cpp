@@ -62,14 +62,21 @@ static_assert(variant_tokens_fit(), "every global/local pair addresses its varia
 // A structure type left open or closed out of turn, as an error code.
 constexpr int mismatch_code(int32_t type) {
     switch (type) {
-        case 228: case 229: return err::while_wend;
+        case 228:
+        case 229: return err::while_wend;
         case 233: return err::until_repeat;
         case 234: return err::repeat_until;
         case 235: return err::if_endif;
-        case 236: case 238: return err::endif_if;
-        case 572: case 573: return err::procedure_return;
-        case 904: case 907: case 911: return err::endselect;
-        case 914: case 915: case 962: return err::function_endfunc;
+        case 236:
+        case 238: return err::endif_if;
+        case 572:
+        case 573: return err::procedure_return;
+        case 904:
+        case 907:
+        case 911: return err::endselect;
+        case 914:
+        case 915:
+        case 962: return err::function_endfunc;
         case 1045: return err::try_catch;
         default: break;
     }
@@ -80,7 +87,14 @@ constexpr int mismatch_code(int32_t type) {
 
 constexpr bool is_branch_or_case(int32_t type) {
     switch (type) {
-        case 235: case 236: case 237: case 461: case 910: case 911: case 904: case 907: return true;
+        case 235:
+        case 236:
+        case 237:
+        case 461:
+        case 910:
+        case 911:
+        case 904:
+        case 907: return true;
         default: return false;
     }
 }
@@ -191,7 +205,8 @@ int TranslationWalk::walk(uint16_t segment, uint16_t first_token, uint16_t end_o
             } else {
                 const uint32_t head = size == -2 ? 2 : 0;
                 if (p + 2 * head + 2 > m_end) fail(err::some_error);
-                words = head + static_cast<uint32_t>(tokens::counted_string_words(get16(static_cast<uint16_t>(p + 2 * head))));
+                words = head +
+                        static_cast<uint32_t>(tokens::counted_string_words(get16(static_cast<uint16_t>(p + 2 * head))));
             }
             if (p + 2 * words > m_end) fail(err::some_error);
 
@@ -215,7 +230,9 @@ int TranslationWalk::walk(uint16_t segment, uint16_t first_token, uint16_t end_o
                 case Rule::for_head: for_head(t, pos, p); break;
                 case Rule::next: next(t, pos, p); break;
                 case Rule::routine_head: routine_head(t, p); break;
-                case Rule::return_proc: put16(static_cast<uint16_t>(pop_expect(572) - 2), static_cast<uint16_t>(m_frame_size)); break;
+                case Rule::return_proc:
+                    put16(static_cast<uint16_t>(pop_expect(572) - 2), static_cast<uint16_t>(m_frame_size));
+                    break;
                 case Rule::endfunc:
                     if (top_type() != 914 && top_type() != 915) fail(err::function_endfunc);
                     put16(static_cast<uint16_t>(top_offset() - 2), static_cast<uint16_t>(m_frame_size));
@@ -357,7 +374,8 @@ void TranslationWalk::next(uint16_t t, uint16_t pos, uint16_t p) {
     patch_exits(after);
     // A FOR of this NEXT's variable kind, of either locality.
     const int32_t f = top_type();
-    if (!is_for_token(f) || tokens::access_kind(static_cast<uint16_t>(f)) != tokens::access_kind(t)) fail(err::next_mismatch);
+    if (!is_for_token(f) || tokens::access_kind(static_cast<uint16_t>(f)) != tokens::access_kind(t))
+        fail(err::next_mismatch);
     m_for_depth = static_cast<int16_t>(m_for_depth + tokens::for_frame_bytes(static_cast<uint16_t>(f)));
     put_token(pos, static_cast<uint16_t>(f + 3));  // the NEXT of its own FOR's form and locality
     const uint16_t for_operands = top_offset();
@@ -470,7 +488,8 @@ uint16_t TranslationWalk::with_for_depth(int16_t offset) {
 }
 
 void TranslationWalk::clear_local_maps() {
-    for (auto& map : m_local_map) std::fill(map.begin(), map.begin() + static_cast<ptrdiff_t>(map.size() / 2), int16_t{0});
+    for (auto& map : m_local_map)
+        std::fill(map.begin(), map.begin() + static_cast<ptrdiff_t>(map.size() / 2), int16_t{0});
 }
 
 void TranslationWalk::local_declaration(uint16_t t, uint16_t p) {

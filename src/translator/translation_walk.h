@@ -30,11 +30,11 @@ inline constexpr int kScalarKinds = 6;
 
 // The tables of one translation, located by the driver (null areas have count 0).
 struct WalkTables {
-    FarPtr procedures;                   // 4 bytes per procedure number
+    FarPtr procedures;  // 4 bytes per procedure number
     uint16_t procedure_count = 0;
-    std::array<FarPtr, 2> functions{};   // numeric, string; 4 bytes per number
+    std::array<FarPtr, 2> functions{};  // numeric, string; 4 bytes per number
     std::array<uint16_t, 2> function_count{};
-    FarPtr labels;                       // 16 bytes per label number
+    FarPtr labels;  // 16 bytes per label number
     uint16_t label_count = 0;
     std::array<uint16_t, kScalarKinds> scalar_count{};  // sizes of the local maps
 };

@@ -43,7 +43,9 @@ TranslationResult Translator::translate(const NameCounts& name_counts, FarPtr em
     for (int kind : {kProcedureKind, kNumericFunctionKind, kStringFunctionKind, kLabelKind}) {
         const FarPtr area = m_store.storage_area(kind);
         if (!area.is_null())
-            mem.fill(area.linear(), 0, uint32_t{m_counts[static_cast<size_t>(kind)]} * tokens::name_kind_bytes[static_cast<size_t>(kind)]);
+            mem.fill(
+                area.linear(), 0,
+                uint32_t{m_counts[static_cast<size_t>(kind)]} * tokens::name_kind_bytes[static_cast<size_t>(kind)]);
     }
 
     WalkTables tables;
@@ -90,8 +92,8 @@ FarPtr Translator::procedure_body(uint16_t operand) const {
 }
 
 FarPtr Translator::function_body(bool string_result, uint16_t operand) const {
-    const FarPtr e = table_entry(string_result ? kStringFunctionKind : kNumericFunctionKind,
-                                 static_cast<uint16_t>(operand >> 2), 4);
+    const FarPtr e =
+        table_entry(string_result ? kStringFunctionKind : kNumericFunctionKind, static_cast<uint16_t>(operand >> 2), 4);
     return e.is_null() ? FarPtr{} : FarPtr::from_u32(m_machine.memory().read32(e));
 }
 

@@ -48,9 +48,9 @@ inline constexpr int kStringFunctionKind = 20;
 inline constexpr int kLabelKind = 21;
 
 struct TranslationResult {
-    int code = 0;             // 0 or the structure error code 1 to 22
-    FarPtr error_position;    // inside the token area of the failing block
-    int line = -1;            // 0-based program line of the error position, -1 when none
+    int code = 0;           // 0 or the structure error code 1 to 22
+    FarPtr error_position;  // inside the token area of the failing block
+    int line = -1;          // 0-based program line of the error position, -1 when none
     bool ok() const { return code == 0; }
 };
 

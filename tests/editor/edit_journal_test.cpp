@@ -92,8 +92,12 @@ TEST(EditJournal, WithoutHeaderOrWholeBaseNothingIsRecovered) {
     const std::string whole = whole_journal();
     std::string bad_base = whole;
     bad_base[whole.find("a = 1")] = 'z';
-    const std::string cases[] = {"", "garbage\n", whole.substr(1), "LYN-JOURNAL 2\n" + whole.substr(14),
-                                 "LYN-JOURNAL 1\n" + encode_change(kChanges[0]), bad_base};
+    const std::string cases[] = {"",
+                                 "garbage\n",
+                                 whole.substr(1),
+                                 "LYN-JOURNAL 2\n" + whole.substr(14),
+                                 "LYN-JOURNAL 1\n" + encode_change(kChanges[0]),
+                                 bad_base};
     for (const auto& bytes : cases) {
         const Contents c = read_journal(bytes);
         EXPECT_EQ(c.state, State::unreadable) << bytes;

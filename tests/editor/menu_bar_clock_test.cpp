@@ -19,7 +19,8 @@ constexpr uint32_t kText = 0xB8000;
 
 std::string clock_cells(Machine& m) {
     std::string s;
-    for (int c = 69; c < 77; ++c) s.push_back(static_cast<char>(m.memory().read8(kText + static_cast<uint32_t>(c) * 2)));
+    for (int c = 69; c < 77; ++c)
+        s.push_back(static_cast<char>(m.memory().read8(kText + static_cast<uint32_t>(c) * 2)));
     return s;
 }
 

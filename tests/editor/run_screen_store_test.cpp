@@ -68,7 +68,7 @@ TEST(RunScreenStore, PlanesWaitInExpandedMemoryOrDosBlocks) {
         uint32_t ems_kb;
         RunScreen::Place place;
         int dos_blocks_taken;  // while the editor is shown
-        bool record_pushed;  // on the EMS stack's top
+        bool record_pushed;    // on the EMS stack's top
     };
     // clang-format off
     const Case cases[] = {

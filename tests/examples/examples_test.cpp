@@ -33,8 +33,8 @@ struct Outcome {
 };
 
 Outcome run(const std::string& arguments, const fs::path& dir) {
-    const std::string command = "cd '" + dir.string() + "' && timeout 120 '" + LYN_BINARY + "' " + arguments +
-                                " </dev/null >out.txt 2>err.txt";
+    const std::string command =
+        "cd '" + dir.string() + "' && timeout 120 '" + LYN_BINARY + "' " + arguments + " </dev/null >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir / "out.txt"), read_file(dir / "err.txt")};
 }

@@ -43,7 +43,8 @@ TEST_F(AlertTest, GeometryFollowsTextAndButtons) {
     };
     for (const Case& c : {
              Case{"Program end", "Return", 15, 6, "Program end"},
-             Case{"Really quit LYN-BASIC ?|program changed", "_Save+Quit|_Quit|_Cancel", 38, 7, "Really quit LYN-BASIC ?"},
+             Case{"Really quit LYN-BASIC ?|program changed", "_Save+Quit|_Quit|_Cancel", 38, 7,
+                  "Really quit LYN-BASIC ?"},
              Case{"Hello", "", 9, 4, "Hello"},
              Case{"a\\|b|c", "OK", 7, 7, "a|b"},
              Case{"back\\\\slash", "OK", 14, 6, "back\\slash"},

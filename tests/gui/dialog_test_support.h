@@ -82,8 +82,12 @@ protected:
     static uint16_t cell(const machine::TextScreenView& v, int row, int col) {
         return v.cells[static_cast<size_t>(row * v.cols + col)];
     }
-    static uint8_t ch(const machine::TextScreenView& v, int row, int col) { return static_cast<uint8_t>(cell(v, row, col)); }
-    static uint8_t attr(const machine::TextScreenView& v, int row, int col) { return static_cast<uint8_t>(cell(v, row, col) >> 8); }
+    static uint8_t ch(const machine::TextScreenView& v, int row, int col) {
+        return static_cast<uint8_t>(cell(v, row, col));
+    }
+    static uint8_t attr(const machine::TextScreenView& v, int row, int col) {
+        return static_cast<uint8_t>(cell(v, row, col) >> 8);
+    }
     static std::string text(const machine::TextScreenView& v, int row, int col, int count) {
         std::string s;
         for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(ch(v, row, col + i)));
@@ -95,7 +99,8 @@ protected:
         return out;
     }
     void fill_screen_pattern() {
-        for (uint32_t i = 0; i < 80 * 25; ++i) m.memory().write16(0xB8000 + i * 2, static_cast<uint16_t>(0x1E00 | (0x21 + i % 90)));
+        for (uint32_t i = 0; i < 80 * 25; ++i)
+            m.memory().write16(0xB8000 + i * 2, static_cast<uint16_t>(0x1E00 | (0x21 + i % 90)));
     }
 
     machine::Machine m;

@@ -52,7 +52,8 @@ protected:
     std::string at(int col, int row, int count) {
         const auto& v = waiting.shown.back();
         std::string s;
-        for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(v.cells[static_cast<size_t>((1 + row) * 80 + 19 + col + i)]));
+        for (int i = 0; i < count; ++i)
+            s.push_back(static_cast<char>(v.cells[static_cast<size_t>((1 + row) * 80 + 19 + col + i)]));
         return s;
     }
     // The entries shown in the list, trailing blanks cut.
@@ -128,8 +129,8 @@ TEST_F(FileSelectorTest, EnteringASubdirectoryAndGoingBack) {
 }
 
 TEST_F(FileSelectorTest, MaskChangesWhatIsListed) {
-    keys({0x0F00, 0x0F00});                           // Shift-Tab twice: from the name to the mask
-    keys({0x0E08, 0x0E08, 0x0E08});                   // "*.LYN" becomes "*."
+    keys({0x0F00, 0x0F00});          // Shift-Tab twice: from the name to the mask
+    keys({0x0E08, 0x0E08, 0x0E08});  // "*.LYN" becomes "*."
     type("LST");
     keys({0x1C0D, 0x011B});
     select();
@@ -204,10 +205,10 @@ TEST_F(FileSelectorTest, MouseOnElementsAndEntries) {
     click(19 + 30, 1 + 16);  // Ok
     EXPECT_EQ(select().name, "ZETA.LYN");
 
-    click(19 + 5, 1 + 11);   // \SUB
-    click(19 + 10, 1 + 7);   // "\" root
-    click(19 + 17, 1 + 7);   // ".." parent of the root: the root
-    click(19 + 5, 1 + 10);   // \ALPHA
+    click(19 + 5, 1 + 11);  // \SUB
+    click(19 + 10, 1 + 7);  // "\" root
+    click(19 + 17, 1 + 7);  // ".." parent of the root: the root
+    click(19 + 5, 1 + 10);  // \ALPHA
     keys({0x011B});
     EXPECT_EQ(select().directory, "C:\\ALPHA");
 }

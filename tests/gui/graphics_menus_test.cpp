@@ -144,14 +144,17 @@ TEST_F(GraphicsMenuTest, PopupKeysAndClicksInPixels) {
         int expected;
     };
     const Case cases[] = {
-        {[&] { keys({0x5000, 0x1C0D}); }, 2},
+        {[&] {
+             keys({0x5000, 0x1C0D});
+         },
+         2},
         {[&] { keys({0x3062}); }, 4},
-        {[&] { click(120, 54 + 3 * 18 + 9); }, 4},                          // Blue
-        {[&] { click(120, 54 + 2 * 18 + 9), click(120, 54 + 18); }, 2},     // Grey is not selectable; Green's top row
-        {[&] { click(120, 53 + 18), keys({0x1C0D}); }, 1},                  // Red's bottom row
-        {[&] { click(101, 60), keys({0x011B}); }, 0},                       // the frame is no item
-        {[&] { pointer(120, 54 + 3 * 18 + 1), keys({0x1C0D}); }, 4},        // moving highlights
-        {[&] { click(120, 60, 2); }, 0},                                    // a right click leaves
+        {[&] { click(120, 54 + 3 * 18 + 9); }, 4},                       // Blue
+        {[&] { click(120, 54 + 2 * 18 + 9), click(120, 54 + 18); }, 2},  // Grey is not selectable; Green's top row
+        {[&] { click(120, 53 + 18), keys({0x1C0D}); }, 1},               // Red's bottom row
+        {[&] { click(101, 60), keys({0x011B}); }, 0},                    // the frame is no item
+        {[&] { pointer(120, 54 + 3 * 18 + 1), keys({0x1C0D}); }, 4},     // moving highlights
+        {[&] { click(120, 60, 2); }, 0},                                 // a right click leaves
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -184,11 +187,19 @@ TEST_F(GraphicsMenuTest, MenuBarTitlesInPixelsAndTheCoveredPixelsBack) {
     };
     // Edit's list opens at (48, 18), its items 18 pixels high from y 22.
     const Case cases[] = {
-        {[&] { keys({0x4D00, 0x5000, 0x1C0D}); }, 1, {2, 2}},
-        {[&] { keys({0x4B00, 0x4B00, 0x1C0D}); }, 1, {1, 1}},  // Left from the first wraps
+        {[&] {
+             keys({0x4D00, 0x5000, 0x1C0D});
+         },
+         1,
+         {2, 2}},
+        {[&] {
+             keys({0x4B00, 0x4B00, 0x1C0D});
+         },
+         1,
+         {1, 1}},  // Left from the first wraps
         {[&] { click(70, 22 + 2 * 18 + 4); }, 2, {2, 3}},
         {[&] { pointer(60, 8), keys({0x1C0D}); }, 1, {2, 1}},  // the pointer opens another title
-        {[&] { click(400, 300); }, 1, {0, 0}},                  // outside
+        {[&] { click(400, 300); }, 1, {0, 0}},                 // outside
         {[&] { keys({0x011B}); }, 2, {0, 0}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -75,8 +75,8 @@ TEST_F(MenuBoxTest, MouseChoosesItemsAndAClickOutsideCloses) {
     EXPECT_EQ(file_menu(), 2);
     click(40, 10);
     EXPECT_EQ(file_menu(), menu_result::kNone);
-    click(5, 5);   // the separator row: nothing
-    click(5, 1);   // the top border: nothing
+    click(5, 5);     // the separator row: nothing
+    click(5, 1);     // the top border: nothing
     click(5, 7, 2);  // a right click: nothing
     keys({0x011B});
     EXPECT_EQ(file_menu(), menu_result::kNone);
@@ -118,12 +118,11 @@ TEST_F(MenuBoxTest, CtrlKMenuHasADividerAndMarkDigits) {
         int expected;
     };
     for (const Case& c : {
-             Case{{0x0433}, '3'},   // a mark digit
-             Case{{0x0B30}, '0'},
-             Case{{0x256B}, 2},     // k: Bloc_k End
-             Case{{0x250B}, 2},     // Ctrl-K stands for K
-             Case{{0x1559}, 8},     // Y: Block Delete
-             Case{{0x1071}, 12},    // q: Quit
+             Case{{0x0433}, '3'},                     // a mark digit
+             Case{{0x0B30}, '0'}, Case{{0x256B}, 2},  // k: Bloc_k End
+             Case{{0x250B}, 2},                       // Ctrl-K stands for K
+             Case{{0x1559}, 8},                       // Y: Block Delete
+             Case{{0x1071}, 12},                      // q: Quit
          }) {
         for (uint16_t k : c.keys) keys({k});
         EXPECT_EQ(menu(context(), list, 10, 4), c.expected) << std::hex << c.keys[0];
@@ -167,7 +166,7 @@ TEST(EditorMenus, FillingInAndPlacing) {
     };
     for (const Case& c : {
              Case{3, 10, 22, {14, 2}, {14, 2}},
-             Case{12, 45, 22, {15, 6}, {49, 3}},   // Ctrl-Q: never further down than 22 - 19
+             Case{12, 45, 22, {15, 6}, {49, 3}},  // Ctrl-Q: never further down than 22 - 19
              Case{20, 60, 22, {30, 8}, {40, 3}},
          }) {
         auto k = em::ctrl_k_place(c.row, c.col, c.last_row);

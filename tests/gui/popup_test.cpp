@@ -128,7 +128,8 @@ TEST_F(PopupTest, KeysMoveChooseAndLeave) {
         // clang-format on
         host.events.clear();
         for (uint16_t k : c.keys) keys({k});
-        EXPECT_EQ(open("Colour|_Red|_Green|~Grey|_Blue", c.placement), c.expected) << "first key " << std::hex << c.keys[0];
+        EXPECT_EQ(open("Colour|_Red|_Green|~Grey|_Blue", c.placement), c.expected)
+            << "first key " << std::hex << c.keys[0];
     }
 }
 

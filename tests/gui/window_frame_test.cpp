@@ -48,9 +48,9 @@ TEST(WindowFrameLayout, MinimumSizes) {
         int want_width, want_height;
     };
     const Case cases[] = {
-        {0, 10, 10, 30, 2 * kH + 2},              // at least 30, and a work area 2H high
+        {0, 10, 10, 30, 2 * kH + 2},  // at least 30, and a work area 2H high
         {0, 10, 40, 30, 40},
-        {k::kVSlider, 10, 40, 16 + kB + 2, 40},   // work area at least 16 wide beside the column
+        {k::kVSlider, 10, 40, 16 + kB + 2, 40},  // work area at least 16 wide beside the column
         {k::kAll, 10, 10, 16 + kB + 2, 2 * kH + 3 * kB + 2},
         {k::kAll, 400, 300, 400, 300},
     };
@@ -84,7 +84,7 @@ TEST(WindowFrameSliders, LengthOffsetAndPosition) {
     EXPECT_EQ(slider_offset(204, 100, 500), 52);
     EXPECT_EQ(slider_position(204, 100, 52), 500);
     EXPECT_EQ(slider_position(204, 100, 500), 1000);  // limited to the scale
-    EXPECT_EQ(slider_position(100, 100, 5), 0);        // a slider that fills its track
+    EXPECT_EQ(slider_position(100, 100, 5), 0);       // a slider that fills its track
 }
 
 // Every element of a full frame answers its code; presses outside answer 0.
@@ -129,13 +129,13 @@ TEST(WindowFrameHitTest, CodesOfAFullFrame) {
 // Without the elements the same places belong to the title bar or to nothing.
 TEST(WindowFrameHitTest, MissingElementsFallBack) {
     const FrameLayout with_title = layout_frame({0, 0, 400, 300}, k::kTitle | k::kVSlider, kH, kNoSliders);
-    EXPECT_EQ(hit_test(with_title, 5, 5), h::kMove);          // no close box
-    EXPECT_EQ(hit_test(with_title, 395, 5), h::kMove);        // no up box
+    EXPECT_EQ(hit_test(with_title, 5, 5), h::kMove);                // no close box
+    EXPECT_EQ(hit_test(with_title, 395, 5), h::kMove);              // no up box
     EXPECT_EQ(hit_test(with_title, 395, 1 + kB + 3), h::kVSlider);  // no arrows: the slider starts at the track top
     EXPECT_EQ(hit_test(with_title, 395, 100), h::kVTrackBelow);
     const FrameLayout bare = layout_frame({0, 0, 400, 300}, k::kClose | k::kSize, kH, kNoSliders);
-    EXPECT_EQ(hit_test(bare, 5, 5), h::kWork);                // a close box needs the title bar
-    EXPECT_EQ(hit_test(bare, 390, 150), h::kNone);            // the empty column of a lone size box
+    EXPECT_EQ(hit_test(bare, 5, 5), h::kWork);      // a close box needs the title bar
+    EXPECT_EQ(hit_test(bare, 390, 150), h::kNone);  // the empty column of a lone size box
     EXPECT_EQ(hit_test(bare, 390, 290), h::kSize);
 }
 

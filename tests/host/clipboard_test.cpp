@@ -26,9 +26,12 @@ std::string typed(KeyScriptPlayer& player) {
     while (player.next(e, 0)) {
         if (e.kind != HostEvent::Kind::Key) continue;
         const auto ch = static_cast<uint8_t>(e.bios_key & 0xFF);
-        if (e.bios_key == 0x1C0D) out += "\n";
-        else if (e.bios_key == 0x0F09) out += "<Tab>";
-        else if (ch >= 0x20 && ch < 0x7F) out.push_back(static_cast<char>(ch));
+        if (e.bios_key == 0x1C0D)
+            out += "\n";
+        else if (e.bios_key == 0x0F09)
+            out += "<Tab>";
+        else if (ch >= 0x20 && ch < 0x7F)
+            out.push_back(static_cast<char>(ch));
         else {
             char hex[8];
             std::snprintf(hex, sizeof hex, "<%04X>", e.bios_key);
@@ -48,15 +51,18 @@ std::string pasted(std::string_view text) {
 }  // namespace
 
 TEST(PastedText, LinesEndWithEnterAndControlsAreNoCommands) {
-    const struct { const char* text; const char* keys; } cases[] = {
+    const struct {
+        const char* text;
+        const char* keys;
+    } cases[] = {
         {"a=1\nb=2\n", "a=1\nb=2\n"},
-        {"a=1\r\nb=2", "a=1\nb=2"},      // CR LF is one line break; no Enter after the last line
+        {"a=1\r\nb=2", "a=1\nb=2"},  // CR LF is one line break; no Enter after the last line
         {"x\ry", "x\ny"},
         {"\tIF a", "<Tab>IF a"},
-        {"p\x1b\x03q", "p??q"},          // Esc and Ctrl-C arrive as characters, not as keys
-        {"\xE2\x94\x80", "<00C4>"},      // a box line: code page 437 C4h
-        {"\xF0\x9F\x98\x80", "?"},       // nothing in the code page
-        {"\xE2\x98\xBA", "<0001>"},      // a smiley: the character, not Ctrl-A
+        {"p\x1b\x03q", "p??q"},      // Esc and Ctrl-C arrive as characters, not as keys
+        {"\xE2\x94\x80", "<00C4>"},  // a box line: code page 437 C4h
+        {"\xF0\x9F\x98\x80", "?"},   // nothing in the code page
+        {"\xE2\x98\xBA", "<0001>"},  // a smiley: the character, not Ctrl-A
     };
     for (const auto& c : cases) EXPECT_EQ(pasted(c.text), c.keys) << c.text;
 }
@@ -81,7 +87,8 @@ TEST(BracketedPaste, TextBetweenTheMarksComesOutWholeAndNothingElseIsTaken) {
     std::string text;
     EXPECT_FALSE(paste.finished(text));
     ASSERT_TRUE(paste.take(KEY_CODE_YES, kPasteStartCode));
-    for (char32_t c : std::u32string(U"PRINT 1\r\x1b[A\x03\x2500")) EXPECT_TRUE(paste.take(OK, static_cast<uint32_t>(c)));
+    for (char32_t c : std::u32string(U"PRINT 1\r\x1b[A\x03\x2500"))
+        EXPECT_TRUE(paste.take(OK, static_cast<uint32_t>(c)));
     EXPECT_TRUE(paste.take(KEY_CODE_YES, KEY_UP));  // inside a paste: not a key press
     EXPECT_FALSE(paste.finished(text));
     EXPECT_TRUE(paste.take(KEY_CODE_YES, kPasteEndCode));
@@ -115,9 +122,10 @@ std::vector<std::string> run_headless(const fs::path& dir, const std::string& ke
 TEST(Clipboard, CopiedBlockPastesBackAsCheckedLines) {
     const fs::path dir = fs::temp_directory_path() / ("lyn-clipboard-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    auto lines = run_headless(dir, "a = 1{Enter}if a then{Enter}print a{Enter}endif{Enter}"
-                                   "{Ctrl-Home}{Ctrl-K}b{Down}{Down}{Down}{Down}{Ctrl-K}k{Ctrl-End}{Ctrl-K}c"
-                                   "{Ctrl-End}{Paste}{Paste:x = (\\n}");
+    auto lines = run_headless(dir,
+                              "a = 1{Enter}if a then{Enter}print a{Enter}endif{Enter}"
+                              "{Ctrl-Home}{Ctrl-K}b{Down}{Down}{Down}{Down}{Ctrl-K}k{Ctrl-End}{Ctrl-K}c"
+                              "{Ctrl-End}{Paste}{Paste:x = (\\n}");
     ASSERT_EQ(lines.size(), 25u);
     const std::vector<std::string> block = {"a = 1", "IF a THEN", "  PRINT a", "ENDIF"};
     for (size_t copy = 0; copy < 3; ++copy)
@@ -136,6 +144,7 @@ TEST(Clipboard, LongPasteLosesNoKey) {
     auto lines = run_headless(dir, "{Paste:" + text + "}");
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(lines[24].substr(0, 9), "   40   0");  // on the empty line after the 40
-    for (int k = 18; k < 40; ++k) EXPECT_EQ(lines[static_cast<size_t>(k - 17)], "value" + std::to_string(k) + " = " + std::to_string(k * 1000));
+    for (int k = 18; k < 40; ++k)
+        EXPECT_EQ(lines[static_cast<size_t>(k - 17)], "value" + std::to_string(k) + " = " + std::to_string(k * 1000));
     fs::remove_all(dir);
 }

@@ -40,7 +40,8 @@ public:
             for (int x = 0; x < frame.width; ++x) {
                 uint16_t cell = m_view.cells[static_cast<size_t>((y / 16) * m_view.cols + x / 8)];
                 uint8_t attr = static_cast<uint8_t>(cell >> 8);
-                bool ink = (cell & 0xFF) != 0x20 && (cell & 0xFF) != 0 && x % 8 >= 1 && x % 8 <= 6 && y % 16 >= 3 && y % 16 <= 12;
+                bool ink = (cell & 0xFF) != 0x20 && (cell & 0xFF) != 0 && x % 8 >= 1 && x % 8 <= 6 && y % 16 >= 3 &&
+                           y % 16 <= 12;
                 frame.pixels[static_cast<size_t>(y * frame.width + x)] = kTestPalette[ink ? attr & 15 : attr >> 4 & 15];
             }
     }

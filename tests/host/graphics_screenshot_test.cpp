@@ -52,15 +52,18 @@ Picture run_picture(const std::string& adapter, const std::string& program) {
 // Each adapter in a mode of its own: its size, and its colours for colours 1, 2, 3 and 12.
 TEST(GraphicsScreenshot, EachAdapterShowsItsOwnModeAndColours) {
     const std::string pixels = "PSET 0, 0, 1\nPSET 1, 0, 2\nPSET 2, 0, 3\nPSET 3, 0, 12\n";
-    struct Case { std::string adapter, program; unsigned width, height; int colours[4]; };
-    for (const Case& c : {
-             Case{"vga", "SCREEN 19\n" + pixels, 320, 200, {0x0000AA, 0x00AA00, 0x00AAAA, 0xFF5555}},
-             Case{"ega", "SCREEN 16\n" + pixels, 640, 350, {0x0000AA, 0x00AA00, 0x00AAAA, 0xFF5555}},
-             // Palette 1 in high intensity; 12 is colour 0 of four.
-             Case{"cga", "SCREEN 4\n" + pixels, 320, 200, {0x55FFFF, 0xFF55FF, 0xFFFFFF, 0x000000}},
-             Case{"hercules", "SCREEN 127\n" + pixels, 720, 348, {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000}},
-             // Text only: a full block in the 9 x 14 cell, the ninth column included.
-             Case{"mda", "PRINT CHR$(219)\n", 720, 350, {0xAAAAAA, 0xAAAAAA, 0xAAAAAA, 0xAAAAAA}}}) {
+    struct Case {
+        std::string adapter, program;
+        unsigned width, height;
+        int colours[4];
+    };
+    for (const Case& c : {Case{"vga", "SCREEN 19\n" + pixels, 320, 200, {0x0000AA, 0x00AA00, 0x00AAAA, 0xFF5555}},
+                          Case{"ega", "SCREEN 16\n" + pixels, 640, 350, {0x0000AA, 0x00AA00, 0x00AAAA, 0xFF5555}},
+                          // Palette 1 in high intensity; 12 is colour 0 of four.
+                          Case{"cga", "SCREEN 4\n" + pixels, 320, 200, {0x55FFFF, 0xFF55FF, 0xFFFFFF, 0x000000}},
+                          Case{"hercules", "SCREEN 127\n" + pixels, 720, 348, {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000}},
+                          // Text only: a full block in the 9 x 14 cell, the ninth column included.
+                          Case{"mda", "PRINT CHR$(219)\n", 720, 350, {0xAAAAAA, 0xAAAAAA, 0xAAAAAA, 0xAAAAAA}}}) {
         SCOPED_TRACE(c.adapter);
         const Picture p = run_picture(c.adapter, c.program);
         ASSERT_EQ(p.width, c.width);
@@ -79,12 +82,17 @@ TEST(GraphicsScreenshot, EachAdapterShowsItsOwnModeAndColours) {
 
 // The CGA modes on the EGA and VGA show the CGA's colours, as the CGA itself does.
 TEST(GraphicsScreenshot, CgaModesShowTheCgaPaletteOnEveryAdapter) {
-    struct Case { const char* adapter; int mode; int colours[3]; };
-    for (const Case& c : {Case{"vga", 4, {0x55FFFF, 0xFF55FF, 0xFFFFFF}}, Case{"ega", 4, {0x55FFFF, 0xFF55FF, 0xFFFFFF}},
-                          Case{"vga", 5, {0x55FFFF, 0xFF5555, 0xFFFFFF}}, Case{"cga", 5, {0x55FFFF, 0xFF5555, 0xFFFFFF}}}) {
+    struct Case {
+        const char* adapter;
+        int mode;
+        int colours[3];
+    };
+    for (const Case& c :
+         {Case{"vga", 4, {0x55FFFF, 0xFF55FF, 0xFFFFFF}}, Case{"ega", 4, {0x55FFFF, 0xFF55FF, 0xFFFFFF}},
+          Case{"vga", 5, {0x55FFFF, 0xFF5555, 0xFFFFFF}}, Case{"cga", 5, {0x55FFFF, 0xFF5555, 0xFFFFFF}}}) {
         SCOPED_TRACE(std::string(c.adapter) + " mode " + std::to_string(c.mode));
-        const Picture p = run_picture(c.adapter, "SCREEN " + std::to_string(c.mode) +
-                                                     "\nPSET 0, 0, 1\nPSET 1, 0, 2\nPSET 2, 0, 3\n");
+        const Picture p =
+            run_picture(c.adapter, "SCREEN " + std::to_string(c.mode) + "\nPSET 0, 0, 1\nPSET 1, 0, 2\nPSET 2, 0, 3\n");
         ASSERT_EQ(p.width, 320u);
         for (int x = 0; x < 3; ++x) EXPECT_EQ(p.at(x, 0), c.colours[x]) << "colour " << x + 1;
     }
@@ -108,8 +116,8 @@ TEST(GraphicsScreenshot, Mode18PictureWithTextAndPixels) {
         const uint8_t* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
         return (p[0] << 16) | (p[1] << 8) | p[2];
     };
-    EXPECT_EQ(at(0, 0), 0xFFFF55);    // yellow letter
-    EXPECT_EQ(at(8, 15), 0x0000AA);   // blue cell
+    EXPECT_EQ(at(0, 0), 0xFFFF55);      // yellow letter
+    EXPECT_EQ(at(8, 15), 0x0000AA);     // blue cell
     EXPECT_EQ(at(639, 479), 0xFF5555);  // light red
     EXPECT_EQ(at(320, 240), 0x000000);
     fs::remove(listing);

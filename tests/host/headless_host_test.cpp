@@ -78,9 +78,7 @@ TEST(HeadlessHost, MachineGetsEveryKeyAndStopsWhenIdle) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(HeadlessHost, MalformedScriptFailsAtCreation) {
-    EXPECT_THROW(headless("{Enter"), KeyScriptError);
-}
+TEST(HeadlessHost, MalformedScriptFailsAtCreation) { EXPECT_THROW(headless("{Enter"), KeyScriptError); }
 
 TEST(HeadlessHost, LineModeTypesEachLineAndEnter) {
     int fds[2];

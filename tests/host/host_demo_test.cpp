@@ -69,14 +69,16 @@ TEST(HostDemo, DISABLED_ShowScreenAndKeys) {
         if (!host->next_event(e, 100)) continue;
         if (e.kind == HostEvent::Kind::Close || e.kind == HostEvent::Kind::InputEnded) break;
         char text[80];
-        std::snprintf(text, sizeof text, "%-6s key %04X flags %02X%s        ", e.kind == HostEvent::Kind::Key ? "down" : "flags",
-                      e.bios_key, e.shift_flags, e.ctrl_break ? " BREAK" : "");
+        std::snprintf(text, sizeof text, "%-6s key %04X flags %02X%s        ",
+                      e.kind == HostEvent::Kind::Key ? "down" : "flags", e.bios_key, e.shift_flags,
+                      e.ctrl_break ? " BREAK" : "");
         d.put(19 + line % 4, 0, text, 0x0A);
         ++line;
         d.view().cursor_row = 19 + line % 4;
         if (e.kind == HostEvent::Kind::Key && e.bios_key == 0x011B) break;
         if (e.kind == HostEvent::Kind::Key && (e.bios_key & 0xFF) == 'g') d.graphics = !d.graphics;
-        if (e.kind == HostEvent::Kind::Key && (e.bios_key & 0xFF) == 'b') d.view().blink_enabled = !d.view().blink_enabled;
+        if (e.kind == HostEvent::Kind::Key && (e.bios_key & 0xFF) == 'b')
+            d.view().blink_enabled = !d.view().blink_enabled;
         d.touch();
         host->present(d);
     }
@@ -91,13 +93,18 @@ TEST(HostDemo, DISABLED_MachineScreen) {
     if (!which) GTEST_SKIP() << "set LYN_HOST_DEMO=tty|sdl|headless|auto";
     std::string kind = which;
     HostOptions o;
-    o.kind = kind == "sdl" ? HostKind::Sdl : kind == "tty" ? HostKind::Tty : kind == "headless" ? HostKind::Headless : HostKind::Auto;
+    o.kind = kind == "sdl"        ? HostKind::Sdl
+             : kind == "tty"      ? HostKind::Tty
+             : kind == "headless" ? HostKind::Headless
+                                  : HostKind::Auto;
     if (const char* keys = std::getenv("LYN_HOST_DEMO_KEYS")) o.keys = keys, o.has_keys = true;
     if (const char* shot = std::getenv("LYN_HOST_DEMO_SCREEN")) o.screen_file = shot;
     auto host = create_host(o);
     lyn::machine::Machine m;
     auto put = [&](int row, int col, std::string_view text, uint8_t attr) {
-        for (char c : text) m.memory().write16(0xB8000 + static_cast<uint32_t>((row * 80 + col++) * 2), static_cast<uint16_t>(static_cast<uint8_t>(c) | attr << 8));
+        for (char c : text)
+            m.memory().write16(0xB8000 + static_cast<uint32_t>((row * 80 + col++) * 2),
+                               static_cast<uint16_t>(static_cast<uint8_t>(c) | attr << 8));
         m.video().touch();
     };
     for (int r = 0; r < 25; ++r) put(r, 0, std::string(80, ' '), 0x07);

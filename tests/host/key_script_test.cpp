@@ -141,9 +141,10 @@ TEST(KeyScript, MouseMovesAndClicksKeepTheButtonsHeld) {
     };
     std::vector<Mouse> got;
     for (const auto& s : parse_key_script("{Mouse:16,32}{Mouse:24,32,2}a{Click:8,48}{Mouse:0,0,0}{RClick:640,400}"))
-        if (s.event.kind == HostEvent::Kind::Mouse) got.push_back({s.event.mouse_x, s.event.mouse_y, s.event.mouse_buttons});
+        if (s.event.kind == HostEvent::Kind::Mouse)
+            got.push_back({s.event.mouse_x, s.event.mouse_y, s.event.mouse_buttons});
     // A click moves first, then presses and lets go with the right button still held.
-    const std::vector<Mouse> expected = {{16, 32, 0}, {24, 32, 2}, {8, 48, 2}, {8, 48, 3}, {8, 48, 2},
+    const std::vector<Mouse> expected = {{16, 32, 0}, {24, 32, 2},   {8, 48, 2},    {8, 48, 3},   {8, 48, 2},
                                          {0, 0, 0},   {640, 400, 0}, {640, 400, 2}, {640, 400, 0}};
     EXPECT_EQ(got, expected);
 }

@@ -153,7 +153,8 @@ WindowLook look_at_window(Display* d) {
     for (unsigned i = 0; i < count && !look.found; ++i) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width < 300) continue;
-        XImage* image = XGetImage(d, children[i], 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        XImage* image = XGetImage(d, children[i], 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
         if (!image) continue;
         look.found = true;
         for (int y = 0; y < a.height; ++y)

@@ -13,13 +13,11 @@ TEST(PointerMapping, WindowPixelsThroughTheLetterbox) {
     };
     // a 640 x 400 picture shown twice its size, 100 pixels in from the left
     const Case cases[] = {
-        {100, 0, 0, 0},       // its first pixel
-        {101, 1, 0, 0},       // still the first pixel
-        {102, 2, 1, 1},
-        {1379, 799, 639, 399},  // its last pixel
-        {50, 10, 0, 5},       // the black bar left of it: the edge
-        {99, -3, 0, 0},
-        {2000, 900, 639, 399},  // past the right and bottom
+        {100, 0, 0, 0},                         // its first pixel
+        {101, 1, 0, 0},                         // still the first pixel
+        {102, 2, 1, 1}, {1379, 799, 639, 399},  // its last pixel
+        {50, 10, 0, 5},                         // the black bar left of it: the edge
+        {99, -3, 0, 0}, {2000, 900, 639, 399},  // past the right and bottom
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -35,12 +33,11 @@ TEST(PointerMapping, TerminalCellsToTheMiddleOfWhatTheyShow) {
         int want_x, want_y;
     };
     const Case cases[] = {
-        {0, 0, 80, 25, 640, 400, 4, 8},          // text, 8 x 16 cells
-        {79, 24, 80, 25, 640, 400, 636, 392},
-        {10, 3, 80, 25, 720, 350, 94, 49},       // 9 x 14 cells
-        {39, 12, 40, 25, 320, 200, 316, 100},    // 40 columns of 8 x 8
-        {100, 40, 80, 25, 640, 400, 636, 392},   // the terminal is larger than the screen
-        {0, 0, 160, 60, 640, 350, 2, 2},         // half blocks of a graphics picture
+        {0, 0, 80, 25, 640, 400, 4, 8},                                             // text, 8 x 16 cells
+        {79, 24, 80, 25, 640, 400, 636, 392},   {10, 3, 80, 25, 720, 350, 94, 49},  // 9 x 14 cells
+        {39, 12, 40, 25, 320, 200, 316, 100},                                       // 40 columns of 8 x 8
+        {100, 40, 80, 25, 640, 400, 636, 392},  // the terminal is larger than the screen
+        {0, 0, 160, 60, 640, 350, 2, 2},        // half blocks of a graphics picture
         {159, 59, 160, 60, 640, 350, 638, 347},
     };
     for (const auto& c : cases) {

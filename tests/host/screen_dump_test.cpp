@@ -35,8 +35,9 @@ TEST(Cp437, GlyphsAndRoundTrip) {
         uint8_t ch;
         char32_t cp;
     };
-    const Case cases[] = {{0x00, 0x0020}, {0x01, 0x263A}, {0x0D, 0x266A}, {0x18, 0x2191}, {0x19, 0x2193}, {0x41, 'A'},
-                          {0x7F, 0x2302}, {0x81, 0x00FC}, {0x9E, 0x20A7}, {0xB3, 0x2502}, {0xC9, 0x2554}, {0xDB, 0x2588},
+    const Case cases[] = {{0x00, 0x0020}, {0x01, 0x263A}, {0x0D, 0x266A}, {0x18, 0x2191},
+                          {0x19, 0x2193}, {0x41, 'A'},    {0x7F, 0x2302}, {0x81, 0x00FC},
+                          {0x9E, 0x20A7}, {0xB3, 0x2502}, {0xC9, 0x2554}, {0xDB, 0x2588},
                           {0xE1, 0x00DF}, {0xE3, 0x03C0}, {0xFE, 0x25A0}, {0xFF, 0x00A0}};
     for (const auto& c : cases) EXPECT_EQ(kCp437ToUnicode[c.ch], c.cp) << int(c.ch);
     // every character but 00h (shown as a blank) maps back to itself
@@ -111,8 +112,8 @@ TEST(ScreenDump, PngHasTheFrameSizeAndPixels) {
         size_t i = static_cast<size_t>(y * 640 + x) * 3;
         return (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
     };
-    EXPECT_EQ(pixel(0, 0), 0x0000AAu);   // blue background
-    EXPECT_EQ(pixel(3, 5), 0xFFFF55u);   // yellow ink
+    EXPECT_EQ(pixel(0, 0), 0x0000AAu);  // blue background
+    EXPECT_EQ(pixel(3, 5), 0xFFFF55u);  // yellow ink
     EXPECT_EQ(pixel(100, 100), 0x000000u);
     std::filesystem::remove(path);
     std::filesystem::remove(options.screen_file);

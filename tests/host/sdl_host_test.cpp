@@ -27,7 +27,8 @@ protected:
         host = create_host(o);
         ASSERT_STREQ(host->name(), "sdl");
         HostEvent e;
-        while (host->next_event(e, 0)) {}  // window set-up events
+        while (host->next_event(e, 0)) {
+        }  // window set-up events
     }
 
     void key(SDL_Scancode sc, uint16_t mod = KMOD_NONE) {
@@ -105,9 +106,9 @@ TEST_F(SdlHostTest, CharactersComeFromTextInput) {
     text("A");
     key(SDL_SCANCODE_2, KMOD_RALT);  // AltGr types the character the layout gives
     text("@");
-    text("\xc3\xa9");             // e-acute
+    text("\xc3\xa9");  // e-acute
     key(SDL_SCANCODE_KP_1, KMOD_NUM);
-    text("1");                    // the keypad's own code, not the text's
+    text("1");  // the keypad's own code, not the text's
     auto got = events();
     std::vector<uint16_t> codes;
     for (const auto& e : got) codes.push_back(e.bios_key);

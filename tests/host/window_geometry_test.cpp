@@ -10,16 +10,20 @@ using namespace lyn::host;
 namespace fs = std::filesystem;
 
 TEST(WindowGeometry, PictureTakesTheLargestFactorThatFitsItsShapeKept) {
-    const struct { int out_w, out_h, frame_w, frame_h; bool four_three; PictureRect want; } cases[] = {
+    const struct {
+        int out_w, out_h, frame_w, frame_h;
+        bool four_three;
+        PictureRect want;
+    } cases[] = {
         {1280, 800, 640, 400, false, {0, 0, 1280, 800, true}},
         {1300, 900, 640, 400, false, {10, 50, 1280, 800, true}},     // centred, black bars
         {1919, 1200, 640, 400, false, {319, 200, 1280, 800, true}},  // 2x: 3x would not fit the width
         {1280, 960, 640, 400, true, {0, 0, 1280, 960, false}},       // 4:3 of 640 x 400: 1.2 high
         {1280, 960, 640, 480, true, {0, 0, 1280, 960, true}},        // 640 x 480 is 4:3 already
         {1280, 1024, 640, 350, true, {0, 32, 1280, 960, false}},
-        {500, 500, 640, 400, false, {0, 94, 500, 312, false}},       // smaller than the picture
+        {500, 500, 640, 400, false, {0, 94, 500, 312, false}},  // smaller than the picture
         {500, 500, 640, 400, true, {0, 62, 500, 375, false}},
-        {0, 0, 640, 400, false, {0, 0, 640, 400, true}},             // a window not there yet
+        {0, 0, 640, 400, false, {0, 0, 640, 400, true}},  // a window not there yet
     };
     for (const auto& c : cases) {
         PictureRect r = picture_rect(c.out_w, c.out_h, c.frame_w, c.frame_h, c.four_three);
@@ -46,7 +50,8 @@ TEST(WindowGeometry, ScreenshotsAreNumberedAfterTheHighest) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     EXPECT_EQ(next_screenshot_name(dir), "LYN0001.PNG");
-    for (const char* name : {"LYN0001.PNG", "lyn0007.png", "LYN12.PNG", "LYN0009.TXT", "XLYN0050.PNG"}) std::ofstream(dir / name) << "x";
+    for (const char* name : {"LYN0001.PNG", "lyn0007.png", "LYN12.PNG", "LYN0009.TXT", "XLYN0050.PNG"})
+        std::ofstream(dir / name) << "x";
     EXPECT_EQ(next_screenshot_name(dir), "LYN0008.PNG");  // a gap is not filled: the newest stays the highest
     std::ofstream(dir / "LYN9999.PNG") << "x";
     EXPECT_EQ(next_screenshot_name(dir), "");

@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> run_lyn(const fs::path& dir, const std::string& keys, const std::string& args = "") {
-    const std::string command = "cd '" + dir.string() + "' && '" + LYN_BINARY + "' --host=headless --no-journal --drive-c=. '--keys=" +
-                                keys + "' --screen=out.txt " + args;
+    const std::string command = "cd '" + dir.string() + "' && '" + LYN_BINARY +
+                                "' --host=headless --no-journal --drive-c=. '--keys=" + keys + "' --screen=out.txt " +
+                                args;
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -87,7 +87,8 @@ TEST(EditorRunTime, RunTypedInDirectModeRunsTheProgramFromTheStart) {
 TEST(EditorRunTime, LoadInDirectModeBringsTheEditorBackOnTheNewProgram) {
     EditorSession session;
     session.write_file("P2.LST", "print 7\r\n");
-    const std::string convert = "cd '" + session.drive_c().string() + "' && '" + LYN_BINARY + "' --convert P2.LST P2.LYN";
+    const std::string convert =
+        "cd '" + session.drive_c().string() + "' && '" + LYN_BINARY + "' --convert P2.LST P2.LYN";
     ASSERT_EQ(std::system(convert.c_str()), 0);
     SessionEnd e = session.run("print 1{Enter}{F4}load \"P2\"{Enter}");
     EXPECT_EQ(e.window(), (Rows{"PRINT 7"}));
@@ -107,7 +108,8 @@ TEST(EditorRunTime, DirectModeOutputStartsBelowEachPrompt) {
 TEST(EditorRunTime, ChainedProgramComesBackWholeAndRunsFromDirectMode) {
     EditorSession session;
     session.write_file("P2.LST", "print 7\r\nprint 8\r\n");
-    const std::string convert = "cd '" + session.drive_c().string() + "' && '" + LYN_BINARY + "' --convert P2.LST P2.LYN";
+    const std::string convert =
+        "cd '" + session.drive_c().string() + "' && '" + LYN_BINARY + "' --convert P2.LST P2.LYN";
     ASSERT_EQ(std::system(convert.c_str()), 0);
     SessionEnd e = session.run("chain \"P2\"{Enter}{F10}{Enter}");
     EXPECT_EQ(e.window(), (Rows{"PRINT 7", "PRINT 8"}));

@@ -35,7 +35,9 @@ public:
     std::optional<machine::TextScreenView> last_wait;
     machine::PixelFrame last_frame;
     void copy_text(std::string_view cp437) override { copied = cp437; }
-    void show_program(std::string_view name, bool changed) override { program = std::string(name) + (changed ? " changed" : ""); }
+    void show_program(std::string_view name, bool changed) override {
+        program = std::string(name) + (changed ? " changed" : "");
+    }
     std::string copied;
     std::string program;
     const char* name() const override { return "test"; }
@@ -167,13 +169,18 @@ SessionEnd EditorSession::run(const std::string& keys, const std::vector<std::st
         }
     }
     end.after_exit = m.video().text_view();
-    if (end.quit && last) end.screen = last->text_view();
-    else if (host.last_wait) end.screen = *host.last_wait;
-    else end.screen = m.video().text_view();
+    if (end.quit && last)
+        end.screen = last->text_view();
+    else if (host.last_wait)
+        end.screen = *host.last_wait;
+    else
+        end.screen = m.video().text_view();
     end.copied = host.copied;
     end.program = host.program;
-    if (host.last_wait) end.frame = std::move(host.last_frame);
-    else m.video().render(end.frame);
+    if (host.last_wait)
+        end.frame = std::move(host.last_frame);
+    else
+        m.video().render(end.frame);
     return end;
 }
 

@@ -14,16 +14,20 @@ namespace lyn::test {
 
 struct SessionEnd {
     machine::TextScreenView screen;
-    machine::PixelFrame frame;  // the picture when the session waited last
+    machine::PixelFrame frame;           // the picture when the session waited last
     machine::TextScreenView after_exit;  // what the machine shows once the session is over
-    std::string copied;   // what the editor last put on the host's clipboard
-    std::string program;  // what it last told the host of its program: "NAME", "NAME changed"
-    bool quit = false;  // ended through the exit routine (rather than at the end of the keys)
+    std::string copied;                  // what the editor last put on the host's clipboard
+    std::string program;                 // what it last told the host of its program: "NAME", "NAME changed"
+    bool quit = false;                   // ended through the exit routine (rather than at the end of the keys)
     int status = 0;
 
     std::string row(int r) const;
-    uint8_t attr(int r, int c) const { return static_cast<uint8_t>(screen.cells[static_cast<size_t>(r * screen.cols + c)] >> 8); }
-    char ch(int r, int c) const { return static_cast<char>(screen.cells[static_cast<size_t>(r * screen.cols + c)] & 0xFF); }
+    uint8_t attr(int r, int c) const {
+        return static_cast<uint8_t>(screen.cells[static_cast<size_t>(r * screen.cols + c)] >> 8);
+    }
+    char ch(int r, int c) const {
+        return static_cast<char>(screen.cells[static_cast<size_t>(r * screen.cols + c)] & 0xFF);
+    }
     // The window's text rows (screen rows 1 to 23), trailing blanks removed.
     std::vector<std::string> window() const;
     std::string status_line() const { return row(screen.rows - 1); }

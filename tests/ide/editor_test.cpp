@@ -44,7 +44,9 @@ TEST(EditorScreen, MenuBarStatusLineAndColoursAsLaidOut) {
     // Clock in columns 69 to 76.
     EXPECT_TRUE(std::regex_match(bar.substr(69, 8), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << bar;
     bar.replace(69, 8, "hh:mm:ss");
-    EXPECT_EQ(bar, "\xB3 File \xB3Search\xB3 Block\xB3" "Direct\xB3 PgUp \xB3 PgDn \xB3 Undo \xB3Insert\xB3 View \xB3 Run hh:mm:ss \x19\x18");
+    EXPECT_EQ(bar,
+              "\xB3 File \xB3Search\xB3 Block\xB3"
+              "Direct\xB3 PgUp \xB3 PgDn \xB3 Undo \xB3Insert\xB3 View \xB3 Run hh:mm:ss \x19\x18");
     for (int k = 0; k <= 9; ++k) EXPECT_EQ(e.ch(0, 7 * k), '\xB3') << k;
     // Hotkey letters in the hotkey colour, the rest in the menu colour.
     EXPECT_EQ(e.attr(0, 2), 0x1E);   // F of File
@@ -108,9 +110,11 @@ TEST(EditorLines, SyntaxErrorKeepsTheLineAndPutsTheCursorWhereTheCheckStopped) {
 
 TEST(EditorLines, StoredLinesAreNormalisedAndIndented) {
     EditorSession session;
-    SessionEnd e = session.run("if a then{Enter}for i=1 to 3{Enter}print i{Enter}next i{Enter}else{Enter}print 0{Enter}"
-                               "endif{Enter}");
-    EXPECT_EQ(e.window(), (Rows{"IF a THEN", "  FOR i=1 TO 3", "    PRINT i", "  NEXT i", "ELSE", "  PRINT 0", "ENDIF"}));
+    SessionEnd e = session.run(
+        "if a then{Enter}for i=1 to 3{Enter}print i{Enter}next i{Enter}else{Enter}print 0{Enter}"
+        "endif{Enter}");
+    EXPECT_EQ(e.window(),
+              (Rows{"IF a THEN", "  FOR i=1 TO 3", "    PRINT i", "  NEXT i", "ELSE", "  PRINT 0", "ENDIF"}));
     // A new line opened inside a structure starts at its indentation.
     e = session.run("if a then{Enter}endif{Enter}{Up}{Up}{End}{Enter}");
     EXPECT_EQ(position(e), pos(1, 2));
@@ -138,25 +142,41 @@ TEST(EditorLines, EditingEdges) {
     };
     const std::string long_comment = "'" + std::string(239, 'x');  // 240 characters
     const Case cases[] = {
-        {"Enter before the first character opens a line above", "a=1{Enter}b=2{Enter}{Up}{Enter}", {"a=1", "", "b=2"},
+        {"Enter before the first character opens a line above",
+         "a=1{Enter}b=2{Enter}{Up}{Enter}",
+         {"a=1", "", "b=2"},
          pos(1, 0)},
-        {"Enter inside a line opens a line below", "a=1{Enter}b=2{Enter}{Up}{Up}{Right}{Enter}", {"a=1", "", "b=2"},
+        {"Enter inside a line opens a line below",
+         "a=1{Enter}b=2{Enter}{Up}{Up}{Right}{Enter}",
+         {"a=1", "", "b=2"},
          pos(1, 0)},
-        {"Enter on the last line goes to the end position", "a=1{Enter}b=2{Enter}{Up}{Right}{Enter}", {"a=1", "b=2"},
+        {"Enter on the last line goes to the end position",
+         "a=1{Enter}b=2{Enter}{Up}{Right}{Enter}",
+         {"a=1", "b=2"},
          pos(2, 0)},
-        {"Enter on a blank line moves down and opens another", "a=1{Enter}b=2{Enter}{Up}{Enter}{Enter}",
-         {"a=1", "", "", "b=2"}, pos(2, 0)},
+        {"Enter on a blank line moves down and opens another",
+         "a=1{Enter}b=2{Enter}{Up}{Enter}{Enter}",
+         {"a=1", "", "", "b=2"},
+         pos(2, 0)},
         {"Backspace at column 1 of an empty line goes to the end of the line above",
-         "a=1{Enter}b=2{Enter}{Up}{Enter}{Right}{Backspace}", {"a=1", "b=2"}, pos(0, 3)},
+         "a=1{Enter}b=2{Enter}{Up}{Enter}{Right}{Backspace}",
+         {"a=1", "b=2"},
+         pos(0, 3)},
         {"Del on a blank line deletes it", "a=1{Enter}b=2{Enter}{Up}{Ctrl-N}{Del}", {"a=1", "b=2"}, pos(1, 0)},
         {"the gap after the text is filled with spaces that the commit removes",
-         "a=1{Enter}{Up}{End}{Right}{Right}{Right}{Down}{Up}{End}", {"a=1"}, pos(0, 3)},
+         "a=1{Enter}{Up}{End}{Right}{Right}{Right}{Down}{Up}{End}",
+         {"a=1"},
+         pos(0, 3)},
         {"Tab goes to the next multiple of 8", "{Tab}{Right}{Tab}", {}, pos(0, 16)},
-        {"Ctrl-P and Ctrl-O move the rest of a line", "a=1+2{Home}{Right}{Right}{Right}{Ctrl-P}{Home}{Ctrl-O}",
-         {"+2a=1"}, pos(0, 0)},
+        {"Ctrl-P and Ctrl-O move the rest of a line",
+         "a=1+2{Home}{Right}{Right}{Right}{Ctrl-P}{Home}{Ctrl-O}",
+         {"+2a=1"},
+         pos(0, 0)},
         {"overwrite mode types over", "abc{Home}{Alt-O}xy", {"xyc"}, pos(0, 2)},
-        {"typing at column 239 of a full line drops its last character", long_comment + "{Left}!{End}",
-         {std::string(74, 'x') + "!"}, pos(0, 240)},
+        {"typing at column 239 of a full line drops its last character",
+         long_comment + "{Left}!{End}",
+         {std::string(74, 'x') + "!"},
+         pos(0, 240)},
     };
     for (const Case& c : cases) {
         EditorSession session;
@@ -250,7 +270,7 @@ TEST(EditorHost, ToldTheProgramsNameAndChanges) {
     EXPECT_EQ(session.run("").program, "NONAME.LYN");
     EXPECT_EQ(session.run("a=1{Enter}").program, "NONAME.LYN changed");
     EXPECT_EQ(session.run("a=1").program, "NONAME.LYN changed");  // a line being typed counts
-    session.run("a=1{Enter}{Ctrl-K}d");                             // saved, and the session ends
+    session.run("a=1{Enter}{Ctrl-K}d");                           // saved, and the session ends
     EXPECT_EQ(session.run("", {"NONAME"}).program, "NONAME.LYN");
     EXPECT_EQ(session.run("{Ctrl-End}b=2{Enter}{F1}s{Up}", {"NONAME"}).program, "NONAME.LYN");  // changed, then saved
 }
@@ -448,8 +468,9 @@ TEST(EditorRun, RunTimeErrorPutsTheCursorOnItsLineAndSetsMark8) {
 
 TEST(EditorRun, DirectModeRunsLinesAndReportsWhatItRefuses) {
     EditorSession session;
-    SessionEnd e = session.run("a=5{Enter}{F10}{Enter}{F4}print a+1{Enter}x y{Enter}new{Enter}for i=1 to 2{Enter}"
-                               "print 1/0{Enter}");
+    SessionEnd e = session.run(
+        "a=5{Enter}{F10}{Enter}{F4}print a+1{Enter}x y{Enter}new{Enter}for i=1 to 2{Enter}"
+        "print 1/0{Enter}");
     EXPECT_EQ(e.row(0), "> print a+1" + std::string(69, ' '));
     EXPECT_EQ(e.row(1).substr(0, 1), "6");  // the stopped program's variables stay usable
     EXPECT_EQ(e.row(3).substr(0, 12), "Syntax error");
@@ -493,7 +514,9 @@ TEST(EditorFileMenu, OptionsPullDownsAndTheSmallFont) {
     EXPECT_TRUE(screen_has(e, "\xFBLower names"));
     EXPECT_TRUE(screen_has(e, " Check names"));
     e = session.run("{F1}c{F1}o{F1}");
-    EXPECT_TRUE(screen_has(e, "\xFB" "Check names"));
+    EXPECT_TRUE(screen_has(e,
+                           "\xFB"
+                           "Check names"));
     EXPECT_TRUE(screen_has(e, " Lower names"));
     // Left and Right go round the three pull-downs.
     EXPECT_TRUE(screen_has(session.run("{F1}{Left}"), "Set Block"));

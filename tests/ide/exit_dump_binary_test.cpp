@@ -27,8 +27,8 @@ class ExitDump : public ::testing::TestWithParam<DumpCase> {};
 TEST_P(ExitDump, ShowsWhatWaitsForAKey) {
     const fs::path dir = fs::temp_directory_path() / ("lyn-exit-dump-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string command = "cd '" + dir.string() + "' && '" + LYN_BINARY + "' --host=headless --drive-c=. '--keys=" +
-                                GetParam().keys + "' --screen=out.txt";
+    const std::string command = "cd '" + dir.string() + "' && '" + LYN_BINARY +
+                                "' --host=headless --drive-c=. '--keys=" + GetParam().keys + "' --screen=out.txt";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const auto took = std::chrono::steady_clock::now() - start;

@@ -73,8 +73,8 @@ TEST(RunScreen, OtherModesComeBackWhole) {
     for (const char* mode : {"13", "19", "4", "6", "17"}) {
         SCOPED_TRACE(mode);
         EditorSession session;
-        const std::string program = typed({(std::string("screen ") + mode).c_str(), "for i%=0 to 60", "color 1+i% mod 3",
-                                           "draw i%*5,0 to 0,i%*3", "next i%", "k$=input$(1)"});
+        const std::string program = typed({(std::string("screen ") + mode).c_str(), "for i%=0 to 60",
+                                           "color 1+i% mod 3", "draw i%*5,0 to 0,i%*3", "next i%", "k$=input$(1)"});
         const SessionEnd drawn = session.run(program + "{F10}");
         const SessionEnd viewed = session.run(program + "{F10} {Enter}{F9}");
         EXPECT_TRUE(same_picture(drawn, viewed));
@@ -94,7 +94,8 @@ TEST(RunScreen, ATextScreenKeepsItsPaletteAndCursor) {
     const auto row0 = [](const SessionEnd& e) {
         std::vector<uint32_t> pixels;
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 6 * 8; ++x) pixels.push_back(e.frame.pixels[static_cast<size_t>(y * e.frame.width + x)]);
+            for (int x = 0; x < 6 * 8; ++x)
+                pixels.push_back(e.frame.pixels[static_cast<size_t>(y * e.frame.width + x)]);
         return pixels;
     };
     ASSERT_EQ(drawn.frame.width, viewed.frame.width);
@@ -105,8 +106,8 @@ TEST(RunScreen, ATextScreenKeepsItsPaletteAndCursor) {
 TEST(RunScreen, TheEditorsFontSwitchLeavesThePictureAlone) {
     EditorSession session;
     // a CGA picture down to its last rows, which lie past what the editor's screen covers
-    const std::string program = typed({"screen 4", "for y%=0 to 199 step 3", "color 1+y% mod 3", "draw 0,y% to 319,199-y%",
-                                       "next y%", "k$=input$(1)"});
+    const std::string program = typed({"screen 4", "for y%=0 to 199 step 3", "color 1+y% mod 3",
+                                       "draw 0,y% to 319,199-y%", "next y%", "k$=input$(1)"});
     const SessionEnd drawn = session.run(program + "{F10}");
     const SessionEnd viewed = session.run(program + "{F10} {Enter}{F1}f{F1}f{F9}");
     EXPECT_TRUE(same_picture(drawn, viewed));
@@ -115,10 +116,11 @@ TEST(RunScreen, TheEditorsFontSwitchLeavesThePictureAlone) {
 TEST(RunScreen, DirectModeDrawsOnThePictureAndViewShowsBoth) {
     EditorSession session;
     const SessionEnd drawn = session.run(kPlanarPicture + "{F10}");
-    const SessionEnd viewed =
-        session.run(kPlanarPicture + "{F10} {Enter}{F4}pbox 600,400,620,420{Enter}{Enter}{F9}");
+    const SessionEnd viewed = session.run(kPlanarPicture + "{F10} {Enter}{F4}pbox 600,400,620,420{Enter}{Enter}{F9}");
     ASSERT_EQ(viewed.frame.width, 640);
-    const auto pixel = [](const SessionEnd& e, int x, int y) { return e.frame.pixels[static_cast<size_t>(y * 640 + x)]; };
+    const auto pixel = [](const SessionEnd& e, int x, int y) {
+        return e.frame.pixels[static_cast<size_t>(y * 640 + x)];
+    };
     EXPECT_EQ(pixel(viewed, 45, 30), 0xFFFF0000u);  // the program's box, in its DAC colour
     EXPECT_EQ(pixel(viewed, 300, 200), pixel(drawn, 300, 200));
     EXPECT_NE(pixel(viewed, 610, 410), pixel(drawn, 610, 410));  // the direct line's box

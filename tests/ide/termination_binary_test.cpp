@@ -69,8 +69,8 @@ TEST(Termination, KeepsTheChangedProgramInItsRecoveryFile) {
             setenv("TERM", "xterm-256color", 1);
             if (chdir(dir.c_str()) != 0) _exit(127);
             // a stored line, and one still being typed when the signal comes
-            execl(LYN_BINARY, LYN_BINARY, "--host=tty", "--drive-c=.", "--keys={Down}PRINT \"kept\"{Enter}PRINT \"typed\"",
-                  "OLD.LST", static_cast<char*>(nullptr));
+            execl(LYN_BINARY, LYN_BINARY, "--host=tty", "--drive-c=.",
+                  "--keys={Down}PRINT \"kept\"{Enter}PRINT \"typed\"", "OLD.LST", static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_TRUE(wait_for(master, "typed"));

@@ -62,8 +62,9 @@ const char* kUri = "file:///work/PROG.LST";
 json doc() { return {{"uri", kUri}}; }
 
 json open_document(const std::string& text) {
-    return notification("textDocument/didOpen",
-                        {{"textDocument", {{"uri", kUri}, {"languageId", "lyn-basic"}, {"version", 1}, {"text", text}}}});
+    return notification(
+        "textDocument/didOpen",
+        {{"textDocument", {{"uri", kUri}, {"languageId", "lyn-basic"}, {"version", 1}, {"text", text}}}});
 }
 
 json change_document(int version, const std::string& text) {
@@ -151,12 +152,12 @@ const std::string kFixed =
 
 TEST(LanguageServerProcess, ScriptedClientSeesWhatCheckAndListSee) {
     const std::string structure_error = "for i%=1 to 3\nprint i%\n";
-    std::string input = frame(request(1, "initialize", json::object())) +
-                        frame(notification("initialized", json::object())) + frame(open_document(kBroken)) +
-                        frame(change_document(2, structure_error)) + frame(change_document(3, kFixed)) +
-                        frame(request(2, "textDocument/formatting", {{"textDocument", doc()}, {"options", json::object()}})) +
-                        frame(request(3, "textDocument/documentSymbol", {{"textDocument", doc()}})) +
-                        frame(request(4, "shutdown", nullptr)) + frame(notification("exit", nullptr));
+    std::string input =
+        frame(request(1, "initialize", json::object())) + frame(notification("initialized", json::object())) +
+        frame(open_document(kBroken)) + frame(change_document(2, structure_error)) + frame(change_document(3, kFixed)) +
+        frame(request(2, "textDocument/formatting", {{"textDocument", doc()}, {"options", json::object()}})) +
+        frame(request(3, "textDocument/documentSymbol", {{"textDocument", doc()}})) +
+        frame(request(4, "shutdown", nullptr)) + frame(notification("exit", nullptr));
     const Outcome server = run_lyn("--lsp", input);
     EXPECT_EQ(server.status, 0);
     const std::vector<json> messages = unframe(server.out);
@@ -184,7 +185,9 @@ TEST(LanguageServerProcess, ScriptedClientSeesWhatCheckAndListSee) {
     EXPECT_EQ(apply_line_edits(kFixed, formatting), tool("--list", kFixed).out);
 
     std::vector<std::string> names;
-    for (const json& s : symbols) names.push_back(s["name"].get<std::string>() + "@" + std::to_string(s["selectionRange"]["start"]["line"].get<int>()));
+    for (const json& s : symbols)
+        names.push_back(s["name"].get<std::string>() + "@" +
+                        std::to_string(s["selectionRange"]["start"]["line"].get<int>()));
     EXPECT_EQ(names, (std::vector<std::string>{"greet@0", "twice@3", "half@6", "start@10"}));
 }
 
@@ -256,15 +259,17 @@ TEST_F(Server, RangeFormattingTouchesOnlyItsLinesAndKeepsRefusedOnes) {
     json whole = call("textDocument/formatting", {{"textDocument", doc()}})["result"];
     ASSERT_EQ(whole.size(), 3u);  // the refused line stays as typed
     EXPECT_EQ(whole[1]["newText"], "  PRINT 2");
-    json part = call("textDocument/rangeFormatting",
-                     {{"textDocument", doc()},
-                      {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 3}, {"character", 0}}}}}})["result"];
+    json part = call(
+        "textDocument/rangeFormatting",
+        {{"textDocument", doc()},
+         {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 3}, {"character", 0}}}}}})["result"];
     ASSERT_EQ(part.size(), 1u);
     EXPECT_EQ(part[0]["range"]["start"]["line"], 1);
 }
 
 TEST_F(Server, DefinitionsAndReferencesInUnformattedText) {
-    server.handle(open_document("  PROCEDURE  Show(a)\nprint a\nreturn\nshow(1) : x=1\ngosub   show(2)\nloop1:\ngoto loop1\n"));
+    server.handle(
+        open_document("  PROCEDURE  Show(a)\nprint a\nreturn\nshow(1) : x=1\ngosub   show(2)\nloop1:\ngoto loop1\n"));
     // From a call to its head, in the document's own columns.
     json def = call("textDocument/definition", at(4, 10))["result"];
     EXPECT_EQ(def["range"]["start"], json({{"line", 0}, {"character", 13}}));
@@ -273,9 +278,9 @@ TEST_F(Server, DefinitionsAndReferencesInUnformattedText) {
     for (const json& r : refs) lines.push_back(r["range"]["start"]["line"]);
     // Line 3 is refused (a call is the whole line), so it holds no reference.
     EXPECT_EQ(lines, (std::vector<int>{0, 4}));
-    json without = call("textDocument/references",
-                        {{"textDocument", doc()}, {"position", {{"line", 6}, {"character", 6}}},
-                         {"context", {{"includeDeclaration", false}}}})["result"];
+    json without = call("textDocument/references", {{"textDocument", doc()},
+                                                    {"position", {{"line", 6}, {"character", 6}}},
+                                                    {"context", {{"includeDeclaration", false}}}})["result"];
     ASSERT_EQ(without.size(), 1u);
     EXPECT_EQ(without[0]["range"]["start"], json({{"line", 6}, {"character", 5}}));
     EXPECT_TRUE(call("textDocument/definition", at(1, 0))["result"].is_null());
@@ -300,10 +305,10 @@ TEST_F(Server, HoverAndCompletion) {
 // Whatever a client sends as text, the server answers and stays up.
 TEST_F(Server, DamagedTextsGetAnswers) {
     const std::string texts[] = {
-        std::string("PRINT 1\0\0x\n", 12),            // a zero byte is refused
-        "\xff\xfe\xc3(PRINT \"\xe2\x82\n",          // no UTF-8
-        std::string(300, 'x') + "=1\n",                  // longer than a line may be
-        "PRINT 1\n\x1a\nPRINT (\n",                     // the end-of-text mark ends the program
+        std::string("PRINT 1\0\0x\n", 12),  // a zero byte is refused
+        "\xff\xfe\xc3(PRINT \"\xe2\x82\n",  // no UTF-8
+        std::string(300, 'x') + "=1\n",     // longer than a line may be
+        "PRINT 1\n\x1a\nPRINT (\n",         // the end-of-text mark ends the program
         "\r\r\n\n\t\n",
         "PROCEDURE\nFUNCTION\nDEFFN\n:\n",
     };

@@ -33,12 +33,9 @@ TEST(BiosVideo, ModeSetPerAdapter) {
         uint8_t char_height;
     };
     const Case cases[] = {
-        {AdapterModel::Vga, false, 3, 0xB800, 0x3D4, 16},
-        {AdapterModel::Ega, false, 3, 0xB800, 0x3D4, 14},
-        {AdapterModel::Cga, false, 3, 0xB800, 0x3D4, 8},
-        {AdapterModel::Mda, false, 7, 0xB000, 0x3B4, 14},
-        {AdapterModel::Hercules, false, 7, 0xB000, 0x3B4, 14},
-        {AdapterModel::Vga, true, 7, 0xB000, 0x3B4, 16},
+        {AdapterModel::Vga, false, 3, 0xB800, 0x3D4, 16},      {AdapterModel::Ega, false, 3, 0xB800, 0x3D4, 14},
+        {AdapterModel::Cga, false, 3, 0xB800, 0x3D4, 8},       {AdapterModel::Mda, false, 7, 0xB000, 0x3B4, 14},
+        {AdapterModel::Hercules, false, 7, 0xB000, 0x3B4, 14}, {AdapterModel::Vga, true, 7, 0xB000, 0x3B4, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(adapter_facts(c.adapter).name);
@@ -105,7 +102,9 @@ TEST(BiosVideo, ScrollWindowUpDownAndClear) {
     Machine m;
     auto& mem = m.memory();
     for (int row = 0; row < 25; ++row)
-        for (int col = 0; col < 80; ++col) mem.write16(0xB8000 + static_cast<uint32_t>((row * 80 + col) * 2), static_cast<uint16_t>(0x0700 | ('A' + row)));
+        for (int col = 0; col < 80; ++col)
+            mem.write16(0xB8000 + static_cast<uint32_t>((row * 80 + col) * 2),
+                        static_cast<uint16_t>(0x0700 | ('A' + row)));
     // Rows 2-5, columns 10-19, up by one in attribute 1Fh.
     call_int(m, 0x10, 0x0601, 0x1F00, 0x020A, 0x0513);
     EXPECT_EQ(cell(m, 2, 10) & 0xFF, 'D');
@@ -187,9 +186,9 @@ TEST(BiosVideo, AdapterPortsAnswerAsTheirHardware) {
         return m.ports().in(static_cast<uint16_t>(base + 1)) == 0x1F;
     };
     auto bit_changes = [](Machine& m, uint16_t port, uint8_t bit) {
-        uint8_t first = m.ports().in(port) & bit;
+        uint8_t first = m.ports().in(port)&bit;
         for (int i = 0; i < 65536; ++i)
-            if ((m.ports().in(port) & bit) != first) return true;
+            if ((m.ports().in(port)&bit) != first) return true;
         return false;
     };
     Machine mda(config_for(AdapterModel::Mda));
@@ -220,14 +219,12 @@ TEST(BiosVideo, AdapterQueries) {
         bool mono;
         uint8_t bl_after_12h;  // 10h: no EGA
         uint8_t cl_after_12h;
-        uint8_t al_after_1a;   // 00h: unsupported
+        uint8_t al_after_1a;  // 00h: unsupported
         uint8_t display_code;
     };
     const Case cases[] = {
-        {AdapterModel::Vga, false, 0x03, 0x09, 0x1A, 0x08},
-        {AdapterModel::Vga, true, 0x03, 0x0B, 0x1A, 0x07},
-        {AdapterModel::Ega, false, 0x03, 0x09, 0x00, 0x00},
-        {AdapterModel::Cga, false, 0x10, 0x00, 0x00, 0x00},
+        {AdapterModel::Vga, false, 0x03, 0x09, 0x1A, 0x08}, {AdapterModel::Vga, true, 0x03, 0x0B, 0x1A, 0x07},
+        {AdapterModel::Ega, false, 0x03, 0x09, 0x00, 0x00}, {AdapterModel::Cga, false, 0x10, 0x00, 0x00, 0x00},
         {AdapterModel::Mda, false, 0x10, 0x00, 0x00, 0x00},
     };
     for (const auto& c : cases) {
@@ -291,11 +288,8 @@ TEST(BiosVideo, TextFontsChangeRows) {
         int char_height;
     };
     const Case cases[] = {
-        {AdapterModel::Vga, 0x1112, 50, 8},
-        {AdapterModel::Ega, 0x1112, 43, 8},
-        {AdapterModel::Vga, 0x1111, 28, 14},
-        {AdapterModel::Ega, 0x1114, 21, 16},
-        {AdapterModel::Vga, 0x1114, 25, 16},
+        {AdapterModel::Vga, 0x1112, 50, 8},  {AdapterModel::Ega, 0x1112, 43, 8},  {AdapterModel::Vga, 0x1111, 28, 14},
+        {AdapterModel::Ega, 0x1114, 21, 16}, {AdapterModel::Vga, 0x1114, 25, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ax);
@@ -316,7 +310,7 @@ TEST(BiosVideo, TextFontsChangeRows) {
 
 TEST(BiosVideo, RenderDrawsGlyphsInPaletteColours) {
     Machine m;
-    call_int(m, 0x10, 0x0100, 0, 0x2000);  // no cursor
+    call_int(m, 0x10, 0x0100, 0, 0x2000);          // no cursor
     m.memory().write16(0xB8000 + 2 * 81, 0x1E41);  // 'A', yellow on blue, row 1 column 1
     PixelFrame frame;
     m.video().render(frame);

@@ -122,7 +122,8 @@ TEST_F(CpuTest, FaultsEndGuestCodeUnlessAProgramHookedTheirVector) {
 
 TEST_F(CpuTest, AKeyboardHookSeesEachScanCodeInPort60hAndTheBiosStillBuffersTheKey) {
     // push ax ; in al,60h ; mov [cs:0300],al ; inc byte [cs:0301] ; pop ax ; jmp far [cs:0200]
-    put(0x100, {0x50, 0xE4, 0x60, 0x2E, 0xA2, 0x00, 0x03, 0x2E, 0xFE, 0x06, 0x01, 0x03, 0x58, 0x2E, 0xFF, 0x2E, 0x00, 0x02});
+    put(0x100,
+        {0x50, 0xE4, 0x60, 0x2E, 0xA2, 0x00, 0x03, 0x2E, 0xFE, 0x06, 0x01, 0x03, 0x58, 0x2E, 0xFF, 0x2E, 0x00, 0x02});
     const FarPtr old = m.interrupts().vector(0x09);
     m.memory().write16(FarPtr{0x200, kCode}, old.offset);
     m.memory().write16(FarPtr{0x202, kCode}, old.segment);
@@ -148,9 +149,9 @@ TEST_F(CpuTest, PortsAnswerAsAPcsDo) {
     p.out(0x70, 0x32);
     EXPECT_EQ(p.in(0x71) >> 4, 2);  // century 20xx in BCD
     EXPECT_EQ(p.in(0x64) & 0x01, 0);
-    EXPECT_EQ(p.in(0x379), 0xDF);   // LPT1 has a file: ready
-    EXPECT_EQ(p.in(0x3FD), 0xFF);   // no serial file: no port
-    EXPECT_EQ(p.in(0x201), 0xF0);   // buttons up, no stick
+    EXPECT_EQ(p.in(0x379), 0xDF);  // LPT1 has a file: ready
+    EXPECT_EQ(p.in(0x3FD), 0xFF);  // no serial file: no port
+    EXPECT_EQ(p.in(0x201), 0xF0);  // buttons up, no stick
 }
 
 }  // namespace

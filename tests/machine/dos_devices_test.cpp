@@ -61,9 +61,9 @@ TEST_F(DosDevices, UnconnectedPortFailsThroughTheCriticalErrorHandler) {
     EXPECT_EQ(dos().output_status(h.value).value, 0x00);
     EXPECT_EQ(dos().write(h.value, "x", 1).error, dos_error::kWriteFault);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(seen.ah() & 0x80);      // a character device
-    EXPECT_TRUE(seen.ah() & 0x01);      // writing
-    EXPECT_EQ(seen.di & 0xFF, 0x0A);    // write fault
+    EXPECT_TRUE(seen.ah() & 0x80);    // a character device
+    EXPECT_TRUE(seen.ah() & 0x01);    // writing
+    EXPECT_EQ(seen.di & 0xFF, 0x0A);  // write fault
     auto& mem = machine().memory();
     char name[9] = {};
     mem.read_block(FarPtr{static_cast<uint16_t>(seen.si + 10), seen.bp}.linear(), name, 8);
@@ -86,9 +86,9 @@ TEST_F(DosDevices, MissingDriveRootIsDriveNotReady) {
     }));
     std::filesystem::remove_all(m_root);
     EXPECT_EQ(dos().open("ANY.TXT", dos_open::kRead).error, dos_error::kDriveNotReady);
-    EXPECT_FALSE(seen.ah() & 0x80);  // a disk
-    EXPECT_EQ(seen.al(), 2);         // drive C:
-    EXPECT_EQ(seen.di & 0xFF, 0x02); // not ready
+    EXPECT_FALSE(seen.ah() & 0x80);   // a disk
+    EXPECT_EQ(seen.al(), 2);          // drive C:
+    EXPECT_EQ(seen.di & 0xFF, 0x02);  // not ready
     EXPECT_EQ(dos().find_first("*.*", 0).error, dos_error::kDriveNotReady);
 }
 
@@ -134,7 +134,7 @@ TEST_F(DosDevices, DateAndTimeMoveTheMachineClock) {
     EXPECT_EQ(got.dl(), 3);
     EXPECT_EQ(got.al(), 6);  // a Saturday
     EXPECT_EQ(machine().clock().now().year, 2001);
-    d.dx = (2 << 8) | 29;   // not a leap year
+    d.dx = (2 << 8) | 29;  // not a leap year
     EXPECT_EQ(call(0x2B00, {}, d).al(), 0xFF);
     d.cx = 1979;
     d.dx = (1 << 8) | 1;
@@ -158,7 +158,9 @@ TEST_F(DosDevices, ClockKeepsTheTimeSetOnDaylightSavingDays) {
     const std::string old_tz = saved ? saved : "";
     ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     ::tzset();
-    struct Case { int month, day, hour; };
+    struct Case {
+        int month, day, hour;
+    };
     for (const Case& c : {Case{3, 29, 2}, Case{10, 25, 2}, Case{6, 1, 12}}) {
         Registers d;
         d.cx = 2026;
@@ -173,8 +175,10 @@ TEST_F(DosDevices, ClockKeepsTheTimeSetOnDaylightSavingDays) {
         EXPECT_EQ(now.cl(), 30) << c.month << "/" << c.day;
         EXPECT_EQ(call(0x2A00).dl(), c.day);
     }
-    if (saved) ::setenv("TZ", old_tz.c_str(), 1);
-    else ::unsetenv("TZ");
+    if (saved)
+        ::setenv("TZ", old_tz.c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 }
 
@@ -277,8 +281,8 @@ class DosExec : public lyn::machine::testing::DosDrive {};
 // through DOS and ends with code 3; afterwards its memory is free again.
 TEST_F(DosExec, AnExeIsRelocatedRunAndEndsWithItsCodeAndItsMemoryFreed) {
     std::vector<uint8_t> exe(0x20, 0);
-    const std::vector<uint8_t> code = {0xB8, 0x02, 0x00, 0x8E, 0xD8, 0xB4, 0x09, 0xBA, 0x00, 0x00,
-                                       0xCD, 0x21, 0xB8, 0x03, 0x4C, 0xCD, 0x21};
+    const std::vector<uint8_t> code = {0xB8, 0x02, 0x00, 0x8E, 0xD8, 0xB4, 0x09, 0xBA, 0x00,
+                                       0x00, 0xCD, 0x21, 0xB8, 0x03, 0x4C, 0xCD, 0x21};
     auto word = [&](size_t at, uint16_t v) {
         exe[at] = static_cast<uint8_t>(v);
         exe[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -291,8 +295,8 @@ TEST_F(DosExec, AnExeIsRelocatedRunAndEndsWithItsCodeAndItsMemoryFreed) {
     word(8, 2);          // header paragraphs
     word(0x0A, 0x10);    // minimum allocation
     word(0x0C, 0xFFFF);
-    word(0x10, 0x100);   // SP
-    word(0x18, 0x1C);    // relocation table: the word at 0000:0001
+    word(0x10, 0x100);  // SP
+    word(0x18, 0x1C);   // relocation table: the word at 0000:0001
     word(0x1C, 1);
     exe.insert(exe.end(), code.begin(), code.end());
     exe.resize(0x20 + 32);
@@ -301,7 +305,8 @@ TEST_F(DosExec, AnExeIsRelocatedRunAndEndsWithItsCodeAndItsMemoryFreed) {
 
     std::string screen;
     dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
-                       [](bool) { return -1; }, {}});
+                       [](bool) { return -1; },
+                       {}});
     const uint16_t free_before = dos().largest_free_block();
     const uint16_t psp = dos().psp_segment();
     DosResult res = dos().exec("PROG.EXE", {0, 0x0D});
@@ -407,12 +412,13 @@ TEST_F(DosExec, ABreakGoesToTheChildsOwnBreakHandler) {
 TEST_F(DosExec, AChildsHandlesAreItsOwn) {
     const std::vector<uint8_t> code = {0xB4, 0x3E, 0xBB, 0x01, 0x00, 0xCD, 0x21,        // close handle 1
                                        0xB8, 0x00, 0x3D, 0xBA, 0x14, 0x01, 0xCD, 0x21,  // open DATA.TXT
-                                       0xB8, 0x00, 0x4C, 0xCD, 0x21, 'D', 'A', 'T', 'A', '.', 'T', 'X', 'T', 0};
+                                       0xB8, 0x00, 0x4C, 0xCD, 0x21, 'D',  'A',  'T',  'A', '.', 'T', 'X', 'T', 0};
     put("CHILD.COM", std::string(code.begin(), code.end()));
     put("DATA.TXT", "data");
     std::string screen;
     dos().set_console({[&](const uint8_t* b, uint16_t n) { screen.append(reinterpret_cast<const char*>(b), n); },
-                       [](bool) { return -1; }, {}});
+                       [](bool) { return -1; },
+                       {}});
     ASSERT_TRUE(dos().exec("CHILD.COM", {0, 0x0D}).ok());
     EXPECT_EQ(dos().write(1, "still", 5).value, 5);
     EXPECT_EQ(screen, "still");

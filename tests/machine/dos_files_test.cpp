@@ -69,9 +69,9 @@ TEST_F(DosFiles, CreateWriteReadSeekAndTruncate) {
     EXPECT_EQ(std::string(buf, 5), "world");
     EXPECT_EQ(dos().read(h.value, buf, 16).value, 0);  // at the end
     EXPECT_TRUE(dos().seek(h.value, 5, 0, pos).ok());
-    EXPECT_EQ(dos().write(h.value, "", 0).value, 0);   // CX = 0 truncates here
+    EXPECT_EQ(dos().write(h.value, "", 0).value, 0);  // CX = 0 truncates here
     EXPECT_EQ(dos().seek(h.value, -6, 1, pos).error, dos_error::kSeekError);
-    EXPECT_TRUE(dos().seek(h.value, 3, 2, pos).ok());   // past the end, then writing fills the gap
+    EXPECT_TRUE(dos().seek(h.value, 3, 2, pos).ok());  // past the end, then writing fills the gap
     EXPECT_EQ(dos().write(h.value, "!", 1).value, 1);
     EXPECT_TRUE(dos().close(h.value).ok());
     EXPECT_EQ(get("DATA.BIN"), std::string("hello\0\0\0!", 9));
@@ -118,7 +118,7 @@ TEST_F(DosFiles, DuplicatedHandlesShareThePosition) {
 TEST_F(DosFiles, LongHostNamesAreReachedByTheirAliases) {
     put("my_program.lyn", "long");
     put("my_project.lyn", "");
-    put("MY_PRO~1.LYN", "short");   // an 8.3 name already takes ~1
+    put("MY_PRO~1.LYN", "short");  // an 8.3 name already takes ~1
     put("Read me.text", "");
     put("archive.tar.gz", "");
     put("caf\xC3\xA9 menu.lst", "");
@@ -200,7 +200,7 @@ TEST_F(DosFiles, FindFirstAndNextWithMasksAttributesAndTheDta) {
     EXPECT_EQ(mem.read8(dta + 0x15), dos_attr::kArchive);
     EXPECT_EQ(mem.read32(dta + 0x1A), 5u);
     EXPECT_EQ(scratch_string(0x021E), "A.TXT");
-    struct stat st{};
+    struct stat st {};
     ::stat(host("A.TXT").c_str(), &st);
     std::tm tm{};
     localtime_r(&st.st_mtime, &tm);
@@ -275,14 +275,14 @@ TEST_F(DosFiles, LocksConflictBetweenHandlesAndGoWithTheClose) {
     EXPECT_TRUE(dos().lock(a.value, 0, 10).ok());
     EXPECT_EQ(dos().lock(b.value, 5, 10).error, dos_error::kLockViolation);
     EXPECT_EQ(dos().lock(a.value, 9, 1).error, dos_error::kLockViolation);  // no overlap even for the holder
-    EXPECT_TRUE(dos().lock(b.value, 10, 10).ok());  // touching is not overlapping
+    EXPECT_TRUE(dos().lock(b.value, 10, 10).ok());                          // touching is not overlapping
     char buf[8];
     EXPECT_EQ(dos().read(b.value, buf, 8).error, dos_error::kLockViolation);
     EXPECT_EQ(dos().read(a.value, buf, 8).value, 8);
-    EXPECT_EQ(dos().write(a.value, "y", 1).value, 1);  // byte 8, its own region
+    EXPECT_EQ(dos().write(a.value, "y", 1).value, 1);                            // byte 8, its own region
     EXPECT_EQ(dos().write(a.value, "yyy", 3).error, dos_error::kLockViolation);  // 9-11 reaches b's region
-    EXPECT_EQ(dos().unlock(b.value, 0, 10).error, dos_error::kLockViolation);  // not b's lock
-    EXPECT_EQ(dos().unlock(a.value, 0, 9).error, dos_error::kLockViolation);   // not the region locked
+    EXPECT_EQ(dos().unlock(b.value, 0, 10).error, dos_error::kLockViolation);    // not b's lock
+    EXPECT_EQ(dos().unlock(a.value, 0, 9).error, dos_error::kLockViolation);     // not the region locked
     // A duplicate shares its handle's locks.
     auto twin = dos().duplicate(a.value);
     uint32_t pos;

@@ -25,7 +25,9 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_root = pattern;
         config.drive_c = m_root;
-        for (int i = 0; i < 4; ++i) config.lpt_files[i] = std::filesystem::path(m_root).parent_path().string() + "/" + leaf() + "-lpt" + std::to_string(i + 1);
+        for (int i = 0; i < 4; ++i)
+            config.lpt_files[i] =
+                std::filesystem::path(m_root).parent_path().string() + "/" + leaf() + "-lpt" + std::to_string(i + 1);
     }
     void TearDown() override {
         m.reset();

@@ -19,7 +19,9 @@ MachineConfig with_ems(uint32_t kb) {
     return c;
 }
 
-uint32_t frame_linear(int physical) { return (uint32_t{EmsManager::kFrameSegment} << 4) + static_cast<uint32_t>(physical) * EmsManager::kPageBytes; }
+uint32_t frame_linear(int physical) {
+    return (uint32_t{EmsManager::kFrameSegment} << 4) + static_cast<uint32_t>(physical) * EmsManager::kPageBytes;
+}
 
 TEST(EmsManagerTest, DeviceNameFrameAndCounts) {
     Machine m(with_ems(256));

@@ -16,7 +16,9 @@ struct Captured {
     HostCommand command(const std::string& line) {
         HostCommand c;
         c.command = line;
-        c.output = [this](const uint8_t* bytes, size_t count) { text.append(reinterpret_cast<const char*>(bytes), count); };
+        c.output = [this](const uint8_t* bytes, size_t count) {
+            text.append(reinterpret_cast<const char*>(bytes), count);
+        };
         return c;
     }
 };

@@ -14,11 +14,13 @@ using lyn::machine::testing::ScriptedHost;
 
 TEST(Keyboard, BufferHoldsFifteenKeysAndWraps) {
     Machine m;
-    for (uint16_t i = 0; i < 15; ++i) EXPECT_EQ(call_int(m, 0x16, 0x0500, 0, static_cast<uint16_t>(0x1E61 + i)).al(), 0);
+    for (uint16_t i = 0; i < 15; ++i)
+        EXPECT_EQ(call_int(m, 0x16, 0x0500, 0, static_cast<uint16_t>(0x1E61 + i)).al(), 0);
     EXPECT_EQ(call_int(m, 0x16, 0x0500, 0, 0x1E00).al(), 1);  // full
     for (uint16_t i = 0; i < 10; ++i) EXPECT_EQ(call_int(m, 0x16, 0x0000).ax, 0x1E61 + i);
     // Ten more go in across the end of the buffer and come out in order.
-    for (uint16_t i = 0; i < 10; ++i) EXPECT_EQ(call_int(m, 0x16, 0x0500, 0, static_cast<uint16_t>(0x3000 + i)).al(), 0);
+    for (uint16_t i = 0; i < 10; ++i)
+        EXPECT_EQ(call_int(m, 0x16, 0x0500, 0, static_cast<uint16_t>(0x3000 + i)).al(), 0);
     EXPECT_LT(m.memory().read16(bda::kKbdTail), m.memory().read16(bda::kKbdHead));
     for (uint16_t i = 10; i < 15; ++i) EXPECT_EQ(call_int(m, 0x16, 0x1000).ax, 0x1E61 + i);
     for (uint16_t i = 0; i < 10; ++i) EXPECT_EQ(call_int(m, 0x16, 0x1000).ax, 0x3000 + i);
@@ -45,8 +47,7 @@ TEST(Keyboard, PlainReadsConvertOrSkipEnhancedKeys) {
         {0x8500, 0x8500, 0},       // F11
         {0x8D00, 0x8D00, 0},       // Ctrl-Up
         {0x00E0, 0x00E0, 0x00E0},  // Alt+224 typed: a character, not a grey key
-        {0x4800, 0x4800, 0x4800},
-        {0x1E61, 0x1E61, 0x1E61},
+        {0x4800, 0x4800, 0x4800}, {0x1E61, 0x1E61, 0x1E61},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

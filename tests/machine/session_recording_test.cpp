@@ -46,7 +46,8 @@ TEST(SessionRecording, WhatIsWrittenReadsBackTheSame) {
     keyup.shift_flags = 0x83;
     HostEvent close;
     close.kind = HostEvent::Kind::Close;
-    const std::vector<RecordedEvent> events{{0, key(0x1E61, 0x20)}, {0, keyup}, {3, key(0, 0x04, true)}, {9, mouse}, {40, close}};
+    const std::vector<RecordedEvent> events{
+        {0, key(0x1E61, 0x20)}, {0, keyup}, {3, key(0, 0x04, true)}, {9, mouse}, {40, close}};
     const std::vector<std::string> args{"--adapter=ega", "+MY PROG.LST", "back\\slash\nnewline"};
     std::string bytes(200, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
@@ -85,7 +86,8 @@ TEST(SessionRecording, RefusesDamagedAndUnknownFilesSayingWhere) {
     } cases[] = {
         {"", "R is not a lyn recording"},
         {"PRINT 1\n", "R is not a lyn recording"},
-        {"lyn-recording 2\nstart 2027-01-01 10:00:00.000\n", "R: recording format version 2 is not known (this lyn reads version 1)"},
+        {"lyn-recording 2\nstart 2027-01-01 10:00:00.000\n",
+         "R: recording format version 2 is not known (this lyn reads version 1)"},
         {head + "event 1 key 1E61 00\nevent 2 key 30", "R:4: damaged recording: the line is cut off"},
         {head + "event 5 key 1E61 00\nevent 4 key 1E61 00\n", "R:4: damaged recording: the ticks go back"},
         {head + "event 1 key 1E61\n", "R:3: damaged recording: bad event"},

@@ -185,7 +185,8 @@ TEST(BiosGraphics, PixelServicesInEachLayout) {
         uint16_t x, y;
         uint8_t colour;
     };
-    for (const Case c : {Case{0x06, 9, 3, 1}, Case{0x04, 5, 7, 2}, Case{0x12, 100, 479, 13}, Case{0x13, 319, 199, 200}}) {
+    for (const Case c :
+         {Case{0x06, 9, 3, 1}, Case{0x04, 5, 7, 2}, Case{0x12, 100, 479, 13}, Case{0x13, 319, 199, 200}}) {
         Machine m;
         call_int(m, 0x10, c.mode);
         call_int(m, 0x10, static_cast<uint16_t>(0x0C00 | c.colour), 0, c.x, c.y);

@@ -144,18 +144,16 @@ uint64_t outcome(const std::function<double()>& f) {
 struct Operands {
     std::mt19937_64 rng{20261222};
 
-    uint64_t with_exponent(int e) {
-        return (rng() & (ref::kSign | ref::kFraction)) | (uint64_t(e & 0x7FF) << 52);
-    }
+    uint64_t with_exponent(int e) { return (rng() & (ref::kSign | ref::kFraction)) | (uint64_t(e & 0x7FF) << 52); }
     uint64_t one() {
         switch (rng() % 7) {
-        case 0: return rng();
-        case 1: return with_exponent(static_cast<int>(rng() % 3));      // zeros, denormals, the smallest
-        case 2: return with_exponent(0x7FD + static_cast<int>(rng() % 3));  // near overflow
-        case 3: return with_exponent(1023 + static_cast<int>(rng() % 64) - 32);
-        case 4: return std::bit_cast<uint64_t>(static_cast<double>(static_cast<int32_t>(rng() % 2001) - 1000));
-        case 5: return whole();
-        default: return with_exponent(static_cast<int>(rng() % 0x800));
+            case 0: return rng();
+            case 1: return with_exponent(static_cast<int>(rng() % 3));          // zeros, denormals, the smallest
+            case 2: return with_exponent(0x7FD + static_cast<int>(rng() % 3));  // near overflow
+            case 3: return with_exponent(1023 + static_cast<int>(rng() % 64) - 32);
+            case 4: return std::bit_cast<uint64_t>(static_cast<double>(static_cast<int32_t>(rng() % 2001) - 1000));
+            case 5: return whole();
+            default: return with_exponent(static_cast<int>(rng() % 0x800));
         }
     }
     // Whole numbers of any size up to past 2^53, and halves near the rounding edges.
@@ -170,10 +168,12 @@ struct Operands {
     std::pair<double, double> pair() {
         uint64_t a = one(), b;
         switch (rng() % 4) {
-        case 0: b = with_exponent(ref::exponent(a) + static_cast<int>(rng() % 120) - 60); break;
-        case 1: b = a ^ (rng() % 16) ^ (rng() & ref::kSign); break;  // nearly equal, either sign
-        case 2: b = with_exponent(static_cast<int>(2046 - ref::exponent(a) + static_cast<int>(rng() % 5)) - 2); break;
-        default: b = one(); break;
+            case 0: b = with_exponent(ref::exponent(a) + static_cast<int>(rng() % 120) - 60); break;
+            case 1: b = a ^ (rng() % 16) ^ (rng() & ref::kSign); break;  // nearly equal, either sign
+            case 2:
+                b = with_exponent(static_cast<int>(2046 - ref::exponent(a) + static_cast<int>(rng() % 5)) - 2);
+                break;
+            default: b = one(); break;
         }
         return {std::bit_cast<double>(a), std::bit_cast<double>(b)};
     }

@@ -43,7 +43,10 @@ TEST_F(Listing, WriteThenMergeGivesTheSameLines) {
 TEST_F(Listing, MergeCutsExpandsAndStopsAtCtrlZ) {
     std::vector<uint32_t> errors;
     std::string long_line = "PRINT " + std::string(300, 'y') + "\n";
-    const auto lines = merged("ab\tc   \r\n\t!bad line\nPRINT 1\r\n" + long_line + "after\n\x1A" "ignored\nmore\n", &errors);
+    const auto lines = merged("ab\tc   \r\n\t!bad line\nPRINT 1\r\n" + long_line +
+                                  "after\n\x1A"
+                                  "ignored\nmore\n",
+                              &errors);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "ab      c");  // tab at column 2 goes to column 8
     EXPECT_EQ(lines[1], "'=>>        !bad line");
@@ -147,7 +150,8 @@ TEST_F(Printing, PrinterDeviceAndListStatement) {
     EXPECT_EQ(get("PROG.LST"), screen);
     o.line_numbers = true;
     llist_statement(*program, o, {});
-    EXPECT_EQ(get("printer.out"), "IF 1\r\n  PRINT 2\r\nENDIF\r\n\f    1: IF 1\r\n    2:   PRINT 2\r\n    3: ENDIF\r\n\f");
+    EXPECT_EQ(get("printer.out"),
+              "IF 1\r\n  PRINT 2\r\nENDIF\r\n\f    1: IF 1\r\n    2:   PRINT 2\r\n    3: ENDIF\r\n\f");
 }
 
 }  // namespace

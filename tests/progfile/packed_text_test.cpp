@@ -18,7 +18,8 @@ struct Names {
                     auto& v = by_kind[static_cast<size_t>(kind)];
                     return index < v.size() ? std::string_view(v[index]) : std::string_view{};
                 },
-                defaults, {}};
+                defaults,
+                {}};
     }
 };
 

@@ -30,10 +30,8 @@ std::string block_head(char kind, uint16_t lines, uint16_t a, uint16_t b) {
 }
 
 const std::vector<std::string> kProgram = {
-    "count% = 1",        "IF count% > 0",        "PRINT \"yes\"",   "ELSE",
-    "PRINT \"no\"",      "ENDIF",                "",                "DATA 1,2,3",
-    "PROCEDURE show",    "PRINT total%",         "PROCEDURE other", "IF 1",
-    "ENDIF",
+    "count% = 1",     "IF count% > 0", "PRINT \"yes\"",   "ELSE", "PRINT \"no\"", "ENDIF", "", "DATA 1,2,3",
+    "PROCEDURE show", "PRINT total%",  "PROCEDURE other", "IF 1", "ENDIF",
 };
 
 class ProgramFile : public ProgramFiles {};
@@ -114,7 +112,8 @@ TEST_F(ProgramFile, ZeroLineBlockAndFilesWithoutDefaultKindsOrEnd) {
     EXPECT_EQ(load_program(*program, "ZERO"), LoadStatus::loaded);
     EXPECT_EQ(store->total_lines(), 0);
     ASSERT_TRUE(save_program(*program, "ZERO2"));
-    EXPECT_EQ(get("ZERO2.LYN"), header() + empty_names() + "DT" + std::string(26, '\0') + block_head('R', 0, 0, 0) + "EP");
+    EXPECT_EQ(get("ZERO2.LYN"),
+              header() + empty_names() + "DT" + std::string(26, '\0') + block_head('R', 0, 0, 0) + "EP");
     put("BARE.LYN", header() + empty_names());
     EXPECT_EQ(load_program(*program, "BARE"), LoadStatus::loaded);
     EXPECT_EQ(store->total_lines(), 0);
@@ -176,10 +175,10 @@ TEST_F(ProgramFile, TruncatedFilesNeverHalfLoad) {
             ASSERT_EQ(status, LoadStatus::loaded) << cut;
             // Only where a section begins (a lone first byte of a tag reads as the end too).
             auto starts_at = [&](size_t at) {
-                return full.compare(at, 2, "PR") == 0 || full.compare(at, 2, "EP") == 0 || full.compare(at, 2, "DT") == 0;
+                return full.compare(at, 2, "PR") == 0 || full.compare(at, 2, "EP") == 0 ||
+                       full.compare(at, 2, "DT") == 0;
             };
-            EXPECT_TRUE(starts_at(cut) || starts_at(cut - 1))
-                << cut;
+            EXPECT_TRUE(starts_at(cut) || starts_at(cut - 1)) << cut;
         }
     }
     put("CUT.LYN", full.substr(0, first_block + 20));
@@ -201,18 +200,25 @@ TEST_F(ProgramFile, InconsistentBlockSectionsAreDamaged) {
         std::string block;
     };
     const Case cases[] = {
-        {"token number beyond the catalogue", block_head('R', 1, 8, 2) + word(ls) + word(2000) + word(7) + word(0) + "A\0"s + entries},
-        {"token cut by the line end", block_head('R', 1, 6, 2) + word(ls) + word(tokens::tok::push_int) + word(7) + "A\0"s +
-                                          word(0) + word(0) + word(1) + word(6) + word(2) + word(1)},
-        {"line without line start", block_head('R', 1, 8, 2) + word(tokens::tok::push_int) + word(7) + word(0) + word(ls) + "A\0"s + entries},
-        {"end entry differs from the sizes", block_head('R', 1, 8, 2) + tokens + "A\0"s + word(0) + word(0) + word(1) + word(6) + word(2) + word(1)},
-        {"first entry not at zero", block_head('R', 1, 8, 2) + tokens + "A\0"s + word(2) + word(0) + word(1) + word(8) + word(2) + word(1)},
-        {"offsets going back", block_head('R', 2, 8, 2) + tokens + "A\0"s + word(0) + word(0) + word(1) + word(8) + word(2) + word(1) + word(8) + word(1) + word(1)},
+        {"token number beyond the catalogue",
+         block_head('R', 1, 8, 2) + word(ls) + word(2000) + word(7) + word(0) + "A\0"s + entries},
+        {"token cut by the line end", block_head('R', 1, 6, 2) + word(ls) + word(tokens::tok::push_int) + word(7) +
+                                          "A\0"s + word(0) + word(0) + word(1) + word(6) + word(2) + word(1)},
+        {"line without line start",
+         block_head('R', 1, 8, 2) + word(tokens::tok::push_int) + word(7) + word(0) + word(ls) + "A\0"s + entries},
+        {"end entry differs from the sizes",
+         block_head('R', 1, 8, 2) + tokens + "A\0"s + word(0) + word(0) + word(1) + word(6) + word(2) + word(1)},
+        {"first entry not at zero",
+         block_head('R', 1, 8, 2) + tokens + "A\0"s + word(2) + word(0) + word(1) + word(8) + word(2) + word(1)},
+        {"offsets going back", block_head('R', 2, 8, 2) + tokens + "A\0"s + word(0) + word(0) + word(1) + word(8) +
+                                   word(2) + word(1) + word(8) + word(1) + word(1)},
         {"odd token area", block_head('R', 1, 7, 2) + tokens.substr(0, 7) + "A\0"s + entries},
-        {"class zero", block_head('R', 1, 8, 2) + tokens + "A\0"s + word(0) + word(0) + word(0) + word(8) + word(2) + word(1)},
+        {"class zero",
+         block_head('R', 1, 8, 2) + tokens + "A\0"s + word(0) + word(0) + word(0) + word(8) + word(2) + word(1)},
         {"areas larger than a block", block_head('R', 1, 8, 65000) + tokens + std::string(65000, 'x') + entries},
         {"areas without lines", block_head('R', 0, 8, 0) + tokens},
-        {"counted string past the line", block_head('R', 1, 8, 2) + word(ls) + word(tokens::tok::print_string) + word(40) + word(0) + "A\0"s + entries},
+        {"counted string past the line",
+         block_head('R', 1, 8, 2) + word(ls) + word(tokens::tok::print_string) + word(40) + word(0) + "A\0"s + entries},
     };
     for (const Case& c : cases) {
         build({"kept% = 1"});
@@ -262,10 +268,14 @@ TEST_F(ProgramFile, ExtensionRules) {
         const char* prepared;
     };
     const Case cases[] = {
-        {"PROG", kProgramExtension, "PROG.LYN"},          {"PROG.LST", kProgramExtension, "PROG.LYN"},
-        {"prog.lst", kProgramExtension, "prog.LYN"},      {"PROG.TXT", kProgramExtension, "PROG.TXT"},
-        {"PROG.LYN", kListingExtension, "PROG.LST"},      {"PROG", kListingExtension, "PROG.LST"},
-        {"A:\\DIR.X\\PROG", kProgramExtension, "A:\\DIR.X\\PROG.LYN"}, {"C:PROG", kListingExtension, "C:PROG.LST"},
+        {"PROG", kProgramExtension, "PROG.LYN"},
+        {"PROG.LST", kProgramExtension, "PROG.LYN"},
+        {"prog.lst", kProgramExtension, "prog.LYN"},
+        {"PROG.TXT", kProgramExtension, "PROG.TXT"},
+        {"PROG.LYN", kListingExtension, "PROG.LST"},
+        {"PROG", kListingExtension, "PROG.LST"},
+        {"A:\\DIR.X\\PROG", kProgramExtension, "A:\\DIR.X\\PROG.LYN"},
+        {"C:PROG", kListingExtension, "C:PROG.LST"},
         {"PROG.LYN", kProgramExtension, "PROG.LYN"},
     };
     for (const Case& c : cases) EXPECT_EQ(prepare_file_name(c.typed, c.wanted), c.prepared) << c.typed;
@@ -281,9 +291,7 @@ TEST_F(ProgramFile, ExtensionRules) {
     EXPECT_EQ(load_program(*program, "S2.TXT"), LoadStatus::loaded);
 }
 
-TEST_F(ProgramFile, SaveFailsWhenTheFileCannotBeCreated) {
-    EXPECT_FALSE(save_program(*program, "NODIR\\X"));
-}
+TEST_F(ProgramFile, SaveFailsWhenTheFileCannotBeCreated) { EXPECT_FALSE(save_program(*program, "NODIR\\X")); }
 
 }  // namespace
 

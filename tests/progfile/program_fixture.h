@@ -90,8 +90,9 @@ public:
             if (data) m_tokens.insert(m_tokens.end(), {0, 0});
             m_tokens.push_back(static_cast<uint16_t>(m_text.size()));
             for (size_t i = 0; i < m_text.size(); i += 2)
-                m_tokens.push_back(static_cast<uint16_t>(static_cast<uint8_t>(m_text[i]) |
-                                                         (i + 1 < m_text.size() ? static_cast<uint8_t>(m_text[i + 1]) << 8 : 0)));
+                m_tokens.push_back(
+                    static_cast<uint16_t>(static_cast<uint8_t>(m_text[i]) |
+                                          (i + 1 < m_text.size() ? static_cast<uint8_t>(m_text[i + 1]) << 8 : 0)));
         }
         for (size_t i = 0; i < m_text.size();) {
             if (m_text[i] >= 'a' && m_text[i] <= 'z' && (i == 0 || m_text[i - 1] == ' ')) {
@@ -110,8 +111,10 @@ public:
         out.tokens = m_tokens;
         out.text = m_text;
         out.occurrences = m_occurrences;
-        out.line_class = m_text.rfind("ENDIF", 0) == 0 ? 3 : m_text.rfind("ELSE", 0) == 0 ? 4
-                         : m_text.rfind("IF", 0) == 0 ? 2 : 1;
+        out.line_class = m_text.rfind("ENDIF", 0) == 0  ? 3
+                         : m_text.rfind("ELSE", 0) == 0 ? 4
+                         : m_text.rfind("IF", 0) == 0   ? 2
+                                                        : 1;
         out.procedure_head = m_text.rfind("PROCEDURE", 0) == 0;
     }
     bool set_name_checking(bool on) override {
@@ -149,7 +152,9 @@ protected:
     }
 
     std::string host(const std::string& name) const { return m_root + "/" + name; }
-    void put(const std::string& name, const std::string& bytes) { std::ofstream(host(name), std::ios::binary) << bytes; }
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(host(name), std::ios::binary) << bytes;
+    }
     std::string get(const std::string& name) const {
         std::ifstream in(host(name), std::ios::binary);
         std::stringstream ss;

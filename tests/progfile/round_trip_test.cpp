@@ -193,9 +193,9 @@ TEST(ListingRoundTrip, SuffixesStayWhereTheLineWouldReadDifferently) {
         const char* typed;
         const char* listed;
     } cases[] = {
-        {"d# = 3\r\nPRINT d#\r\n", "d# = 3\r\nPRINT d\r\n"},          // d = 3 is DATA
-        {"IF 1 THEN d# = 3\r\n", "IF 1 THEN d# = 3\r\n"},               // after THEN too
-        {"DIM w#(2)\r\nw# (1) = 3\r\nw#(2) = 1\r\n",  // w (1) = 3 is WHILE; w(2) = 1 is not
+        {"d# = 3\r\nPRINT d#\r\n", "d# = 3\r\nPRINT d\r\n"},  // d = 3 is DATA
+        {"IF 1 THEN d# = 3\r\n", "IF 1 THEN d# = 3\r\n"},     // after THEN too
+        {"DIM w#(2)\r\nw# (1) = 3\r\nw#(2) = 1\r\n",          // w (1) = 3 is WHILE; w(2) = 1 is not
          "DIM w(2)\r\nw# (1) = 3\r\nw(2) = 1\r\n"},
         {"x# = 1.5\r\na# = 1, d# = 2\r\n", "x = 1.5\r\na = 1, d = 2\r\n"},  // these read back alike
         {"DEFINT d\r\nd% = 3\r\n", "DEFINT \"d\"\r\nd% = 3\r\n"},

@@ -32,7 +32,8 @@ struct Result {
 };
 
 Result run_program(const fs::path& listing, bool optimise) {
-    fs::path err_file = fs::temp_directory_path() / ("lyn_prog_" + std::to_string(getpid()) + "_" + listing.stem().string() + ".err");
+    fs::path err_file =
+        fs::temp_directory_path() / ("lyn_prog_" + std::to_string(getpid()) + "_" + listing.stem().string() + ".err");
     fs::path keys = fs::path(listing).replace_extension(".keys");
     fs::path in = fs::path(listing).replace_extension(".in");
     // Drive C is the directory a run is started in: each program gets an empty one.

@@ -40,10 +40,10 @@ TEST(CommandLine, RefusesWrongValuesAndTakesGoodOnes) {
         const char* arg;
         bool bad;
     };
-    for (const Case& c : {Case{"--bios-date=01/02/91", false}, Case{"--bios-date=ab/cd/ef", true},
-                          Case{"--bios-date=1/2/1991", true}, Case{"--ems=0", false}, Case{"--ems=abc", true},
-                          Case{"--ems=40000", true}, Case{"--cpu=8086", false}, Case{"--cpu=386", true},
-                          Case{"--adapter=ega", false}, Case{"--adapter=svga", true}, Case{"--bogus", true}})
+    for (const Case& c :
+         {Case{"--bios-date=01/02/91", false}, Case{"--bios-date=ab/cd/ef", true}, Case{"--bios-date=1/2/1991", true},
+          Case{"--ems=0", false}, Case{"--ems=abc", true}, Case{"--ems=40000", true}, Case{"--cpu=8086", false},
+          Case{"--cpu=386", true}, Case{"--adapter=ega", false}, Case{"--adapter=svga", true}, Case{"--bogus", true}})
         EXPECT_EQ(refused({c.arg}), c.bad) << c.arg;
 }
 

@@ -19,7 +19,8 @@ using lyn::machine::Registers;
 namespace {
 
 // Runs the start-up with an editor that looks at the state and returns; gives the exit status.
-int start(System& s, const EditorEntry& editor = [](System&) {}) {
+int start(
+    System& s, const EditorEntry& editor = [](System&) {}) {
     try {
         run_entry(s, editor);
     } catch (const ProcessExit& e) {
@@ -168,19 +169,25 @@ TEST(Entry, UnderDos3TheStrategyCallsFailAndStartUpGoesOn) {
     Machine m(dos3());
     System s(m);
     bool editor_ran = false;
-    EXPECT_EQ(start(s, [&](System& sys) {
-                  editor_ran = true;
-                  EXPECT_LT(sys.string_arena.segment, 0xA000);  // conventional memory, first fit
-                  EXPECT_LT(sys.string_arena.segment, sys.run_stack_segment);
-                  EXPECT_EQ(m.dos().allocation_strategy(), 0);
-              }),
+    EXPECT_EQ(start(s,
+                    [&](System& sys) {
+                        editor_ran = true;
+                        EXPECT_LT(sys.string_arena.segment, 0xA000);  // conventional memory, first fit
+                        EXPECT_LT(sys.string_arena.segment, sys.run_stack_segment);
+                        EXPECT_EQ(m.dos().allocation_strategy(), 0);
+                    }),
               0);
     EXPECT_TRUE(editor_ran);
 }
 
 TEST(Entry, MemoryRefusedAtStart) {
     // Free paragraphs left -> exit status, and whether the editor is reached.
-    struct Case { uint16_t free_paragraphs; int status; bool editor; bool run_stack; };
+    struct Case {
+        uint16_t free_paragraphs;
+        int status;
+        bool editor;
+        bool run_stack;
+    };
     for (auto c : {Case{2047, 248, false, false},               // no string arena
                    Case{2049 + 600, 0, true, false},            // no run stack: start-up goes on
                    Case{2049 + 1025 + 100, 255, false, true}})  // no font copy
@@ -216,7 +223,12 @@ TEST(Entry, MemoryRefusedAtStart) {
 }
 
 TEST(Entry, EnhancedKeyboardDetection) {
-    struct Case { CpuClass cpu; const char* date; bool kb_line; uint8_t flag; };
+    struct Case {
+        CpuClass cpu;
+        const char* date;
+        bool kb_line;
+        uint8_t flag;
+    };
     // clang-format off
     for (auto c : {Case{CpuClass::i80286, "06/15/92", false, 1},
                    Case{CpuClass::i80286, "01/10/88", false, 1},
@@ -242,7 +254,13 @@ TEST(Entry, EnhancedKeyboardDetection) {
 }
 
 TEST(Entry, ColoursPerAdapterBeforeAndAfterAColourLine) {
-    struct Case { AdapterModel model; bool mono_monitor; uint8_t type; uint16_t segment; ColourSet colours; };
+    struct Case {
+        AdapterModel model;
+        bool mono_monitor;
+        uint8_t type;
+        uint16_t segment;
+        ColourSet colours;
+    };
     // clang-format off
     for (auto c : {Case{AdapterModel::Vga,      false, kAdapterEgaVga,   0xB800, kColourScreenColours},
                    Case{AdapterModel::Ega,      false, kAdapterEgaVga,   0xB800, kColourScreenColours},

@@ -51,8 +51,8 @@ protected:
     // lyn in the test's folder, with the host's clock in the given time zone
     // and an edit journal of its own.
     Result lyn(const std::string& tz, const std::string& args) {
-        return run("cd '" + m_dir.string() + "' && TZ=" + tz + " XDG_STATE_HOME='" + (m_dir / "state").string() + "' '" +
-                   LYN_BINARY + "' --host=headless " + args);
+        return run("cd '" + m_dir.string() + "' && TZ=" + tz + " XDG_STATE_HOME='" + (m_dir / "state").string() +
+                   "' '" + LYN_BINARY + "' --host=headless " + args);
     }
     fs::path m_dir;
 };
@@ -82,7 +82,8 @@ TEST_F(RecordReplay, TheRecordingKeepsTheSettingsAndTheProgramFile) {
     const std::string program = "PRINT \"cols\"; DATE$\nk$=INPUT$(1)\nPRINT \"got \"; k$\n";
     fs::create_directory(m_dir / "c");
     std::ofstream(m_dir / "c" / "show.lst") << program;
-    Result recorded = lyn("UTC0", "--adapter=cga --drive-c=c --record=s.rec '--keys={Wait:100}x' --screen=a.txt --run c/show.lst");
+    Result recorded =
+        lyn("UTC0", "--adapter=cga --drive-c=c --record=s.rec '--keys={Wait:100}x' --screen=a.txt --run c/show.lst");
     ASSERT_EQ(recorded.status, 0) << recorded.out;
     const std::string rec = read_file(m_dir / "s.rec");
     EXPECT_NE(rec.find("\narg --adapter=cga\n"), std::string::npos) << rec;
@@ -104,7 +105,8 @@ TEST_F(RecordReplay, TheRecordingKeepsTheSettingsAndTheProgramFile) {
     std::ofstream(m_dir / "c" / "show.lst") << "PRINT 2\n";
     played = lyn("UTC0", "--replay=s.rec");
     EXPECT_EQ(played.status, 2);
-    EXPECT_NE(played.out.find("show.lst is not the file the session was recorded with"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("show.lst is not the file the session was recorded with"), std::string::npos)
+        << played.out;
     EXPECT_EQ(read_file(m_dir / "c" / "show.lst"), "PRINT 2\n");
 }
 

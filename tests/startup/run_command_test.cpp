@@ -82,8 +82,9 @@ TEST_F(RunCommand, ReadsTheFilesBesideItAndLeavesWhatItWrites) {
 }
 
 TEST_F(RunCommand, LongHostNamesHaveAliases) {
-    write("my_program.lst", "OPEN \"I\", #1, \"MY_DAT~1.TXT\"\nINPUT #1, a$\nCLOSE #1\nPRINT a$\n"
-                            "OPEN \"O\", #1, \"MY_DAT~2.TXT\"\nPRINT #1, \"changed\"\nCLOSE #1\n");
+    write("my_program.lst",
+          "OPEN \"I\", #1, \"MY_DAT~1.TXT\"\nINPUT #1, a$\nCLOSE #1\nPRINT a$\n"
+          "OPEN \"O\", #1, \"MY_DAT~2.TXT\"\nPRINT #1, \"changed\"\nCLOSE #1\n");
     write("my_data_file.txt", "found\r\n");
     write("my_data_other.txt", "");
     Result r = lyn("--run my_program.lst");
@@ -94,11 +95,12 @@ TEST_F(RunCommand, LongHostNamesHaveAliases) {
 
 TEST_F(RunCommand, FilesThatCannotBeReadSayWhy) {
     fs::create_directories(dir / "folder");
-    for (const auto& [args, why] : {std::pair<std::string, std::string>{"--run missing.lst", "No such file or directory"},
-                                    {"--run folder", "Is a directory"},
-                                    {"--tokens missing.lst", "No such file or directory"},
-                                    {"--list missing.lst", "No such file or directory"},
-                                    {"--check folder", "Is a directory"}}) {
+    for (const auto& [args, why] :
+         {std::pair<std::string, std::string>{"--run missing.lst", "No such file or directory"},
+          {"--run folder", "Is a directory"},
+          {"--tokens missing.lst", "No such file or directory"},
+          {"--list missing.lst", "No such file or directory"},
+          {"--check folder", "Is a directory"}}) {
         Result r = lyn(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("cannot read"), std::string::npos) << args << ": " << r.err;
@@ -146,7 +148,7 @@ TEST_F(RunCommand, SettingsFileKeepsTheAdapterAndTheCommandLineWins) {
 }
 
 TEST_F(RunCommand, Utf8ListingsReadAsTheirCharactersAndListAsUtf8) {
-    write("u.lst", "\xEF\xBB\xBFPRINT \"caf\xC3\xA9 \xC2\xBD\"\n");   // with a byte order mark
+    write("u.lst", "\xEF\xBB\xBFPRINT \"caf\xC3\xA9 \xC2\xBD\"\n");  // with a byte order mark
     write("c.lst", "PRINT \"caf\x82 \xAB\"\n");                      // code page 437
     write("x.lst", "PRINT \"caf\xC3\xA9 \xE2\x82\xAC\"\n");          // the euro sign has no form
     EXPECT_EQ(lyn("--run u.lst").out, "caf\xC3\xA9 \xC2\xBD\n");
@@ -169,13 +171,15 @@ namespace {
 TEST_F(RunCommand, CommandLineAnswers) {
     write("p.lst", "PRINT 1\n");
     ASSERT_EQ(lyn("--convert p.lst P.LYN").status, 0);
-    struct Case { std::string args; int status; std::string in_out, in_err; };
-    for (const Case& c : {Case{"-h", 0, "--run FILE [ARGS]", ""},
-                          Case{"--help", 0, "count lines from 1", ""},
+    struct Case {
+        std::string args;
+        int status;
+        std::string in_out, in_err;
+    };
+    for (const Case& c : {Case{"-h", 0, "--run FILE [ARGS]", ""}, Case{"--help", 0, "count lines from 1", ""},
                           Case{"--cpu=386 --run p.lst", 2, "", "--cpu must be 8086 or 286"},
                           Case{"--adapter=pga", 2, "", "--adapter must be"},
-                          Case{"--tokens P.LYN", 2, "", "needs a listing"},
-                          Case{"--tokens p.lst", 0, "C1 ", ""}}) {
+                          Case{"--tokens P.LYN", 2, "", "needs a listing"}, Case{"--tokens p.lst", 0, "C1 ", ""}}) {
         Result r = lyn(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         EXPECT_NE(r.out.find(c.in_out), std::string::npos) << c.args << ": " << r.out;
@@ -190,20 +194,23 @@ TEST_F(RunCommand, TheEditorLoadsTheFileNamed) {
     write("y.lst", "PRINT \"from the program\"\n");
     ASSERT_EQ(lyn("--convert y.lst X.LYN").status, 0);
     write("my_long_program.lst", "PRINT \"long name\"\n");
-    struct Case { std::string file, line1, status_line; };
-    for (const Case& c : {Case{"x.lst", "from the listing", "NONAME.LYN"},
-                          Case{"X.LYN", "from the program", "X.LYN"},
-                          Case{"x", "from the program", "x.LYN"},
-                          Case{"my_long_program.lst", "long name", "NONAME.LYN"},
-                          Case{"nothing.lyn", "", "File not found: nothing.lyn"}}) {
+    struct Case {
+        std::string file, line1, status_line;
+    };
+    for (const Case& c :
+         {Case{"x.lst", "from the listing", "NONAME.LYN"}, Case{"X.LYN", "from the program", "X.LYN"},
+          Case{"x", "from the program", "x.LYN"}, Case{"my_long_program.lst", "long name", "NONAME.LYN"},
+          Case{"nothing.lyn", "", "File not found: nothing.lyn"}}) {
         Result r = lyn("--host=headless --screen=screen.txt " + c.file);
         EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
         const std::string screen = read("screen.txt");
         const size_t second = screen.find('\n') + 1;
         EXPECT_NE(screen.substr(second, screen.find('\n', second) - second).find(c.line1), std::string::npos)
-            << c.file << "\n" << screen;
+            << c.file << "\n"
+            << screen;
         EXPECT_NE(screen.substr(screen.rfind('\n', screen.size() - 2)).find(c.status_line), std::string::npos)
-            << c.file << "\n" << screen;
+            << c.file << "\n"
+            << screen;
     }
 }
 

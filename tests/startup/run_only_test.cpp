@@ -56,7 +56,8 @@ TEST_F(RunOnly, RunsThroughRunAndThroughTheProgramArgumentAndLeavesWithZero) {
     const std::string binary = LYN_BINARY;
     for (const std::string& command :
          {binary + " '--drive-c=" + m_dir.string() + "' --run '" + (m_dir / "RO.LYN").string() + "'",
-          "cd '" + m_dir.string() + "' && " + binary + " RO.LYN", "cd '" + m_dir.string() + "' && " + binary + " +RO"}) {
+          "cd '" + m_dir.string() + "' && " + binary + " RO.LYN",
+          "cd '" + m_dir.string() + "' && " + binary + " +RO"}) {
         SCOPED_TRACE(command);
         Result r = run(command);
         EXPECT_EQ(r.status, 0);  // despite the division error after the PRINT

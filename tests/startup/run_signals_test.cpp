@@ -43,7 +43,8 @@ TEST(RunSignals, FlushOutputEndTheShellCommandAndExitByTheSignal) {
     const fs::path dir = fs::temp_directory_path() / ("lyn_signals_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir / "WAIT.LST") << "PRINT \"before\"\nSHELL \"echo $$ > child.pid; exec sleep 30\"\nPRINT \"after\"\n";
+    std::ofstream(dir / "WAIT.LST")
+        << "PRINT \"before\"\nSHELL \"echo $$ > child.pid; exec sleep 30\"\nPRINT \"after\"\n";
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         fs::remove(dir / "child.pid");
@@ -54,7 +55,8 @@ TEST(RunSignals, FlushOutputEndTheShellCommandAndExitByTheSignal) {
             (void)f;
             const std::string drive = "--drive-c=" + dir.string();
             const std::string listing = (dir / "WAIT.LST").string();
-            execl(LYN_BINARY, LYN_BINARY, "--host=headless", drive.c_str(), "--run", listing.c_str(), static_cast<char*>(nullptr));
+            execl(LYN_BINARY, LYN_BINARY, "--host=headless", drive.c_str(), "--run", listing.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(98);
         }
         ASSERT_TRUE(wait_until([&] { return !read_file(dir / "child.pid").empty(); }));

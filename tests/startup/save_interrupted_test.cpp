@@ -90,10 +90,9 @@ TEST_F(InterruptedSave, KilledAnywhereTheOldProgramSurvives) {
         int status = run_saving(dir, "NEW.LST", limit, true);
         // Compared as flags: the files are too long to show. A write that reaches the
         // limit part way is short, not killed: the save then fails, as on a full disk.
-        const bool old_kept = read_file(dir / "PROG.LYN") == old_program &&
-                              read_file(dir / "PROG.BAK") == "an older backup";
-        const bool new_saved = read_file(dir / "PROG.LYN") == new_program &&
-                               read_file(dir / "PROG.BAK") == old_program;
+        const bool old_kept =
+            read_file(dir / "PROG.LYN") == old_program && read_file(dir / "PROG.BAK") == "an older backup";
+        const bool new_saved = read_file(dir / "PROG.LYN") == new_program && read_file(dir / "PROG.BAK") == old_program;
         if (WIFSIGNALED(status)) {
             EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
             EXPECT_TRUE(old_kept);

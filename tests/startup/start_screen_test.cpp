@@ -21,17 +21,22 @@ namespace {
 
 std::string row_text(const lyn::machine::TextScreenView& view, int row) {
     std::string text;
-    for (int col = 0; col < view.cols; ++col) text.push_back(static_cast<char>(view.cells[static_cast<size_t>(row * view.cols + col)] & 0xFF));
+    for (int col = 0; col < view.cols; ++col)
+        text.push_back(static_cast<char>(view.cells[static_cast<size_t>(row * view.cols + col)] & 0xFF));
     return text;
 }
 
 }  // namespace
 
 TEST(StartScreen, EscQuitsThroughTheExitRoutine) {
-    struct Case { lyn::machine::CpuClass cpu; const char* keys; bool quits; };
-    for (auto c : {Case{lyn::machine::CpuClass::i80286, "abc{Esc}", true},   // enhanced functions
-                   Case{lyn::machine::CpuClass::i8088, "{Esc}", true},       // plain functions
-                   Case{lyn::machine::CpuClass::i80286, "abc", false}})      // input ends first
+    struct Case {
+        lyn::machine::CpuClass cpu;
+        const char* keys;
+        bool quits;
+    };
+    for (auto c : {Case{lyn::machine::CpuClass::i80286, "abc{Esc}", true},  // enhanced functions
+                   Case{lyn::machine::CpuClass::i8088, "{Esc}", true},      // plain functions
+                   Case{lyn::machine::CpuClass::i80286, "abc", false}})     // input ends first
     {
         lyn::machine::MachineConfig mc;
         mc.cpu = c.cpu;

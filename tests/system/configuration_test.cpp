@@ -58,26 +58,25 @@ TEST(Configuration, EveryKeySetsItsGlobal) {
 }
 
 TEST(Configuration, FlagsAndNumbers) {
-    struct Case { const char* text; uint8_t form_feed; uint16_t line_length; };
+    struct Case {
+        const char* text;
+        uint8_t form_feed;
+        uint16_t line_length;
+    };
     Configuration on;
     on.form_feed_at_end = 1;
-    for (auto c : {Case{"ff+", 1, 78},          // key letters in either case
-                   Case{"   FF  +", 1, 78},     // blanks before the key and the value
-                   Case{"'FF+", 1, 78},         // written as a BASIC comment
-                   Case{"' FF+", 1, 78},
-                   Case{"''FF+", 1, 78},        // only one apostrophe is skipped: line ignored, flag kept
-                   Case{"FF-", 0, 78},          // minus, digit, other or nothing clears it
-                   Case{"FF1", 0, 78},
-                   Case{"FF x", 0, 78},
-                   Case{"FF", 0, 78},
-                   Case{"FF\r\n", 0, 78},
-                   Case{"F F+", 1, 78},         // not a key
-                   Case{"LL 12abc", 1, 12},     // digits up to the first non-digit
-                   Case{"LL abc", 1, 0},
-                   Case{"LL -5", 1, 0},         // no sign
-                   Case{"LL", 1, 0},
-                   Case{"LL 70000", 1, 4464},   // 16 bits, no range check
-                   Case{"ll\t5", 1, 0}})        // only blanks are skipped before a number
+    for (auto c :
+         {Case{"ff+", 1, 78},                          // key letters in either case
+          Case{"   FF  +", 1, 78},                     // blanks before the key and the value
+          Case{"'FF+", 1, 78},                         // written as a BASIC comment
+          Case{"' FF+", 1, 78}, Case{"''FF+", 1, 78},  // only one apostrophe is skipped: line ignored, flag kept
+          Case{"FF-", 0, 78},                          // minus, digit, other or nothing clears it
+          Case{"FF1", 0, 78}, Case{"FF x", 0, 78}, Case{"FF", 0, 78}, Case{"FF\r\n", 0, 78},
+          Case{"F F+", 1, 78},                          // not a key
+          Case{"LL 12abc", 1, 12},                      // digits up to the first non-digit
+          Case{"LL abc", 1, 0}, Case{"LL -5", 1, 0},    // no sign
+          Case{"LL", 1, 0}, Case{"LL 70000", 1, 4464},  // 16 bits, no range check
+          Case{"ll\t5", 1, 0}})                         // only blanks are skipped before a number
     {
         auto got = parsed(c.text, on);
         EXPECT_EQ(got.form_feed_at_end, c.form_feed) << c.text;
@@ -86,25 +85,27 @@ TEST(Configuration, FlagsAndNumbers) {
 }
 
 TEST(Configuration, ProgramName) {
-    struct Case { const char* text; const char* name; };
-    for (auto c : {Case{"NN \t PROG.LYN\r\n", "PROG.LYN"},
-                   Case{"'NN COMMENT.LYN\n", "COMMENT.LYN"},
-                   Case{"NNA B.LYN  \n", "A B.LYN  "},  // runs to the line end, blanks and all
-                   Case{"nnlow.lyn", "low.lyn"},
-                   Case{"NN\r\n", "NONAME.LYN"},         // an empty value keeps the name
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    for (auto c : {Case{"NN \t PROG.LYN\r\n", "PROG.LYN"}, Case{"'NN COMMENT.LYN\n", "COMMENT.LYN"},
+                   Case{"NNA B.LYN  \n", "A B.LYN  "},                          // runs to the line end, blanks and all
+                   Case{"nnlow.lyn", "low.lyn"}, Case{"NN\r\n", "NONAME.LYN"},  // an empty value keeps the name
                    Case{"NN   \n", "NONAME.LYN"}})
         EXPECT_EQ(parsed(c.text).default_program_name, c.name) << c.text;
     EXPECT_EQ(parsed("NN" + std::string(150, 'N') + "\n").default_program_name, std::string(127, 'N'));
 }
 
 TEST(Configuration, Colours) {
-    struct Case { const char* text; ColourSet colours; };
-    for (auto c : {Case{"co 0e,17,0f", {0x0E, 0x17, 0x0F, 0x0F, 0x7F, 0x07}},      // the rest keep their values
+    struct Case {
+        const char* text;
+        ColourSet colours;
+    };
+    for (auto c : {Case{"co 0e,17,0f", {0x0E, 0x17, 0x0F, 0x0F, 0x7F, 0x07}},           // the rest keep their values
                    Case{"CO 01 02 XZ 04 05 06", {0x01, 0x02, 0x70, 0x0F, 0x7F, 0x07}},  // stops at the bad pair
-                   Case{"CO,,1F, ,2a", {0x1F, 0x2A, 0x70, 0x0F, 0x7F, 0x07}},
-                   Case{"CO 1", kMonochromeColours},
-                   Case{"CO 0G", kMonochromeColours},
-                   Case{"CO 010203040506", {1, 2, 3, 4, 5, 6}},
+                   Case{"CO,,1F, ,2a", {0x1F, 0x2A, 0x70, 0x0F, 0x7F, 0x07}}, Case{"CO 1", kMonochromeColours},
+                   Case{"CO 0G", kMonochromeColours}, Case{"CO 010203040506", {1, 2, 3, 4, 5, 6}},
                    Case{"CO 11 22 33 44 55 66 77", {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}}}) {
         Configuration mono;
         mono.colours = kMonochromeColours;

@@ -61,9 +61,12 @@ inline Outcome run(NamesTable& names, std::string_view src, Entry entry = Entry:
     t.rewrite_input(0, 0, src);
     Outcome out;
     try {
-        if (entry == Entry::numeric) t.numeric_expression();
-        else if (entry == Entry::string) t.string_expression();
-        else if (!t.try_string_expression()) return out;
+        if (entry == Entry::numeric)
+            t.numeric_expression();
+        else if (entry == Entry::string)
+            t.string_expression();
+        else if (!t.try_string_expression())
+            return out;
         out.ok = true;
     } catch (const SyntaxError&) {
         return out;

@@ -12,9 +12,7 @@ namespace {
 struct Core {
     NamesTable names;
     LineTokenizer t{names};
-    explicit Core(std::string_view line) {
-        t.rewrite_input(0, 0, line);
-    }
+    explicit Core(std::string_view line) { t.rewrite_input(0, 0, line); }
 };
 
 }  // namespace

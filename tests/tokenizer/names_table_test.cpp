@@ -63,7 +63,7 @@ TEST(NamesTable, NewNameQuestion) {
     names.look_up_or_add(kind::kProcedure, "p");
     names.look_up_or_add(kind::kInt32, "N");  // known: not asked
     EXPECT_EQ(asked, (std::vector<std::string>{"New Variable|n%", "New Variable|b\\|", "New Array|a#()",
-                                                "New TYPE|T:", "New Procedure|p"}));
+                                               "New TYPE|T:", "New Procedure|p"}));
     answer = false;
     EXPECT_THROW(names.look_up_or_add(kind::kDouble, "refused"), SyntaxError);
     EXPECT_EQ(names.count(kind::kDouble), 0);
@@ -122,27 +122,49 @@ TEST(NameRecognition, ElementClasses) {
     struct Row {
         int cls;
         const char* src;
-        int length;         // 0: no match
-        const char* text;   // text written on a match
+        int length;        // 0: no match
+        const char* text;  // text written on a match
     };
     const Row rows[] = {
-        {0, "x", 1, "x"},          {0, "x#", 1, "x#"},        {0, "x%", 0, ""},
-        {0, "x(", 0, ""},          {0, "x?", 0, ""},          {0, "1x", 0, ""},
-        {0, "ab_1 + 2", 4, "ab_1 "}, {1, "n%", 1, "n%"},      {1, "n", 0, ""},
-        {5, "s$", 1, "s$"},        {4, "b|", 1, "b|"},        {6, "a(", 1, "a("},
-        {6, "a  (", 1, "a ("},     {6, "a", 0, ""},           {11, "s$(", 1, "s$("},
-        {12, "p", 1, "p"},         {12, "p$", 0, ""},         {12, "p(", 0, ""},
-        {13, "l:", 1, "l:"},       {14, "e", 1, "e"},         {15, "e#", 1, "e#"},
-        {16, "e$", 1, "e$"},       {17, "r.", 1, "r."},       {18, "r[", 1, "r["},
-        {97, "f$", 1, "f$"},       {97, "f$(", 0, ""},        {98, "f$ (", 1, "f$ "},
-        {99, "f(", 1, "f"},        {99, "f$(", 0, ""},        {99, "f", 0, ""},
+        {0, "x", 1, "x"},
+        {0, "x#", 1, "x#"},
+        {0, "x%", 0, ""},
+        {0, "x(", 0, ""},
+        {0, "x?", 0, ""},
+        {0, "1x", 0, ""},
+        {0, "ab_1 + 2", 4, "ab_1 "},
+        {1, "n%", 1, "n%"},
+        {1, "n", 0, ""},
+        {5, "s$", 1, "s$"},
+        {4, "b|", 1, "b|"},
+        {6, "a(", 1, "a("},
+        {6, "a  (", 1, "a ("},
+        {6, "a", 0, ""},
+        {11, "s$(", 1, "s$("},
+        {12, "p", 1, "p"},
+        {12, "p$", 0, ""},
+        {12, "p(", 0, ""},
+        {13, "l:", 1, "l:"},
+        {14, "e", 1, "e"},
+        {15, "e#", 1, "e#"},
+        {16, "e$", 1, "e$"},
+        {17, "r.", 1, "r."},
+        {18, "r[", 1, "r["},
+        {97, "f$", 1, "f$"},
+        {97, "f$(", 0, ""},
+        {98, "f$ (", 1, "f$ "},
+        {99, "f(", 1, "f"},
+        {99, "f$(", 0, ""},
+        {99, "f", 0, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.src);
         Recognised got = recognise(names, r.cls, r.src);
         EXPECT_EQ(got.word >> 8, r.length);
-        if (r.length) EXPECT_EQ(got.text, r.text);
-        else EXPECT_EQ(got.input, 0);
+        if (r.length)
+            EXPECT_EQ(got.text, r.text);
+        else
+            EXPECT_EQ(got.input, 0);
     }
     // After DEFINT a-z a bare name is a 32-bit integer; x# is still a double.
     for (int letter = 0; letter < 26; ++letter) names.set_default_type(letter, kind::kInt32);
@@ -182,8 +204,8 @@ TEST(NameResolution, OperandsAreIndexTimesSlotSize) {
     NamesTable names;
     Resolved r = resolve(names, "x+y+n%+m%+w&+v&+a(1)+b(1)+y");
     // x, y: doubles 0 and 8; n%, m%: 0 and 4; w&, v&: 0 and 2; a(), b(): 0 and 16.
-    const std::vector<uint16_t> expected = {158, 0, 0, 158, 8, 0, 7, 89, 0, 0, 2, 7, 89, 4, 0, 2, 7,
-                                            160, 0, 0, 2, 7, 160, 2, 0, 2, 7};
+    const std::vector<uint16_t> expected = {158, 0, 0, 158, 8, 0, 7, 89, 0,   0, 2, 7, 89, 4,
+                                            0,   2, 7, 160, 0, 0, 2, 7,  160, 2, 0, 2, 7};
     ASSERT_GE(r.words.size(), expected.size());
     EXPECT_EQ(std::vector<uint16_t>(r.words.begin(), r.words.begin() + long(expected.size())), expected);
     ASSERT_EQ(r.occurrences.size(), 9u);

@@ -380,13 +380,16 @@ TEST(StatementKeywords, GoldenTokenLines) {
 }
 
 TEST(StatementKeywords, RegisterAssignments) {
-    struct Reg { const char* name; int token; };
+    struct Reg {
+        const char* name;
+        int token;
+    };
     const Reg kRegisters[] = {
-        {"_AX", 328}, {"_BX", 329}, {"_CX", 330}, {"_DX", 331}, {"_AL", 332}, {"_BL", 333},
-        {"_CL", 334}, {"_DL", 335}, {"_AH", 336}, {"_BH", 337}, {"_CH", 338}, {"_DH", 339},
-        {"_EAX", 340}, {"_EBX", 341}, {"_ECX", 342}, {"_EDX", 343}, {"_SI", 344}, {"_ESI", 345},
-        {"_DI", 346}, {"_EDI", 347}, {"_BP", 348}, {"_EBP", 349}, {"_FL", 350}, {"_EFL", 351},
-        {"_DS", 352}, {"_ES", 353}, {"_FS", 354}, {"_GS", 355}, {"_DATA", 1037},
+        {"_AX", 328},  {"_BX", 329},  {"_CX", 330},  {"_DX", 331},  {"_AL", 332},    {"_BL", 333},
+        {"_CL", 334},  {"_DL", 335},  {"_AH", 336},  {"_BH", 337},  {"_CH", 338},    {"_DH", 339},
+        {"_EAX", 340}, {"_EBX", 341}, {"_ECX", 342}, {"_EDX", 343}, {"_SI", 344},    {"_ESI", 345},
+        {"_DI", 346},  {"_EDI", 347}, {"_BP", 348},  {"_EBP", 349}, {"_FL", 350},    {"_EFL", 351},
+        {"_DS", 352},  {"_ES", 353},  {"_FS", 354},  {"_GS", 355},  {"_DATA", 1037},
     };
     for (const Reg& r : kRegisters) {
         std::string line = std::string(r.name) + " = 7";
@@ -401,12 +404,15 @@ TEST(StatementKeywords, RegisterAssignments) {
 }
 
 TEST(StatementKeywords, DefaultTypeStatements) {
-    struct Def { const char* keyword; const char* then_words; };
+    struct Def {
+        const char* keyword;
+        const char* then_words;
+    };
     // The token line of "L=1" afterwards shows the kind a suffix-less name gets.
     const Def kDefs[] = {
-        {"DEFINT", "D1 1 36 0 0"},  {"DEFLNG", "D1 1 36 0 0"},  {"DEFWRD", "D1 1 161 0 0"},
+        {"DEFINT", "D1 1 36 0 0"},  {"DEFLNG", "D1 1 36 0 0"},   {"DEFWRD", "D1 1 161 0 0"},
         {"DEFBYT", "D1 1 163 0 0"}, {"DEFBIT", "D1 49 165 0 0"}, {"DEFSTR", R"(S"1" 424 0 0)"},
-        {"DEFFLT", "D1 159 0 0"},   {"DEFSNG", "D1 159 0 0"},   {"DEFDBL", "D1 159 0 0"},
+        {"DEFFLT", "D1 159 0 0"},   {"DEFSNG", "D1 159 0 0"},    {"DEFDBL", "D1 159 0 0"},
     };
     for (const Def& d : kDefs) {
         NamesTable names;

@@ -41,11 +41,11 @@ TEST(StatementTokenizer, AbbreviationsTakeTheFirstKeywordInListOrder) {
 
 TEST(StatementTokenizer, NamesThatStartLikeKeywordsStillWork) {
     expect_cases({
-        {"a = 1", "a = 1", "D1 159 0 0"},        // "a" abbreviates ADD, whose form fails
-        {"i = 1", "i = 1", "D1 159 0 0"},        // and "i" IF
+        {"a = 1", "a = 1", "D1 159 0 0"},          // "a" abbreviates ADD, whose form fails
+        {"i = 1", "i = 1", "D1 159 0 0"},          // and "i" IF
         {"address=5", "address=5", "D5 159 0 0"},  // ADD typed in full, then a name
-        {"cls=2", "cls=2", "D2 159 0 0"},        // CLS must end the line
-        {"add(1)", "add(1)", "D1 I-1 570 0 1"},   // a procedure called add
+        {"cls=2", "cls=2", "D2 159 0 0"},          // CLS must end the line
+        {"add(1)", "add(1)", "D1 I-1 570 0 1"},    // a procedure called add
     });
 }
 
@@ -118,7 +118,7 @@ TEST(StatementTokenizer, NestedAddressesTakeLinearTime) {
 
 TEST(StatementTokenizer, ControlStructureText) {
     expect_cases({
-        {"FOR i=1 10", "FOR i=1 TO 10", "D1 D10 269 0 0 0"},  // TO added
+        {"FOR i=1 10", "FOR i=1 TO 10", "D1 D10 269 0 0 0"},      // TO added
         {"FOR i 1 TO 10", "FOR i =1 TO 10", "D1 D10 269 0 0 0"},  // "=" added
         {"FOR i=1 TO 9 2", "FOR i=1 TO 9 STEP 2", "D1 D9 D2 270 0 0 0"},
         {"FOR b|=1 TO 9", "FOR b|=1 TO 9", "D1 1 D9 1 263 0 0 0"},
@@ -143,7 +143,7 @@ TEST(StatementTokenizer, ControlStructureText) {
 TEST(StatementTokenizer, CaseItems) {
     expect_cases({
         {"CASE 1,2 TO 3", "CASE 1,2 TO 3", "904 0 I1 906 I2 905 I3 907 0"},
-        {"CASE 5 TO", "CASE 5 TO", "904 0 I5 905 907 0"},  // open upper end
+        {"CASE 5 TO", "CASE 5 TO", "904 0 I5 905 907 0"},     // open upper end
         {"CASE TO -5", "CASE TO -5", "904 0 905 I-5 907 0"},  // open lower end
         {"CASE \"AB\",&HFF,%101,n%", "CASE \"AB\",&HFF,%101,n%",
          "904 0 I16961 906 I255 906 I5 906 89 0 0 907 0"},  // "AB": first character low
@@ -215,15 +215,14 @@ TEST(StatementTokenizer, MatWords) {
         {"MAT MUL x=a()*b()*c()", "MAT MUL x=a()*b()*c()", "462 0 462 16 462 32 871 159 0 0"},
         {"MAT MUL a(),2", "MAT MUL a(),2", "462 0 D2 884"},
     });
-    EXPECT_FALSE(tokenize("MAT ADD a()=b()").ok);  // the third array is missing
+    EXPECT_FALSE(tokenize("MAT ADD a()=b()").ok);    // the third array is missing
     EXPECT_FALSE(tokenize("MAT MUL x=a() b()").ok);  // "*" is required in the scalar form
-    EXPECT_FALSE(tokenize("MAT ONE a%()").ok);  // double arrays only
+    EXPECT_FALSE(tokenize("MAT ONE a%()").ok);       // double arrays only
 }
 
 TEST(StatementTokenizer, ItemCountsDecideForms) {
     expect_cases({
-        {"DRAGBOX 1,2,3,4,x,y", "DRAGBOX 1,2,3,4,x,y",
-         "D1 1 D2 1 D3 1 D4 1 601 601 601 601 832 2 159 0 0 2 159 8 0"},
+        {"DRAGBOX 1,2,3,4,x,y", "DRAGBOX 1,2,3,4,x,y", "D1 1 D2 1 D3 1 D4 1 601 601 601 601 832 2 159 0 0 2 159 8 0"},
         {"DRAGBOX 1,2,3,4,5,6,7,8,x,y", "DRAGBOX 1,2,3,4,5,6,7,8,x,y",
          "D1 1 D2 1 D3 1 D4 1 D5 1 D6 1 D7 1 D8 1 832 2 159 0 0 2 159 8 0"},
         {"MOUSE x,y,k", "MOUSE x,y,k", "588 2 159 0 0 2 159 8 0 2 159 16 0"},
@@ -253,7 +252,7 @@ TEST(StatementTokenizer, CommentsProduceNoTokens) {
         {".dot", ".dot", ""},
         {"/* a */ x=1 /* b", "/* a */ x=1 /* b", "D1 159 0 0"},
         {"x=1 ' set x", "x=1 ' set x", "D1 159 0 0"},
-        {"\tx\t=  1", "x = 1", "D1 159 0 0"},  // runs of blanks and tabs show as one blank
+        {"\tx\t=  1", "x = 1", "D1 159 0 0"},                       // runs of blanks and tabs show as one blank
         {"PRINT 'x'", "PRINT 'x'", "557 251 158 0 0 252 251 256"},  // a separator in PRINT
         {"DATA a, 'b'", "DATA a, 'b'", "666 0 0 6 11361 10016 10082"},
     });
@@ -277,13 +276,12 @@ TEST(StatementTokenizer, TokenLineLimit) {
 }
 
 TEST(StatementTokenizer, RefusedLinesReportTheFarthestColumn) {
-    struct Bad { const char* source; int column; };
+    struct Bad {
+        const char* source;
+        int column;
+    };
     const Bad kBad[] = {
-        {"PRINT 1+", 8},
-        {"x=", 2},
-        {"FOR i=1 TO", 10},
-        {"CLS 1", 4},
-        {"%%%", 0},
+        {"PRINT 1+", 8}, {"x=", 2}, {"FOR i=1 TO", 10}, {"CLS 1", 4}, {"%%%", 0},
     };
     for (const Bad& b : kBad) {
         auto r = tokenize(b.source);
@@ -301,9 +299,21 @@ TEST(StatementTokenizer, HostileLinesEndInATokenLineOrASyntaxError) {
         std::string(240, '('),
         std::string(240, '"'),
         "x=" + std::string(238, '9'),
-        [] { std::string s; while (s.size() < 236) s += "IF "; return s; }(),
-        [] { std::string s = "a"; while (s.size() < 236) s += ",a"; return "EPOP " + s; }(),
-        [] { std::string s = "P "; while (s.size() < 236) s += "a;"; return s; }(),  // keywords grow the text
+        [] {
+            std::string s;
+            while (s.size() < 236) s += "IF ";
+            return s;
+        }(),
+        [] {
+            std::string s = "a";
+            while (s.size() < 236) s += ",a";
+            return "EPOP " + s;
+        }(),
+        [] {
+            std::string s = "P ";
+            while (s.size() < 236) s += "a;";
+            return s;
+        }(),  // keywords grow the text
         every_byte.substr(0, 240),
         every_byte.substr(120),
     };

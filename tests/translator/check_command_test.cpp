@@ -45,7 +45,8 @@ protected:
 };
 
 TEST_F(CheckCommand, SoundProgramPrintsNothing) {
-    const Outcome o = check("good.lst", "x% = 1\r\nFOR i% = 1 TO 3\r\n  PRINT i%\r\nNEXT i%\r\nPROCEDURE p\r\nRETURN\r\n");
+    const Outcome o =
+        check("good.lst", "x% = 1\r\nFOR i% = 1 TO 3\r\n  PRINT i%\r\nNEXT i%\r\nPROCEDURE p\r\nRETURN\r\n");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.output, "");
 }

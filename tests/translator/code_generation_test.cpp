@@ -13,14 +13,14 @@ Tok local_long(uint16_t n) { return {tok::local_long, {static_cast<uint16_t>(n *
 
 TEST_F(TranslatorTest, LocalShadowsTheGlobalOnlyInsideItsProcedure) {
     load({
-        {long_var(tok::store_long, 1)},   // 0: main
-        {procedure(1)},                   // 1
-        {local_long(1)},                  // 2
-        {long_var(tok::store_long, 1)},   // 3
-        {op(tok::return_proc)},           // 4
-        {procedure(2)},                   // 5
-        {long_var(tok::push_long, 1)},    // 6: another procedure sees the global again
-        {op(tok::return_proc)},           // 7
+        {long_var(tok::store_long, 1)},  // 0: main
+        {procedure(1)},                  // 1
+        {local_long(1)},                 // 2
+        {long_var(tok::store_long, 1)},  // 3
+        {op(tok::return_proc)},          // 4
+        {procedure(2)},                  // 5
+        {long_var(tok::push_long, 1)},   // 6: another procedure sees the global again
+        {op(tok::return_proc)},          // 7
     });
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(token({0, 0}), tok::store_long);
@@ -36,16 +36,16 @@ TEST_F(TranslatorTest, LocalShadowsTheGlobalOnlyInsideItsProcedure) {
 
 TEST_F(TranslatorTest, LocalsInsideNestedForLoopsAddTheForDepth) {
     load({
-        {procedure(1)},                             // 0
-        {local_long(1), local_long(4)},             // 1: a% at -6, k% at -12
-        {cond(), cond(), for_long(2)},              // 2: global i%, depth -6 inside
+        {procedure(1)},                                             // 0
+        {local_long(1), local_long(4)},                             // 1: a% at -6, k% at -12
+        {cond(), cond(), for_long(2)},                              // 2: global i%, depth -6 inside
         {cond(), cond(), cond(), for_long(4, tok::for_long_step)},  // 3: local k%, depth -16 inside
-        {long_var(tok::store_long, 1)},             // 4
-        {next_long(4)},                             // 5
-        {long_var(tok::store_long, 1)},             // 6
-        {next_long(2)},                             // 7
-        {long_var(tok::store_long, 1)},             // 8
-        {op(tok::return_proc)},                     // 9
+        {long_var(tok::store_long, 1)},                             // 4
+        {next_long(4)},                                             // 5
+        {long_var(tok::store_long, 1)},                             // 6
+        {next_long(2)},                                             // 7
+        {long_var(tok::store_long, 1)},                             // 8
+        {op(tok::return_proc)},                                     // 9
     });
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(token({2, 2}), tok::for_long);
@@ -63,8 +63,8 @@ TEST_F(TranslatorTest, LocalsInsideNestedForLoopsAddTheForDepth) {
 TEST_F(TranslatorTest, VariableOperandPositions) {
     struct Case {
         const char* what;
-        Tok local;       // declares variable 1 of the kind
-        Tok access;      // uses it
+        Tok local;   // declares variable 1 of the kind
+        Tok access;  // uses it
         uint16_t twin;
         int offset_word;
         int16_t offset;
@@ -90,7 +90,10 @@ TEST_F(TranslatorTest, VariableOperandPositions) {
 
 TEST_F(TranslatorTest, ParametersTakeSlotsInOrder) {
     load({
-        {procedure(1, 3), {tok::param_long, {4, 0}}, {tok::var_param_real, {8, 0}}, {tok::array_long, {16}},
+        {procedure(1, 3),
+         {tok::param_long, {4, 0}},
+         {tok::var_param_real, {8, 0}},
+         {tok::array_long, {16}},
          {tok::var_param_array, {0}}},
         {{tok::local_string, {0, 0}}},
         {op(tok::return_proc)},
@@ -106,21 +109,25 @@ TEST_F(TranslatorTest, ParametersTakeSlotsInOrder) {
 
 TEST_F(TranslatorTest, DeffnHasItsOwnLocalsAndFrame) {
     load({
-        {procedure(1)},                                                         // 0
-        {local_long(2), local_long(1)},                                         // 1: b% -6, a% -12
-        {slot(tok::deffn_skip), {tok::deffn, {4, 1, 0}}, {tok::param_long, {4, 0}},  // 2: DEFFN f(a%)
-         long_var(tok::push_long, 1), long_var(tok::push_long, 2), op(tok::return_value)},
-        {long_var(tok::push_long, 1), local_long(3)},                          // 3
-        {op(tok::return_proc)},                                                 // 4
+        {procedure(1)},                  // 0
+        {local_long(2), local_long(1)},  // 1: b% -6, a% -12
+        {slot(tok::deffn_skip),
+         {tok::deffn, {4, 1, 0}},
+         {tok::param_long, {4, 0}},  // 2: DEFFN f(a%)
+         long_var(tok::push_long, 1),
+         long_var(tok::push_long, 2),
+         op(tok::return_value)},
+        {long_var(tok::push_long, 1), local_long(3)},  // 3
+        {op(tok::return_proc)},                        // 4
     });
     ASSERT_EQ(translate().code, 0);
-    EXPECT_EQ(s16(operand({2, 2}, 1)), -6);   // the DEFFN's parameter
+    EXPECT_EQ(s16(operand({2, 2}, 1)), -6);  // the DEFFN's parameter
     EXPECT_EQ(token({2, 3}), tok::local_push_long);
     EXPECT_EQ(s16(operand({2, 3}, 1)), -6);
     EXPECT_EQ(token({2, 4}), tok::push_long);  // the procedure's b% is not the DEFFN's
-    EXPECT_EQ(s16(operand({2, 1}, 2)), -6);   // DEFFN frame size
-    EXPECT_EQ(s16(operand({3, 0}, 1)), -12);  // the procedure's a% again
-    EXPECT_EQ(s16(operand({3, 1}, 1)), -18);  // and its frame counter went on
+    EXPECT_EQ(s16(operand({2, 1}, 2)), -6);    // DEFFN frame size
+    EXPECT_EQ(s16(operand({3, 0}, 1)), -12);   // the procedure's a% again
+    EXPECT_EQ(s16(operand({3, 1}, 1)), -18);   // and its frame counter went on
     EXPECT_EQ(s16(operand({0, 0}, 2)), -18);
 }
 
@@ -145,9 +152,12 @@ TEST_F(TranslatorTest, DataChainsInProgramOrderAndLabelsRemember) {
     });
     ASSERT_EQ(translate().code, 0);
     std::vector<FarPtr> chain;
-    for (FarPtr cell = tr.data_chain_head(); !(cell = FarPtr::from_u32(m.memory().read32(cell))).is_null();) chain.push_back(cell);
-    const std::vector<FarPtr> expected = {{operands({0, 0}), segment(0)}, {operands({2, 0}), segment(2)},
-                                          {operands({4, 0}), segment(4)}, {operands({7, 0}), segment(7)}};
+    for (FarPtr cell = tr.data_chain_head(); !(cell = FarPtr::from_u32(m.memory().read32(cell))).is_null();)
+        chain.push_back(cell);
+    const std::vector<FarPtr> expected = {{operands({0, 0}), segment(0)},
+                                          {operands({2, 0}), segment(2)},
+                                          {operands({4, 0}), segment(4)},
+                                          {operands({7, 0}), segment(7)}};
     EXPECT_EQ(chain, expected);
     const auto l = tr.label(16);
     EXPECT_EQ(l.code, (FarPtr{past({1, 0}), segment(1)}));
@@ -155,7 +165,12 @@ TEST_F(TranslatorTest, DataChainsInProgramOrderAndLabelsRemember) {
 }
 
 TEST_F(TranslatorTest, LabelInsideAForOfAProcedure) {
-    load({{procedure(1)}, {local_long(1)}, {cond(), cond(), for_long(2)}, {label(3)}, {next_long(2)}, {op(tok::return_proc)}});
+    load({{procedure(1)},
+          {local_long(1)},
+          {cond(), cond(), for_long(2)},
+          {label(3)},
+          {next_long(2)},
+          {op(tok::return_proc)}});
     ASSERT_EQ(translate().code, 0);
     const auto l = tr.label(3 * 16);
     EXPECT_EQ(l.frame_size, -6);

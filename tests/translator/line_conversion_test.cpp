@@ -12,8 +12,9 @@ namespace tok = tokens::tok;
 
 TEST(LineConversion, TokensBecomeAddressesOperandsAndStringsStay) {
     // A string whose characters read like token numbers, a DATA with its link, then the end.
-    const std::vector<uint16_t> numbers = {tok::push_string, 3, tok::if_test, 0, tok::data, 0, 0, 2, tok::endif,
-                                           tok::store_long, 4, 0, tok::end_of_line, 0xEEEE};
+    const std::vector<uint16_t> numbers = {
+        tok::push_string, 3,     tok::if_test, 0, tok::data, 0, 0, 2, tok::endif, tok::store_long, 4, 0,
+        tok::end_of_line, 0xEEEE};
     std::vector<uint16_t> line = numbers;
     EXPECT_EQ(translator::convert_line(line.data()), 13u);
     std::vector<uint16_t> expected = numbers;

@@ -37,13 +37,13 @@ protected:
 
 TEST_F(ListingTest, IfElseIfElseChain) {
     listing({
-        "IF a% = 1",      // 0
-        "  b% = 1",       // 1
-        "ELSE IF a% = 2", // 2
-        "  b% = 2",       // 3
-        "ELSE",           // 4
-        "  b% = 3",       // 5
-        "ENDIF",          // 6
+        "IF a% = 1",       // 0
+        "  b% = 1",        // 1
+        "ELSE IF a% = 2",  // 2
+        "  b% = 2",        // 3
+        "ELSE",            // 4
+        "  b% = 3",        // 5
+        "ENDIF",           // 6
     });
     ASSERT_EQ(translate().code, 0);
     const At else_of_else_if = find(2, tok::else_of_else_if);
@@ -58,18 +58,18 @@ TEST_F(ListingTest, IfElseIfElseChain) {
 
 TEST_F(ListingTest, LoopsAndTheirExits) {
     listing({
-        "WHILE a% < 3",          // 0
-        "  INC a%",              // 1
-        "WEND",                  // 2
-        "FOR i% = 1 TO 9",       // 3
-        "  SELECT i%",           // 4
-        "  CASE 2",              // 5
-        "    EXIT IF a% = 1",    // 6
-        "  ENDSELECT",           // 7
-        "NEXT i%",               // 8
-        "REPEAT",                // 9
-        "  EXIT IF a% = 2",      // 10
-        "UNTIL a% = 3",          // 11
+        "WHILE a% < 3",        // 0
+        "  INC a%",            // 1
+        "WEND",                // 2
+        "FOR i% = 1 TO 9",     // 3
+        "  SELECT i%",         // 4
+        "  CASE 2",            // 5
+        "    EXIT IF a% = 1",  // 6
+        "  ENDSELECT",         // 7
+        "NEXT i%",             // 8
+        "REPEAT",              // 9
+        "  EXIT IF a% = 2",    // 10
+        "UNTIL a% = 3",        // 11
     });
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(operand(find(2, tok::wend_jump), 0), token_offset({0, 0}) + 2);  // back before the condition
@@ -85,14 +85,14 @@ TEST_F(ListingTest, LoopsAndTheirExits) {
 
 TEST_F(ListingTest, LocalsParametersAndSwaps) {
     listing({
-        "a% = 1",                   // 0
-        "PROCEDURE p(n%)",          // 1
-        "  LOCAL a%",               // 2
-        "  FOR i% = 1 TO n%",       // 3
-        "    a% = i%",              // 4
-        "  NEXT i%",                // 5
-        "  SWAP a%, b%",            // 6
-        "RETURN",                   // 7
+        "a% = 1",              // 0
+        "PROCEDURE p(n%)",     // 1
+        "  LOCAL a%",          // 2
+        "  FOR i% = 1 TO n%",  // 3
+        "    a% = i%",         // 4
+        "  NEXT i%",           // 5
+        "  SWAP a%, b%",       // 6
+        "RETURN",              // 7
     });
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(operand(find(0, tok::store_long), 1), 0);
@@ -155,10 +155,28 @@ TEST_F(ListingTest, StructureErrorsAtTheirLines) {
 
 TEST_F(ListingTest, SecondTranslationWritesTheSameWords) {
     listing({
-        "PROCEDURE p(a%, VAR b#)", "  LOCAL c%", "  FOR c% = 1 TO 3", "    EXIT IF c% = 2", "    SELECT c%",
-        "    CASE 1", "      PRINT 1", "    CASE 2 TO 3", "    DEFAULT", "    ENDSELECT", "  NEXT c%", "  TRY",
-        "    PRINT 1", "  CATCH", "RETURN", "FUNCTION f$(x%)", "  RETURN \"a\"", "ENDFUNC", "DEFFN g(y%) = y% * 2",
-        "DATA 1,2", "lab:", "GOTO lab",
+        "PROCEDURE p(a%, VAR b#)",
+        "  LOCAL c%",
+        "  FOR c% = 1 TO 3",
+        "    EXIT IF c% = 2",
+        "    SELECT c%",
+        "    CASE 1",
+        "      PRINT 1",
+        "    CASE 2 TO 3",
+        "    DEFAULT",
+        "    ENDSELECT",
+        "  NEXT c%",
+        "  TRY",
+        "    PRINT 1",
+        "  CATCH",
+        "RETURN",
+        "FUNCTION f$(x%)",
+        "  RETURN \"a\"",
+        "ENDFUNC",
+        "DEFFN g(y%) = y% * 2",
+        "DATA 1,2",
+        "lab:",
+        "GOTO lab",
     });
     ASSERT_EQ(translate().code, 0);
     const auto first = all_code();

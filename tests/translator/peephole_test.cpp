@@ -27,8 +27,10 @@ using Words = std::vector<uint16_t>;
 std::string dump(const Words& w) {
     std::string s = tokens::disassemble(w.data(), w.size());
     const std::string end = " end_of_line";
-    if (s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0) s.resize(s.size() - end.size());
-    else if (s == "end_of_line") s.clear();
+    if (s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0)
+        s.resize(s.size() - end.size());
+    else if (s == "end_of_line")
+        s.clear();
     return s;
 }
 
@@ -176,7 +178,8 @@ TEST_F(Peephole, CopiesAndStoresOfConstants) {
 TEST_F(Peephole, ComparisonsAgainstConstantsAndZero) {
     expect({
         // A real literal compared with an integer compares in integers.
-        {"IF i% > 5 THEN PRINT", "push_long(0,0) int_gt_const(5) if_test(0) select_screen print_newline print_end endif"},
+        {"IF i% > 5 THEN PRINT",
+         "push_long(0,0) int_gt_const(5) if_test(0) select_screen print_newline print_end endif"},
         {"WHILE i% < 10", "while_head push_long(0,0) int_lt_const(10) while_test(0)"},
         {"b! = i% >= -3", "push_long(0,0) int_ge_const(-3) store_bool(0,0)"},
         {"b! = i% <= 7", "push_long(0,0) int_le_const(7) store_bool(0,0)"},
@@ -324,7 +327,8 @@ TEST_F(Peephole, FoldsThatMustNotHappen) {
         {"a% = 5 \\ 0", "push_5 int_div_const(0) store_long(0,0)"},
         {"a% = a% \\ 0", "push_0 div_long(0,0)"},
         // The run raises "Overflow".
-        {"x# = 1E300 * 1E300", "push_real(1.0000000000000001e+300) real_mul_const(1.0000000000000001e+300) store_real(0,0)"},
+        {"x# = 1E300 * 1E300",
+         "push_real(1.0000000000000001e+300) real_mul_const(1.0000000000000001e+300) store_real(0,0)"},
         {"a% = 2147483647 + 1", "push_real_high(16864) real_to_int store_long(0,0)"},
         // Exponent fields above 7FD0h are not combined, even where no overflow follows.
         {"x# = 1E308 + 1E308", "push_real(1e+308) real_add_const(1e+308) store_real(0,0)"},
@@ -398,11 +402,16 @@ TEST_F(Peephole, SecondPhasePicksCompactEncodings) {
         Words line;
         const char* expected;
     } cases[] = {
-        {four(0), "push_0 drop"},           {four(3), "push_3 drop"},
-        {four(4), "push_4 drop"},           {four(8), "push_8 drop"},
-        {four(9), "push_word(9) drop"},     {four(32767), "push_word(32767) drop"},
-        {four(32768), "push_int(32768) drop"}, {four(-1), "push_minus_1 drop"},
-        {four(-4), "push_minus_4 drop"},    {four(-5), "push_int(-5) drop"},
+        {four(0), "push_0 drop"},
+        {four(3), "push_3 drop"},
+        {four(4), "push_4 drop"},
+        {four(8), "push_8 drop"},
+        {four(9), "push_word(9) drop"},
+        {four(32767), "push_word(32767) drop"},
+        {four(32768), "push_int(32768) drop"},
+        {four(-1), "push_minus_1 drop"},
+        {four(-4), "push_minus_4 drop"},
+        {four(-5), "push_int(-5) drop"},
         {{push_real_var, 8, 0, push_real_var, 8, 0, real_mul, drop}, "push_real_var(8,0) dup_real real_mul drop"},
         {{push_word_var, 2, 0, push_word_var, 2, 0, int_mul, drop}, "push_word_var(2,0) dup_int int_mul drop"},
         {{push_long, 4, 0, push_long, 8, 0, int_mul, drop}, "push_long(4,0) push_long(8,0) int_mul drop"},
@@ -461,7 +470,8 @@ TEST_F(Peephole, HandMadeLines) {
         {cat({{push_real_var, 0, 0, real_mul_const}, real(3), {real_div_const}, real(2), {drop}}),
          "push_real_var(0,0) real_mul_const(1.5) drop"},
         {cat({{push_real_var, 0, 0, real_eq_const}, real(0), {drop}}), "push_real_var(0,0) real_not drop"},
-        {cat({{push_real_var, 0, 0, real_gt_const}, real(0), {int_ne_zero, drop}}), "push_real_var(0,0) real_gt_zero drop"},
+        {cat({{push_real_var, 0, 0, real_gt_const}, real(0), {int_ne_zero, drop}}),
+         "push_real_var(0,0) real_gt_zero drop"},
         {{push_long, 0, 0, int_ge_const, 0, 0, drop}, "push_long(0,0) int_ge_zero drop"},
         {{push_long, 0, 0, int_add_const, 5, 0, int_sub_const, 7, 0, drop}, "push_long(0,0) int_add_const(-2) drop"},
         {{push_long, 0, 0, int_add_const, 5, 0, int_succ, drop}, "push_long(0,0) int_add_word(6) drop"},
@@ -493,7 +503,8 @@ TEST_F(Peephole, HandMadeLines) {
         {{push_string_var, 0, 0, push_string, 1, 0x41, str_concat, push_string, 1, 0x42, str_concat, drop},
          "push_string_var(0,0) push_string(\"AB\") str_concat drop"},
         // Two pushes of one variable inside a case list stay two items.
-        {{case_head, 0, push_long, 0, 0, push_long, 0, 0, case_to, case_list_end, 0}, "case_head(0) push_long(0,0) push_long(0,0) case_to case_list_end(0)"},
+        {{case_head, 0, push_long, 0, 0, push_long, 0, 0, case_to, case_list_end, 0},
+         "case_head(0) push_long(0,0) push_long(0,0) case_to case_list_end(0)"},
         {{push_long, 0, 0, push_long, 0, 0, int_mul, drop}, "push_long(0,0) dup_int int_mul drop"},
         // The consumer search stops at a token marked EF.
         {cat({{push_real}, real(3), {push_long, 0, 0, int_to_real, mshrink, real_add, drop}}),
@@ -522,7 +533,8 @@ TEST_F(Peephole, TheSwitchDecidesForEveryNewTokenizer) {
         tokenizer::LineTokenizer t{names};
         EXPECT_EQ(t.optimise(), on);
         lyn::translator::tokenize_line(t, "a% = 0");
-        EXPECT_EQ(dump({t.tokens().begin(), t.tokens().end()}), on ? "zero_long(0,0)" : "push_real(0) real_to_int store_long(0,0)");
+        EXPECT_EQ(dump({t.tokens().begin(), t.tokens().end()}),
+                  on ? "zero_long(0,0)" : "push_real(0) real_to_int store_long(0,0)");
     }
     tokenizer::LineTokenizer::set_optimise_default(saved);
 }
@@ -583,7 +595,8 @@ TEST(PeepholeRandomLines, StayWellFormedAndNeverGrow) {
                 w.push_back(length);
                 for (uint16_t k = 0; k < (length + 1) / 2; ++k) w.push_back(static_cast<uint16_t>(0x4100 + rnd(0x1A)));
             } else {
-                for (int k = 0; k < size; ++k) w.push_back(kOperandWords[rnd(sizeof kOperandWords / sizeof kOperandWords[0])]);
+                for (int k = 0; k < size; ++k)
+                    w.push_back(kOperandWords[rnd(sizeof kOperandWords / sizeof kOperandWords[0])]);
             }
         }
         const size_t end = w.size();

@@ -26,14 +26,14 @@ TEST_F(TranslatorTest, IfWithElse) {
 
 TEST_F(TranslatorTest, ElseIfChainPointsEachTestAtTheNextBranch) {
     load({
-        {cond(), slot(tok::if_test)},                                            // 0
-        {cond()},                                                                // 1
-        {slot(tok::else_of_else_if), cond(), slot(tok::else_if_test)},           // 2
-        {cond()},                                                                // 3
-        {slot(tok::else_of_else_if), cond(), slot(tok::else_if_test)},           // 4
-        {slot(tok::else_jump)},                                                  // 5
-        {cond()},                                                                // 6
-        {op(tok::endif)},                                                        // 7
+        {cond(), slot(tok::if_test)},                                   // 0
+        {cond()},                                                       // 1
+        {slot(tok::else_of_else_if), cond(), slot(tok::else_if_test)},  // 2
+        {cond()},                                                       // 3
+        {slot(tok::else_of_else_if), cond(), slot(tok::else_if_test)},  // 4
+        {slot(tok::else_jump)},                                         // 5
+        {cond()},                                                       // 6
+        {op(tok::endif)},                                               // 7
     });
     ASSERT_EQ(translate().code, 0);
     const uint16_t after_endif = past({7, 0});
@@ -51,7 +51,10 @@ TEST_F(TranslatorTest, IfErrors) {
         int line;
     };
     const std::vector<Case> cases = {
-        {"two ELSE", {{cond(), slot(tok::if_test)}, {slot(tok::else_jump)}, {slot(tok::else_jump)}, {op(tok::endif)}}, se::if_endif, 2},
+        {"two ELSE",
+         {{cond(), slot(tok::if_test)}, {slot(tok::else_jump)}, {slot(tok::else_jump)}, {op(tok::endif)}},
+         se::if_endif,
+         2},
         {"ELSE alone", {{cond()}, {slot(tok::else_jump)}}, se::if_endif, 1},
         {"ENDIF alone", {{cond()}, {op(tok::endif)}}, se::if_endif, 1},
         {"IF left open", {{cond()}, {cond(), slot(tok::if_test)}, {cond()}}, se::if_endif, 1},
@@ -78,9 +81,12 @@ TEST_F(TranslatorTest, WhileWendTargets) {
 
 TEST_F(TranslatorTest, AnyCloserClosesAnyLoop) {
     load({
-        {op(tok::do_head)}, {slot(tok::wend_jump)},                                   // DO ... WEND
-        {op(tok::repeat_head)}, {slot(tok::loop_jump)},                               // REPEAT ... LOOP
-        {op(tok::do_head), cond(), slot(tok::while_test)}, {cond(), slot(tok::until_test)},  // DO WHILE ... UNTIL
+        {op(tok::do_head)},
+        {slot(tok::wend_jump)},  // DO ... WEND
+        {op(tok::repeat_head)},
+        {slot(tok::loop_jump)},  // REPEAT ... LOOP
+        {op(tok::do_head), cond(), slot(tok::while_test)},
+        {cond(), slot(tok::until_test)},  // DO WHILE ... UNTIL
     });
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(operand({1, 0}, 0), past({0, 0}));
@@ -131,12 +137,12 @@ TEST_F(TranslatorTest, ClosersWithoutTheirLoop) {
 
 TEST_F(TranslatorTest, ExitIfInsideAnIfInsideADo) {
     load({
-        {op(tok::do_head)},                        // 0
-        {cond(), slot(tok::if_test)},              // 1
-        {cond(), slot(tok::exit_if)},              // 2
-        {op(tok::endif)},                          // 3
-        {cond(), slot(tok::exit_if)},              // 4: a second exit of the same loop
-        {slot(tok::loop_jump)},                    // 5
+        {op(tok::do_head)},            // 0
+        {cond(), slot(tok::if_test)},  // 1
+        {cond(), slot(tok::exit_if)},  // 2
+        {op(tok::endif)},              // 3
+        {cond(), slot(tok::exit_if)},  // 4: a second exit of the same loop
+        {slot(tok::loop_jump)},        // 5
     });
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(token({2, 1}), tok::exit_if);
@@ -147,12 +153,12 @@ TEST_F(TranslatorTest, ExitIfInsideAnIfInsideADo) {
 
 TEST_F(TranslatorTest, ExitIfInsideASelectInsideAForLeavesTheFor) {
     load({
-        {cond(), cond(), for_long(1)},                                 // 0
-        {cond(), slot(tok::select_head)},                              // 1
-        {slot(tok::case_head), cond(), slot(tok::case_list_end)},      // 2
-        {cond(), slot(tok::exit_if)},                                  // 3
-        {op(tok::endselect)},                                          // 4
-        {next_long(1)},                                                // 5
+        {cond(), cond(), for_long(1)},                             // 0
+        {cond(), slot(tok::select_head)},                          // 1
+        {slot(tok::case_head), cond(), slot(tok::case_list_end)},  // 2
+        {cond(), slot(tok::exit_if)},                              // 3
+        {op(tok::endselect)},                                      // 4
+        {next_long(1)},                                            // 5
     });
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(token({3, 1}), tok::exit_if_for);
@@ -176,18 +182,18 @@ TEST_F(TranslatorTest, ExitIfOutsideALoop) {
 
 TEST_F(TranslatorTest, SelectSlots) {
     load({
-        {cond(), slot(tok::select_head)},                              // 0
-        {slot(tok::case_head), cond(), slot(tok::case_list_end)},      // 1
-        {cond()},                                                      // 2
-        {slot(tok::case_head), cond(), slot(tok::case_list_end)},      // 3
-        {slot(tok::default_case)},                                     // 4
-        {op(tok::endselect)},                                          // 5
+        {cond(), slot(tok::select_head)},                          // 0
+        {slot(tok::case_head), cond(), slot(tok::case_list_end)},  // 1
+        {cond()},                                                  // 2
+        {slot(tok::case_head), cond(), slot(tok::case_list_end)},  // 3
+        {slot(tok::default_case)},                                 // 4
+        {op(tok::endselect)},                                      // 5
     });
     ASSERT_EQ(translate().code, 0);
     const uint16_t endselect = token_offset({5, 0});
-    EXPECT_EQ(operand({0, 1}, 0), past({1, 0}));         // the first value list
-    EXPECT_EQ(operand({1, 2}, 0), past({3, 0}));         // no match: the next list
-    EXPECT_EQ(operand({3, 2}, 0), token_offset({4, 0})); // no match: the DEFAULT token itself
+    EXPECT_EQ(operand({0, 1}, 0), past({1, 0}));          // the first value list
+    EXPECT_EQ(operand({1, 2}, 0), past({3, 0}));          // no match: the next list
+    EXPECT_EQ(operand({3, 2}, 0), token_offset({4, 0}));  // no match: the DEFAULT token itself
     for (At fall_out : {At{1, 0}, At{3, 0}, At{4, 0}}) EXPECT_EQ(operand(fall_out, 0), endselect);
 }
 
@@ -267,7 +273,9 @@ TEST_F(TranslatorTest, Redefinitions) {
         {"function", {{function(2)}, {op(tok::endfunc)}, {function(2)}, {op(tok::endfunc)}}, 2},
         {"label", {{label(1)}, {cond()}, {label(1)}}, 2},
         {"DEFFN over a FUNCTION",
-         {{slot(tok::deffn_skip), {tok::deffn, {4, 0, 0}}, cond(), op(tok::return_value)}, {function(1)}, {op(tok::endfunc)}},
+         {{slot(tok::deffn_skip), {tok::deffn, {4, 0, 0}}, cond(), op(tok::return_value)},
+          {function(1)},
+          {op(tok::endfunc)}},
          1},
     };
     for (const Case& c : cases) {
@@ -281,13 +289,13 @@ TEST_F(TranslatorTest, Redefinitions) {
 
 TEST_F(TranslatorTest, RoutinesRegisterTheirBodies) {
     load({
-        {cond()},                                                                          // 0
+        {cond()},                                                                                 // 0
         {slot(tok::deffn_skip), {tok::deffn_string, {8, 1, 0}}, cond(), op(tok::return_string)},  // 1
-        {procedure(3, 2)},                                                                 // 2
-        {op(tok::return_proc)},                                                            // 3
-        {function(1)},                                                                     // 4
-        {cond(), op(tok::return_value)},                                                   // 5
-        {op(tok::endfunc)},                                                                // 6
+        {procedure(3, 2)},                                                                        // 2
+        {op(tok::return_proc)},                                                                   // 3
+        {function(1)},                                                                            // 4
+        {cond(), op(tok::return_value)},                                                          // 5
+        {op(tok::endfunc)},                                                                       // 6
     });
     ASSERT_EQ(translate().code, 0);
     const FarPtr body = tr.procedure_body(3 * 4);
@@ -307,12 +315,18 @@ TEST_F(TranslatorTest, RoutineErrors) {
         int line;
     };
     const std::vector<Case> cases = {
-        {"RETURN x in a string FUNCTION", {{function(1, true)}, {cond(), op(tok::return_value)}, {op(tok::endfunc)}}, se::function_return, 1},
+        {"RETURN x in a string FUNCTION",
+         {{function(1, true)}, {cond(), op(tok::return_value)}, {op(tok::endfunc)}},
+         se::function_return,
+         1},
         {"RETURN x in the main program", {{cond()}, {cond(), op(tok::return_value)}}, se::function_return, 1},
         {"ENDFUNC in a PROCEDURE", {{procedure(1)}, {op(tok::endfunc)}}, se::function_endfunc, 1},
         {"RETURN in the main program", {{cond()}, {op(tok::return_proc)}}, se::procedure_return, 1},
         {"PROCEDURE without RETURN", {{cond()}, {procedure(1)}, {cond()}}, se::procedure_return, 1},
-        {"FOR open at RETURN", {{procedure(1)}, {cond(), cond(), for_long(1)}, {op(tok::return_proc)}}, se::next_for_open, 1},
+        {"FOR open at RETURN",
+         {{procedure(1)}, {cond(), cond(), for_long(1)}, {op(tok::return_proc)}},
+         se::next_for_open,
+         1},
         {"RESUME", {{cond()}, {op(tok::resume)}}, se::old_error_forms, 1},
         {"old ON ERROR", {{op(tok::old_on_error_a)}}, se::old_error_forms, 0},
     };
@@ -328,7 +342,11 @@ TEST_F(TranslatorTest, RoutineErrors) {
 // ==== TRY ====
 
 TEST_F(TranslatorTest, TryInAFunctionBecomesTheFunctionsCatch) {
-    load({{function(1)}, {{tok::try_head, {0, 0}}}, {cond()}, {op(tok::catch_proc)}, {cond(), op(tok::return_value)},
+    load({{function(1)},
+          {{tok::try_head, {0, 0}}},
+          {cond()},
+          {op(tok::catch_proc)},
+          {cond(), op(tok::return_value)},
           {op(tok::endfunc)}});
     ASSERT_EQ(translate().code, 0);
     EXPECT_EQ(operand({1, 0}, 0), past({3, 0}));
@@ -340,7 +358,12 @@ TEST_F(TranslatorTest, TryInAFunctionBecomesTheFunctionsCatch) {
 TEST_F(TranslatorTest, TryOutsideARoutineBody) {
     const Line try_line = {{tok::try_head, {0, 0}}};
     for (const std::vector<Line>& program : std::vector<std::vector<Line>>{
-             {{procedure(1)}, {cond(), cond(), for_long(1)}, try_line, {op(tok::catch_proc)}, {next_long(1)}, {op(tok::return_proc)}},
+             {{procedure(1)},
+              {cond(), cond(), for_long(1)},
+              try_line,
+              {op(tok::catch_proc)},
+              {next_long(1)},
+              {op(tok::return_proc)}},
              {{cond()}, try_line, {op(tok::catch_proc)}},
          }) {
         store.clear_program();

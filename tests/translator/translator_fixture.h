@@ -59,8 +59,8 @@ protected:
             static const uint8_t text[] = "x";
             s.packed = text;
             s.packed_bytes = 1;
-            s.procedure_head = !l.empty() && (l[0].t == tok::procedure || l[0].t == tok::function ||
-                                              l[0].t == tok::function_string);
+            s.procedure_head =
+                !l.empty() && (l[0].t == tok::procedure || l[0].t == tok::function || l[0].t == tok::function_string);
             store.store_line(s);
         }
     }
@@ -85,7 +85,9 @@ protected:
         const uint16_t o = token_offset(at);
         return static_cast<uint16_t>(o + 2 * words_of(segment(at.line), o));
     }
-    uint16_t operand(At at, int i) { return m.memory().read16(FarPtr{static_cast<uint16_t>(operands(at) + 2 * i), segment(at.line)}); }
+    uint16_t operand(At at, int i) {
+        return m.memory().read16(FarPtr{static_cast<uint16_t>(operands(at) + 2 * i), segment(at.line)});
+    }
     uint16_t token(At at) {
         return lyn::program::token_of_primitive(m.memory().read16(FarPtr{token_offset(at), segment(at.line)}));
     }
@@ -93,7 +95,8 @@ protected:
     // The first token numbered t in a line (after translation), or {line, -1}.
     At find(int line, uint16_t t) {
         store.locate(static_cast<uint16_t>(line));
-        const uint16_t end = store.token_offset(store.current_block(), static_cast<uint16_t>(store.index_in_block() + 1));
+        const uint16_t end =
+            store.token_offset(store.current_block(), static_cast<uint16_t>(store.index_in_block() + 1));
         for (int k = 0; token_offset({line, k}) < end; ++k)
             if (token({line, k}) == t) return {line, k};
         return {line, -1};
@@ -119,7 +122,8 @@ private:
         const int8_t size = tokens::operand_size(t);
         if (size >= 0) return 1 + static_cast<size_t>(size);
         const uint16_t head = size == -2 ? 2 : 0;
-        return 1 + head + tokens::counted_string_words(m.memory().read16(FarPtr{static_cast<uint16_t>(o + 2 + 2 * head), seg}));
+        return 1 + head +
+               tokens::counted_string_words(m.memory().read16(FarPtr{static_cast<uint16_t>(o + 2 + 2 * head), seg}));
     }
 };
 
@@ -131,7 +135,9 @@ inline Tok op(uint16_t t) { return {t}; }
 inline Tok long_var(uint16_t t, uint16_t n) { return {t, {static_cast<uint16_t>(n * 4), 0}}; }
 inline Tok for_long(uint16_t n, uint16_t t = tok::for_long) { return {t, {static_cast<uint16_t>(n * 4), 0, 0}}; }
 inline Tok next_long(uint16_t n, uint16_t t = tok::next_long) { return {t, {static_cast<uint16_t>(n * 4), 0, 0}}; }
-inline Tok procedure(uint16_t number, uint16_t params = 0) { return {tok::procedure, {static_cast<uint16_t>(number * 4), params, 0}}; }
+inline Tok procedure(uint16_t number, uint16_t params = 0) {
+    return {tok::procedure, {static_cast<uint16_t>(number * 4), params, 0}};
+}
 inline Tok function(uint16_t number, bool string = false) {
     return {string ? tok::function_string : tok::function, {static_cast<uint16_t>(number * 4), 0, 0}};
 }

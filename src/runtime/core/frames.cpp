@@ -28,51 +28,57 @@ Unwound unwind_slot(Run& r) {
     int16_t type = load16s(r.frames + r.fp - 2);
     uint16_t bytes = 2;
     switch (type) {
-    case slot::kCall: return r.fp >= slot::kCallBytes ? Unwound::Call : Unwound::Bottom;
-    case slot::kTryTarget: return Unwound::TryTarget;
-    case slot::kFiller: bytes = 2; break;
-    case slot::kShort:
-    case slot::kLong:
-    case slot::kReal: bytes = tokens::slot_bytes_of_type(type); break;
-    case slot::kString:
-        bytes = tokens::slot_bytes_of_type(type);
-        if (r.fp >= bytes && r.table->release_string) r.table->release_string(r, local_far(r, static_cast<uint16_t>(-bytes)));
-        break;
-    case slot::kVarLong:
-    case slot::kVarReal:
-    case slot::kVarWord:
-    case slot::kVarByte: {
-        uint16_t value_bytes = type == slot::kVarLong ? 4 : type == slot::kVarReal ? 8 : type == slot::kVarWord ? 2 : 1;
-        bytes = tokens::slot_bytes_of_type(type);
-        if (r.fp < bytes) return Unwound::Bottom;
-        FarPtr target = FarPtr::from_u32(static_cast<uint32_t>(load32(slot_below(r, 6))));
-        write_back(r, target, slot_below(r, bytes), value_bytes);
-        break;
-    }
-    case slot::kVarString:
-        bytes = tokens::slot_bytes_of_type(type);
-        if (r.fp >= bytes && r.table->hand_back_string) {
+        case slot::kCall: return r.fp >= slot::kCallBytes ? Unwound::Call : Unwound::Bottom;
+        case slot::kTryTarget: return Unwound::TryTarget;
+        case slot::kFiller: bytes = 2; break;
+        case slot::kShort:
+        case slot::kLong:
+        case slot::kReal: bytes = tokens::slot_bytes_of_type(type); break;
+        case slot::kString:
+            bytes = tokens::slot_bytes_of_type(type);
+            if (r.fp >= bytes && r.table->release_string)
+                r.table->release_string(r, local_far(r, static_cast<uint16_t>(-bytes)));
+            break;
+        case slot::kVarLong:
+        case slot::kVarReal:
+        case slot::kVarWord:
+        case slot::kVarByte: {
+            uint16_t value_bytes = type == slot::kVarLong   ? 4
+                                   : type == slot::kVarReal ? 8
+                                   : type == slot::kVarWord ? 2
+                                                            : 1;
+            bytes = tokens::slot_bytes_of_type(type);
+            if (r.fp < bytes) return Unwound::Bottom;
             FarPtr target = FarPtr::from_u32(static_cast<uint32_t>(load32(slot_below(r, 6))));
-            r.table->hand_back_string(r, local_far(r, static_cast<uint16_t>(-bytes)), target);
+            write_back(r, target, slot_below(r, bytes), value_bytes);
+            break;
         }
-        break;
-    case slot::kArray:
-        bytes = slot::kArrayBytes;
-        if (r.fp >= bytes && r.table->restore_array) r.table->restore_array(r, local_far(r, static_cast<uint16_t>(-bytes)));
-        break;
-    case slot::kRecord:
-        bytes = slot::kRecordBytes;
-        if (r.fp >= bytes && r.table->restore_record) r.table->restore_record(r, local_far(r, static_cast<uint16_t>(-bytes)));
-        break;
-    case slot::kTry:
-        bytes = slot::kTryBytes;
-        if (r.fp >= bytes) r.current_try = load16s(slot_below(r, 4));
-        break;
-    default:
-        // FOR frames carry the negated size of their values; anything else is damage
-        // (a POKE into the run stack) and is stepped over a word at a time.
-        if (type < 0 && type >= -18 && (type & 1) == 0) bytes = static_cast<uint16_t>(-type + 2);
-        break;
+        case slot::kVarString:
+            bytes = tokens::slot_bytes_of_type(type);
+            if (r.fp >= bytes && r.table->hand_back_string) {
+                FarPtr target = FarPtr::from_u32(static_cast<uint32_t>(load32(slot_below(r, 6))));
+                r.table->hand_back_string(r, local_far(r, static_cast<uint16_t>(-bytes)), target);
+            }
+            break;
+        case slot::kArray:
+            bytes = slot::kArrayBytes;
+            if (r.fp >= bytes && r.table->restore_array)
+                r.table->restore_array(r, local_far(r, static_cast<uint16_t>(-bytes)));
+            break;
+        case slot::kRecord:
+            bytes = slot::kRecordBytes;
+            if (r.fp >= bytes && r.table->restore_record)
+                r.table->restore_record(r, local_far(r, static_cast<uint16_t>(-bytes)));
+            break;
+        case slot::kTry:
+            bytes = slot::kTryBytes;
+            if (r.fp >= bytes) r.current_try = load16s(slot_below(r, 4));
+            break;
+        default:
+            // FOR frames carry the negated size of their values; anything else is damage
+            // (a POKE into the run stack) and is stepped over a word at a time.
+            if (type < 0 && type >= -18 && (type & 1) == 0) bytes = static_cast<uint16_t>(-type + 2);
+            break;
     }
     if (bytes > r.fp) return Unwound::Bottom;
     r.fp = static_cast<uint16_t>(r.fp - bytes);
@@ -88,14 +94,20 @@ void check_call_room(Run& r, uint32_t bytes) {
 
 FarPtr procedure_body(Run& r, uint16_t number4) {
     FarPtr table = r.store.storage_area(12);
-    FarPtr body = table.is_null() ? FarPtr{} : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(table + static_cast<uint16_t>(number4 & ~3u)))));
+    FarPtr body =
+        table.is_null()
+            ? FarPtr{}
+            : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(table + static_cast<uint16_t>(number4 & ~3u)))));
     if (body.is_null()) raise_error(err::procedure_undefined);
     return body;
 }
 
 FarPtr function_body(Run& r, uint16_t number4, bool string_function) {
     FarPtr table = r.store.storage_area(string_function ? 20 : 19);
-    FarPtr body = table.is_null() ? FarPtr{} : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(table + static_cast<uint16_t>(number4 & ~3u)))));
+    FarPtr body =
+        table.is_null()
+            ? FarPtr{}
+            : FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(table + static_cast<uint16_t>(number4 & ~3u)))));
     if (body.is_null()) raise_error(err::function_undefined);
     return body;
 }
@@ -154,7 +166,8 @@ bool unwind_to_try(Run& r) {
     // saved frame pointer stay, since its body goes on after CATCH.
     store16(frame + 12, static_cast<uint16_t>(slot::kTryTarget));
     while (r.fp > saved_fp && unwind_slot(r) != Unwound::Bottom) {
-        if (r.fp > saved_fp && load16s(r.frames + r.fp - 2) == slot::kCall) r.fp = static_cast<uint16_t>(r.fp - slot::kCallBytes);
+        if (r.fp > saved_fp && load16s(r.frames + r.fp - 2) == slot::kCall)
+            r.fp = static_cast<uint16_t>(r.fp - slot::kCallBytes);
     }
     store16(frame + 12, static_cast<uint16_t>(slot::kTry));
     r.fp = saved_fp;
@@ -169,8 +182,10 @@ bool unwind_to_try(Run& r) {
 void unwind_all(Run& r) {
     while (r.fp > 0) {
         Unwound u = unwind_slot(r);
-        if (u == Unwound::Call) r.fp = static_cast<uint16_t>(r.fp - slot::kCallBytes);
-        else if (u != Unwound::Slot) break;
+        if (u == Unwound::Call)
+            r.fp = static_cast<uint16_t>(r.fp - slot::kCallBytes);
+        else if (u != Unwound::Slot)
+            break;
     }
     r.fp = 0;
     r.current_try = -1;
@@ -231,22 +246,22 @@ void prim_on_gosub_entry(Run& r) { r.ip += 2; }
 double read_as_real(Run& r, FarPtr p, int kind) {
     const uint8_t* v = r.host(p);
     switch (kind) {
-    case 0: return load_real(v);
-    case 1: return load32(v);
-    case 2: return bool_value(*v);
-    case 3: return load16s(v);
-    default: return *v;
+        case 0: return load_real(v);
+        case 1: return load32(v);
+        case 2: return bool_value(*v);
+        case 3: return load16s(v);
+        default: return *v;
     }
 }
 
 int32_t read_as_int(Run& r, FarPtr p, int kind) {
     const uint8_t* v = r.host(p);
     switch (kind) {
-    case 0: return real::to_int32(load_real(v));
-    case 1: return load32(v);
-    case 2: return bool_value(*v);
-    case 3: return load16s(v);
-    default: return *v;
+        case 0: return real::to_int32(load_real(v));
+        case 1: return load32(v);
+        case 2: return bool_value(*v);
+        case 3: return load16s(v);
+        default: return *v;
     }
 }
 

@@ -96,16 +96,16 @@ ProgramRunResult ProgramRunner::run_from_start() {
 ProgramRunResult ProgramRunner::finish(const runtime::RunOutcome& out) {
     ProgramRunResult result;
     switch (out.end) {
-    case runtime::RunEnd::Ended: result.end = ProgramRunEnd::Ended; break;
-    case runtime::RunEnd::Quit:
-        result.end = ProgramRunEnd::Quit;
-        result.quit_status = out.quit_status;
-        break;
-    case runtime::RunEnd::Error:
-        result.end = ProgramRunEnd::Error;
-        result.error = out.error;
-        result.line = m_program.store.line_of_position(out.error_position);
-        break;
+        case runtime::RunEnd::Ended: result.end = ProgramRunEnd::Ended; break;
+        case runtime::RunEnd::Quit:
+            result.end = ProgramRunEnd::Quit;
+            result.quit_status = out.quit_status;
+            break;
+        case runtime::RunEnd::Error:
+            result.end = ProgramRunEnd::Error;
+            result.error = out.error;
+            result.line = m_program.store.line_of_position(out.error_position);
+            break;
     }
     // A break's "Stopped" may be continued: its files stay open.
     bool stopped = result.end == ProgramRunEnd::Error && result.error == err::stopped;

@@ -16,19 +16,19 @@ class ArrayStore;
 namespace lyn::runtime {
 
 enum class ProgramRunEnd : uint8_t {
-    Ended,      // the end of the main block, END, STOP answered with OK
-    Error,      // a run-time error (-128 "Stopped" after a break; CONT may follow)
-    Quit,       // QUIT n, SYSTEM
-    Structure,  // the translation found a structure error; nothing ran
-    Loaded,     // LOAD replaced the program; the caller shows the new one
-    NewProgram, // NEW ended the run; the editor offers to clear the program
+    Ended,       // the end of the main block, END, STOP answered with OK
+    Error,       // a run-time error (-128 "Stopped" after a break; CONT may follow)
+    Quit,        // QUIT n, SYSTEM
+    Structure,   // the translation found a structure error; nothing ran
+    Loaded,      // LOAD replaced the program; the caller shows the new one
+    NewProgram,  // NEW ended the run; the editor offers to clear the program
 };
 
 struct ProgramRunResult {
     ProgramRunEnd end = ProgramRunEnd::Ended;
-    int error = 0;                         // Error: the error number
-    int line = -1;                         // Error: the failing line (0-based), -1 when none
-    int quit_status = 0;                   // Quit
+    int error = 0;                            // Error: the error number
+    int line = -1;                            // Error: the failing line (0-based), -1 when none
+    int quit_status = 0;                      // Quit
     translator::TranslationResult structure;  // Structure: the code and line
     // A run-only program ran (given to run, or loaded by LOAD or CHAIN): the
     // system is left with exit code 0 (QUIT n keeps its own code).

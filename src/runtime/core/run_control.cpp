@@ -94,8 +94,10 @@ void line_start_slow(Run& r) {
         }
         if (r.trace_target != 0) {
             int channel = r.trace_target < 0 ? r.trace_target : r.trace_target - 1;
-            if (r.hooks.trace_line) r.hooks.trace_line(r.line_position(), channel);
-            else if (r.table->trace_line) r.table->trace_line(r, r.line_position(), channel);
+            if (r.hooks.trace_line)
+                r.hooks.trace_line(r.line_position(), channel);
+            else if (r.table->trace_line)
+                r.table->trace_line(r, r.line_position(), channel);
         }
     }
 }
@@ -127,16 +129,16 @@ int32_t case_value(Run& r, const uint8_t*& p) {
     uint16_t t = lyn::program::token_of_primitive(load16(p));
     int32_t v = 0;
     switch (case_kind(t)) {
-    case CaseKind::const_long: v = load32(p + 2); break;
-    case CaseKind::const_word: v = load16(p + 2); break;
-    case CaseKind::const_implied: v = implied_constant(t); break;
-    case CaseKind::global_long: v = load32(global_at(r, 1, load16(p + 2))); break;
-    case CaseKind::global_word: v = load16s(global_at(r, 3, load16(p + 2))); break;
-    case CaseKind::global_byte: v = *global_at(r, 4, load16(p + 2)); break;
-    case CaseKind::local_long: v = load32(local_at(r, load16(p + 4))); break;
-    case CaseKind::local_word: v = load16s(local_at(r, load16(p + 4))); break;
-    case CaseKind::local_byte: v = *local_at(r, load16(p + 4)); break;
-    default: raise_error(err::address_wrong);  // a damaged case list
+        case CaseKind::const_long: v = load32(p + 2); break;
+        case CaseKind::const_word: v = load16(p + 2); break;
+        case CaseKind::const_implied: v = implied_constant(t); break;
+        case CaseKind::global_long: v = load32(global_at(r, 1, load16(p + 2))); break;
+        case CaseKind::global_word: v = load16s(global_at(r, 3, load16(p + 2))); break;
+        case CaseKind::global_byte: v = *global_at(r, 4, load16(p + 2)); break;
+        case CaseKind::local_long: v = load32(local_at(r, load16(p + 4))); break;
+        case CaseKind::local_word: v = load16s(local_at(r, load16(p + 4))); break;
+        case CaseKind::local_byte: v = *local_at(r, load16(p + 4)); break;
+        default: raise_error(err::address_wrong);  // a damaged case list
     }
     p += 2 + 2 * std::max<int>(operand_size(t), 0);
     return v;
@@ -165,7 +167,8 @@ bool match_case_list(Run& r, const uint8_t*& p, int32_t selector) {
         if (kind_at(p) == CaseKind::range_to) {
             p += 2;
             CaseKind next = kind_at(p);
-            int32_t upper = next == CaseKind::item_separator || next == CaseKind::list_end ? INT32_MAX : case_value(r, p);
+            int32_t upper =
+                next == CaseKind::item_separator || next == CaseKind::list_end ? INT32_MAX : case_value(r, p);
             hit = lower <= selector && selector <= upper;
         } else {
             hit = lower == selector;
@@ -268,7 +271,8 @@ DataText data_text(Run& r, FarPtr link) {
 // first one); null at the end of the chain.
 FarPtr data_after(Run& r, FarPtr link) {
     if (!link.is_null()) return FarPtr::from_u32(static_cast<uint32_t>(load32(r.host(link))));
-    return r.tables.data_head_cell.is_null() ? FarPtr{} : FarPtr::from_u32(r.machine.memory().read32(r.tables.data_head_cell));
+    return r.tables.data_head_cell.is_null() ? FarPtr{}
+                                             : FarPtr::from_u32(r.machine.memory().read32(r.tables.data_head_cell));
 }
 
 // The next item's characters; moves the DATA pointer past it.

@@ -93,7 +93,8 @@ constexpr int kLongArrayKind = 7;
 // filled in (a start-up would otherwise take a page fault for each of them).
 constexpr size_t kWords = 0x10000;
 void** label_table() {
-    void* p = mmap(nullptr, kWords * sizeof(void*), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* p = mmap(nullptr, kWords * sizeof(void*), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                   -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     return static_cast<void**>(p);
 }
@@ -136,52 +137,52 @@ void dispatch_loop(Run& r) {
 #define GLOBAL(kind) (r.globals[kind] + OPW(0))
 #define LOCAL() (r.frames + static_cast<uint16_t>(r.fp + OPW(1)))
 #define JUMP(n) (ip = r.code_base + OPW(n))
-#define BINARY_INT(expr)            \
-    {                               \
-        int32_t b = POPI();         \
-        int32_t a = TOPI();         \
-        SETI(expr);                 \
+#define BINARY_INT(expr)    \
+    {                       \
+        int32_t b = POPI(); \
+        int32_t a = TOPI(); \
+        SETI(expr);         \
     }
 // An exact result that a check takes at once is checked here, saving the check's dispatch.
-#define SET_EXACT(expr)                                   \
-    {                                                     \
-        int64_t v_ = (expr);                              \
-        if (load16(ip) == kExactCheckWord) {              \
-            SETI(exact::narrow(v_));                      \
-            ip += 2;                                      \
-        } else {                                          \
-            SETW(v_);                                     \
-        }                                                 \
+#define SET_EXACT(expr)                      \
+    {                                        \
+        int64_t v_ = (expr);                 \
+        if (load16(ip) == kExactCheckWord) { \
+            SETI(exact::narrow(v_));         \
+            ip += 2;                         \
+        } else {                             \
+            SETW(v_);                        \
+        }                                    \
     }
-#define BINARY_WIDE(expr)               \
-    {                                   \
-        sp -= 8;                        \
-        int64_t b = load_wide(sp + 8);  \
-        int64_t a = TOPW();             \
-        expr;                           \
+#define BINARY_WIDE(expr)              \
+    {                                  \
+        sp -= 8;                       \
+        int64_t b = load_wide(sp + 8); \
+        int64_t a = TOPW();            \
+        expr;                          \
     }
-#define BINARY_REAL(fn)                   \
-    {                                     \
-        double b = POPR();                \
-        double a = load_real(sp);         \
-        store_real(sp, fn(a, b));         \
+#define BINARY_REAL(fn)           \
+    {                             \
+        double b = POPR();        \
+        double a = load_real(sp); \
+        store_real(sp, fn(a, b)); \
     }
-#define COMPARE_REAL(cond)                      \
-    {                                           \
-        double b = POPR();                      \
+#define COMPARE_REAL(cond)                       \
+    {                                            \
+        double b = POPR();                       \
         int c = real::compare(load_real(sp), b); \
-        SETI(integer::truth(cond));             \
+        SETI(integer::truth(cond));              \
     }
-#define REAL_CONST(fn)                                  \
-    {                                                   \
+#define REAL_CONST(fn)                                    \
+    {                                                     \
         store_real(sp, fn(load_real(sp), load_real(ip))); \
-        ip += 8;                                        \
+        ip += 8;                                          \
     }
-#define COMPARE_REAL_CONST(cond)                              \
-    {                                                         \
-        int c = real::compare(load_real(sp), load_real(ip));  \
-        SETI(integer::truth(cond));                           \
-        ip += 8;                                              \
+#define COMPARE_REAL_CONST(cond)                             \
+    {                                                        \
+        int c = real::compare(load_real(sp), load_real(ip)); \
+        SETI(integer::truth(cond));                          \
+        ip += 8;                                             \
     }
 
 #ifdef LYN_THREADED_DISPATCH
@@ -200,10 +201,10 @@ void dispatch_loop(Run& r) {
         labels_ready.store(true, std::memory_order_release);
     }
 #define VM_CASE(name) L_##name:
-#define VM_NEXT()            \
-    do {                     \
-        FETCH();             \
-        goto* labels[t];     \
+#define VM_NEXT()        \
+    do {                 \
+        FETCH();         \
+        goto* labels[t]; \
     } while (0)
     VM_NEXT();
     {
@@ -258,122 +259,511 @@ void dispatch_loop(Run& r) {
             ip += 2;
             VM_NEXT();
         }
-        VM_CASE(push_0) { PUSHI(0); VM_NEXT(); }
-        VM_CASE(push_1) { PUSHI(1); VM_NEXT(); }
-        VM_CASE(push_2) { PUSHI(2); VM_NEXT(); }
-        VM_CASE(push_3) { PUSHI(3); VM_NEXT(); }
-        VM_CASE(push_4) { PUSHI(4); VM_NEXT(); }
-        VM_CASE(push_5) { PUSHI(5); VM_NEXT(); }
-        VM_CASE(push_6) { PUSHI(6); VM_NEXT(); }
-        VM_CASE(push_7) { PUSHI(7); VM_NEXT(); }
-        VM_CASE(push_8) { PUSHI(8); VM_NEXT(); }
-        VM_CASE(push_minus_1) { PUSHI(-1); VM_NEXT(); }
-        VM_CASE(push_minus_2) { PUSHI(-2); VM_NEXT(); }
-        VM_CASE(push_minus_3) { PUSHI(-3); VM_NEXT(); }
-        VM_CASE(push_minus_4) { PUSHI(-4); VM_NEXT(); }
+        VM_CASE(push_0) {
+            PUSHI(0);
+            VM_NEXT();
+        }
+        VM_CASE(push_1) {
+            PUSHI(1);
+            VM_NEXT();
+        }
+        VM_CASE(push_2) {
+            PUSHI(2);
+            VM_NEXT();
+        }
+        VM_CASE(push_3) {
+            PUSHI(3);
+            VM_NEXT();
+        }
+        VM_CASE(push_4) {
+            PUSHI(4);
+            VM_NEXT();
+        }
+        VM_CASE(push_5) {
+            PUSHI(5);
+            VM_NEXT();
+        }
+        VM_CASE(push_6) {
+            PUSHI(6);
+            VM_NEXT();
+        }
+        VM_CASE(push_7) {
+            PUSHI(7);
+            VM_NEXT();
+        }
+        VM_CASE(push_8) {
+            PUSHI(8);
+            VM_NEXT();
+        }
+        VM_CASE(push_minus_1) {
+            PUSHI(-1);
+            VM_NEXT();
+        }
+        VM_CASE(push_minus_2) {
+            PUSHI(-2);
+            VM_NEXT();
+        }
+        VM_CASE(push_minus_3) {
+            PUSHI(-3);
+            VM_NEXT();
+        }
+        VM_CASE(push_minus_4) {
+            PUSHI(-4);
+            VM_NEXT();
+        }
 
         // ---- reals ----
-        VM_CASE(real_add) { BINARY_REAL(real::add); VM_NEXT(); }
-        VM_CASE(real_sub) { BINARY_REAL(real::subtract); VM_NEXT(); }
-        VM_CASE(real_mul) { BINARY_REAL(real::multiply); VM_NEXT(); }
-        VM_CASE(real_div) { BINARY_REAL(real::divide); VM_NEXT(); }
-        VM_CASE(real_mod) { BINARY_REAL(real::mod); VM_NEXT(); }
-        VM_CASE(real_int_div) { BINARY_REAL(real::int_div); VM_NEXT(); }
-        VM_CASE(real_ge) { COMPARE_REAL(c >= 0); VM_NEXT(); }
-        VM_CASE(real_gt) { COMPARE_REAL(c > 0); VM_NEXT(); }
-        VM_CASE(real_le) { COMPARE_REAL(c <= 0); VM_NEXT(); }
-        VM_CASE(real_lt) { COMPARE_REAL(c < 0); VM_NEXT(); }
-        VM_CASE(real_eq) { COMPARE_REAL(c == 0); VM_NEXT(); }
-        VM_CASE(real_eq_exact) { COMPARE_REAL(c == 0); VM_NEXT(); }
-        VM_CASE(real_ne) { COMPARE_REAL(c != 0); VM_NEXT(); }
-        VM_CASE(real_add_const) { REAL_CONST(real::add); VM_NEXT(); }
-        VM_CASE(real_sub_const) { REAL_CONST(real::subtract); VM_NEXT(); }
-        VM_CASE(real_mul_const) { REAL_CONST(real::multiply); VM_NEXT(); }
-        VM_CASE(real_div_const) { REAL_CONST(real::divide); VM_NEXT(); }
-        VM_CASE(real_eq_const) { COMPARE_REAL_CONST(c == 0); VM_NEXT(); }
-        VM_CASE(real_ne_const) { COMPARE_REAL_CONST(c != 0); VM_NEXT(); }
-        VM_CASE(real_gt_const) { COMPARE_REAL_CONST(c > 0); VM_NEXT(); }
-        VM_CASE(real_ge_const) { COMPARE_REAL_CONST(c >= 0); VM_NEXT(); }
-        VM_CASE(real_lt_const) { COMPARE_REAL_CONST(c < 0); VM_NEXT(); }
-        VM_CASE(real_le_const) { COMPARE_REAL_CONST(c <= 0); VM_NEXT(); }
-        VM_CASE(real_mul2) { store_real(sp, real::twice(load_real(sp))); VM_NEXT(); }
-        VM_CASE(real_div2) { store_real(sp, real::half(load_real(sp))); VM_NEXT(); }
-        VM_CASE(real_inc) { store_real(sp, real::add(load_real(sp), 1.0)); VM_NEXT(); }
-        VM_CASE(real_dec) { store_real(sp, real::subtract(load_real(sp), 1.0)); VM_NEXT(); }
-        VM_CASE(real_neg) { store_real(sp, real::negate(load_real(sp))); VM_NEXT(); }
+        VM_CASE(real_add) {
+            BINARY_REAL(real::add);
+            VM_NEXT();
+        }
+        VM_CASE(real_sub) {
+            BINARY_REAL(real::subtract);
+            VM_NEXT();
+        }
+        VM_CASE(real_mul) {
+            BINARY_REAL(real::multiply);
+            VM_NEXT();
+        }
+        VM_CASE(real_div) {
+            BINARY_REAL(real::divide);
+            VM_NEXT();
+        }
+        VM_CASE(real_mod) {
+            BINARY_REAL(real::mod);
+            VM_NEXT();
+        }
+        VM_CASE(real_int_div) {
+            BINARY_REAL(real::int_div);
+            VM_NEXT();
+        }
+        VM_CASE(real_ge) {
+            COMPARE_REAL(c >= 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_gt) {
+            COMPARE_REAL(c > 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_le) {
+            COMPARE_REAL(c <= 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_lt) {
+            COMPARE_REAL(c < 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_eq) {
+            COMPARE_REAL(c == 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_eq_exact) {
+            COMPARE_REAL(c == 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_ne) {
+            COMPARE_REAL(c != 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_add_const) {
+            REAL_CONST(real::add);
+            VM_NEXT();
+        }
+        VM_CASE(real_sub_const) {
+            REAL_CONST(real::subtract);
+            VM_NEXT();
+        }
+        VM_CASE(real_mul_const) {
+            REAL_CONST(real::multiply);
+            VM_NEXT();
+        }
+        VM_CASE(real_div_const) {
+            REAL_CONST(real::divide);
+            VM_NEXT();
+        }
+        VM_CASE(real_eq_const) {
+            COMPARE_REAL_CONST(c == 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_ne_const) {
+            COMPARE_REAL_CONST(c != 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_gt_const) {
+            COMPARE_REAL_CONST(c > 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_ge_const) {
+            COMPARE_REAL_CONST(c >= 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_lt_const) {
+            COMPARE_REAL_CONST(c < 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_le_const) {
+            COMPARE_REAL_CONST(c <= 0);
+            VM_NEXT();
+        }
+        VM_CASE(real_mul2) {
+            store_real(sp, real::twice(load_real(sp)));
+            VM_NEXT();
+        }
+        VM_CASE(real_div2) {
+            store_real(sp, real::half(load_real(sp)));
+            VM_NEXT();
+        }
+        VM_CASE(real_inc) {
+            store_real(sp, real::add(load_real(sp), 1.0));
+            VM_NEXT();
+        }
+        VM_CASE(real_dec) {
+            store_real(sp, real::subtract(load_real(sp), 1.0));
+            VM_NEXT();
+        }
+        VM_CASE(real_neg) {
+            store_real(sp, real::negate(load_real(sp)));
+            VM_NEXT();
+        }
 
         // ---- integers ----
-        VM_CASE(int_add) { BINARY_INT(integer::add(a, b)); VM_NEXT(); }
-        VM_CASE(int_sub) { BINARY_INT(integer::subtract(a, b)); VM_NEXT(); }
-        VM_CASE(int_mul) { BINARY_INT(integer::multiply(a, b)); VM_NEXT(); }
-        VM_CASE(int_and) { BINARY_INT(a & b); VM_NEXT(); }
-        VM_CASE(int_or) { BINARY_INT(a | b); VM_NEXT(); }
-        VM_CASE(int_xor) { BINARY_INT(a ^ b); VM_NEXT(); }
-        VM_CASE(int_add_const) { SETI(integer::add(TOPI(), OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_sub_const) { SETI(integer::subtract(TOPI(), OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_mul_const) { SETI(integer::multiply(TOPI(), OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_add_word) { SETI(integer::add(TOPI(), OPW(0))); ip += 2; VM_NEXT(); }
-        VM_CASE(int_sub_word) { SETI(integer::subtract(TOPI(), OPW(0))); ip += 2; VM_NEXT(); }
-        VM_CASE(int_mul_word) { SETI(integer::multiply(TOPI(), OPW(0))); ip += 2; VM_NEXT(); }
-        VM_CASE(int_and_const) { SETI(TOPI() & OPL(0)); ip += 4; VM_NEXT(); }
-        VM_CASE(int_or_const) { SETI(TOPI() | OPL(0)); ip += 4; VM_NEXT(); }
-        VM_CASE(int_mul2) { SETI(integer::multiply(TOPI(), 2)); VM_NEXT(); }
-        VM_CASE(int_succ) { SETI(integer::add(TOPI(), 1)); VM_NEXT(); }
-        VM_CASE(int_pred) { SETI(integer::subtract(TOPI(), 1)); VM_NEXT(); }
-        VM_CASE(exact_add) { BINARY_WIDE(SET_EXACT(exact::add(a, b))); VM_NEXT(); }
-        VM_CASE(exact_sub) { BINARY_WIDE(SET_EXACT(exact::subtract(a, b))); VM_NEXT(); }
-        VM_CASE(exact_check) { SETI(exact::narrow(TOPW())); VM_NEXT(); }
-        VM_CASE(exact_add_const) { ip += 4; SET_EXACT(exact::add(TOPW(), load32(ip - 4))); VM_NEXT(); }
-        VM_CASE(exact_succ) { SET_EXACT(exact::add(TOPW(), 1)); VM_NEXT(); }
-        VM_CASE(exact_pred) { SET_EXACT(exact::subtract(TOPW(), 1)); VM_NEXT(); }
-        VM_CASE(int_eq) { BINARY_WIDE(SETI(integer::truth(a == b))); VM_NEXT(); }
-        VM_CASE(int_ne) { BINARY_WIDE(SETI(integer::truth(a != b))); VM_NEXT(); }
-        VM_CASE(int_gt) { BINARY_WIDE(SETI(integer::truth(a > b))); VM_NEXT(); }
-        VM_CASE(int_ge) { BINARY_WIDE(SETI(integer::truth(a >= b))); VM_NEXT(); }
-        VM_CASE(int_lt) { BINARY_WIDE(SETI(integer::truth(a < b))); VM_NEXT(); }
-        VM_CASE(int_le) { BINARY_WIDE(SETI(integer::truth(a <= b))); VM_NEXT(); }
-        VM_CASE(int_eq_const) { SETI(integer::truth(TOPW() == OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_ne_const) { SETI(integer::truth(TOPW() != OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_gt_const) { SETI(integer::truth(TOPW() > OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_ge_const) { SETI(integer::truth(TOPW() >= OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_lt_const) { SETI(integer::truth(TOPW() < OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_le_const) { SETI(integer::truth(TOPW() <= OPL(0))); ip += 4; VM_NEXT(); }
-        VM_CASE(int_eq_zero) { SETI(integer::truth(TOPW() == 0)); VM_NEXT(); }
-        VM_CASE(int_ne_zero) { SETI(integer::truth(TOPW() != 0)); VM_NEXT(); }
-        VM_CASE(int_gt_zero) { SETI(integer::truth(TOPW() > 0)); VM_NEXT(); }
-        VM_CASE(int_ge_zero) { SETI(integer::truth(TOPW() >= 0)); VM_NEXT(); }
-        VM_CASE(int_lt_zero) { SETI(integer::truth(TOPW() < 0)); VM_NEXT(); }
-        VM_CASE(int_le_zero) { SETI(integer::truth(TOPW() <= 0)); VM_NEXT(); }
+        VM_CASE(int_add) {
+            BINARY_INT(integer::add(a, b));
+            VM_NEXT();
+        }
+        VM_CASE(int_sub) {
+            BINARY_INT(integer::subtract(a, b));
+            VM_NEXT();
+        }
+        VM_CASE(int_mul) {
+            BINARY_INT(integer::multiply(a, b));
+            VM_NEXT();
+        }
+        VM_CASE(int_and) {
+            BINARY_INT(a & b);
+            VM_NEXT();
+        }
+        VM_CASE(int_or) {
+            BINARY_INT(a | b);
+            VM_NEXT();
+        }
+        VM_CASE(int_xor) {
+            BINARY_INT(a ^ b);
+            VM_NEXT();
+        }
+        VM_CASE(int_add_const) {
+            SETI(integer::add(TOPI(), OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_sub_const) {
+            SETI(integer::subtract(TOPI(), OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_mul_const) {
+            SETI(integer::multiply(TOPI(), OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_add_word) {
+            SETI(integer::add(TOPI(), OPW(0)));
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(int_sub_word) {
+            SETI(integer::subtract(TOPI(), OPW(0)));
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(int_mul_word) {
+            SETI(integer::multiply(TOPI(), OPW(0)));
+            ip += 2;
+            VM_NEXT();
+        }
+        VM_CASE(int_and_const) {
+            SETI(TOPI() & OPL(0));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_or_const) {
+            SETI(TOPI() | OPL(0));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_mul2) {
+            SETI(integer::multiply(TOPI(), 2));
+            VM_NEXT();
+        }
+        VM_CASE(int_succ) {
+            SETI(integer::add(TOPI(), 1));
+            VM_NEXT();
+        }
+        VM_CASE(int_pred) {
+            SETI(integer::subtract(TOPI(), 1));
+            VM_NEXT();
+        }
+        VM_CASE(exact_add) {
+            BINARY_WIDE(SET_EXACT(exact::add(a, b)));
+            VM_NEXT();
+        }
+        VM_CASE(exact_sub) {
+            BINARY_WIDE(SET_EXACT(exact::subtract(a, b)));
+            VM_NEXT();
+        }
+        VM_CASE(exact_check) {
+            SETI(exact::narrow(TOPW()));
+            VM_NEXT();
+        }
+        VM_CASE(exact_add_const) {
+            ip += 4;
+            SET_EXACT(exact::add(TOPW(), load32(ip - 4)));
+            VM_NEXT();
+        }
+        VM_CASE(exact_succ) {
+            SET_EXACT(exact::add(TOPW(), 1));
+            VM_NEXT();
+        }
+        VM_CASE(exact_pred) {
+            SET_EXACT(exact::subtract(TOPW(), 1));
+            VM_NEXT();
+        }
+        VM_CASE(int_eq) {
+            BINARY_WIDE(SETI(integer::truth(a == b)));
+            VM_NEXT();
+        }
+        VM_CASE(int_ne) {
+            BINARY_WIDE(SETI(integer::truth(a != b)));
+            VM_NEXT();
+        }
+        VM_CASE(int_gt) {
+            BINARY_WIDE(SETI(integer::truth(a > b)));
+            VM_NEXT();
+        }
+        VM_CASE(int_ge) {
+            BINARY_WIDE(SETI(integer::truth(a >= b)));
+            VM_NEXT();
+        }
+        VM_CASE(int_lt) {
+            BINARY_WIDE(SETI(integer::truth(a < b)));
+            VM_NEXT();
+        }
+        VM_CASE(int_le) {
+            BINARY_WIDE(SETI(integer::truth(a <= b)));
+            VM_NEXT();
+        }
+        VM_CASE(int_eq_const) {
+            SETI(integer::truth(TOPW() == OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_ne_const) {
+            SETI(integer::truth(TOPW() != OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_gt_const) {
+            SETI(integer::truth(TOPW() > OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_ge_const) {
+            SETI(integer::truth(TOPW() >= OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_lt_const) {
+            SETI(integer::truth(TOPW() < OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_le_const) {
+            SETI(integer::truth(TOPW() <= OPL(0)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(int_eq_zero) {
+            SETI(integer::truth(TOPW() == 0));
+            VM_NEXT();
+        }
+        VM_CASE(int_ne_zero) {
+            SETI(integer::truth(TOPW() != 0));
+            VM_NEXT();
+        }
+        VM_CASE(int_gt_zero) {
+            SETI(integer::truth(TOPW() > 0));
+            VM_NEXT();
+        }
+        VM_CASE(int_ge_zero) {
+            SETI(integer::truth(TOPW() >= 0));
+            VM_NEXT();
+        }
+        VM_CASE(int_lt_zero) {
+            SETI(integer::truth(TOPW() < 0));
+            VM_NEXT();
+        }
+        VM_CASE(int_le_zero) {
+            SETI(integer::truth(TOPW() <= 0));
+            VM_NEXT();
+        }
 
         // ---- variables ----
-        VM_CASE(push_long) { PUSHI(load32(GLOBAL(1))); ip += 4; VM_NEXT(); }
-        VM_CASE(local_push_long) { PUSHI(load32(LOCAL())); ip += 4; VM_NEXT(); }
-        VM_CASE(store_long) { store32(GLOBAL(1), POPI()); ip += 4; VM_NEXT(); }
-        VM_CASE(local_store_long) { store32(LOCAL(), POPI()); ip += 4; VM_NEXT(); }
-        VM_CASE(push_real_var) { sp += 8; std::memcpy(sp, GLOBAL(0), 8); ip += 4; VM_NEXT(); }
-        VM_CASE(local_push_real_var) { sp += 8; std::memcpy(sp, LOCAL(), 8); ip += 4; VM_NEXT(); }
-        VM_CASE(store_real) { std::memcpy(GLOBAL(0), sp, 8); sp -= 8; ip += 4; VM_NEXT(); }
-        VM_CASE(local_store_real) { std::memcpy(LOCAL(), sp, 8); sp -= 8; ip += 4; VM_NEXT(); }
-        VM_CASE(push_word_var) { PUSHI(load16s(GLOBAL(3))); ip += 4; VM_NEXT(); }
-        VM_CASE(local_push_word_var) { PUSHI(load16s(LOCAL())); ip += 4; VM_NEXT(); }
-        VM_CASE(store_word) { store16(GLOBAL(3), static_cast<uint16_t>(POPI())); ip += 4; VM_NEXT(); }
-        VM_CASE(local_store_word) { store16(LOCAL(), static_cast<uint16_t>(POPI())); ip += 4; VM_NEXT(); }
-        VM_CASE(push_byte_var) { PUSHI(*GLOBAL(4)); ip += 4; VM_NEXT(); }
-        VM_CASE(local_push_byte_var) { PUSHI(*LOCAL()); ip += 4; VM_NEXT(); }
-        VM_CASE(store_byte) { *GLOBAL(4) = static_cast<uint8_t>(POPI()); ip += 4; VM_NEXT(); }
-        VM_CASE(local_store_byte) { *LOCAL() = static_cast<uint8_t>(POPI()); ip += 4; VM_NEXT(); }
-        VM_CASE(inc_long) { uint8_t* v = GLOBAL(1); store32(v, integer::add(load32(v), 1)); ip += 4; VM_NEXT(); }
-        VM_CASE(local_inc_long) { uint8_t* v = LOCAL(); store32(v, integer::add(load32(v), 1)); ip += 4; VM_NEXT(); }
-        VM_CASE(dec_long) { uint8_t* v = GLOBAL(1); store32(v, integer::subtract(load32(v), 1)); ip += 4; VM_NEXT(); }
-        VM_CASE(local_dec_long) { uint8_t* v = LOCAL(); store32(v, integer::subtract(load32(v), 1)); ip += 4; VM_NEXT(); }
-        VM_CASE(add_to_long) { uint8_t* v = GLOBAL(1); store32(v, integer::add(load32(v), POPI())); ip += 4; VM_NEXT(); }
-        VM_CASE(local_add_to_long) { uint8_t* v = LOCAL(); store32(v, integer::add(load32(v), POPI())); ip += 4; VM_NEXT(); }
-        VM_CASE(sub_from_long) { uint8_t* v = GLOBAL(1); store32(v, integer::subtract(load32(v), POPI())); ip += 4; VM_NEXT(); }
-        VM_CASE(local_sub_from_long) { uint8_t* v = LOCAL(); store32(v, integer::subtract(load32(v), POPI())); ip += 4; VM_NEXT(); }
-        VM_CASE(checked_inc_long) { uint8_t* v = GLOBAL(1); store32(v, exact::narrow(int64_t{load32(v)} + 1)); ip += 4; VM_NEXT(); }
-        VM_CASE(local_checked_inc_long) { uint8_t* v = LOCAL(); store32(v, exact::narrow(int64_t{load32(v)} + 1)); ip += 4; VM_NEXT(); }
-        VM_CASE(checked_dec_long) { uint8_t* v = GLOBAL(1); store32(v, exact::narrow(int64_t{load32(v)} - 1)); ip += 4; VM_NEXT(); }
-        VM_CASE(local_checked_dec_long) { uint8_t* v = LOCAL(); store32(v, exact::narrow(int64_t{load32(v)} - 1)); ip += 4; VM_NEXT(); }
+        VM_CASE(push_long) {
+            PUSHI(load32(GLOBAL(1)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_push_long) {
+            PUSHI(load32(LOCAL()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(store_long) {
+            store32(GLOBAL(1), POPI());
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_store_long) {
+            store32(LOCAL(), POPI());
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(push_real_var) {
+            sp += 8;
+            std::memcpy(sp, GLOBAL(0), 8);
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_push_real_var) {
+            sp += 8;
+            std::memcpy(sp, LOCAL(), 8);
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(store_real) {
+            std::memcpy(GLOBAL(0), sp, 8);
+            sp -= 8;
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_store_real) {
+            std::memcpy(LOCAL(), sp, 8);
+            sp -= 8;
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(push_word_var) {
+            PUSHI(load16s(GLOBAL(3)));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_push_word_var) {
+            PUSHI(load16s(LOCAL()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(store_word) {
+            store16(GLOBAL(3), static_cast<uint16_t>(POPI()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_store_word) {
+            store16(LOCAL(), static_cast<uint16_t>(POPI()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(push_byte_var) {
+            PUSHI(*GLOBAL(4));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_push_byte_var) {
+            PUSHI(*LOCAL());
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(store_byte) {
+            *GLOBAL(4) = static_cast<uint8_t>(POPI());
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_store_byte) {
+            *LOCAL() = static_cast<uint8_t>(POPI());
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(inc_long) {
+            uint8_t* v = GLOBAL(1);
+            store32(v, integer::add(load32(v), 1));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_inc_long) {
+            uint8_t* v = LOCAL();
+            store32(v, integer::add(load32(v), 1));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(dec_long) {
+            uint8_t* v = GLOBAL(1);
+            store32(v, integer::subtract(load32(v), 1));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_dec_long) {
+            uint8_t* v = LOCAL();
+            store32(v, integer::subtract(load32(v), 1));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(add_to_long) {
+            uint8_t* v = GLOBAL(1);
+            store32(v, integer::add(load32(v), POPI()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_add_to_long) {
+            uint8_t* v = LOCAL();
+            store32(v, integer::add(load32(v), POPI()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(sub_from_long) {
+            uint8_t* v = GLOBAL(1);
+            store32(v, integer::subtract(load32(v), POPI()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_sub_from_long) {
+            uint8_t* v = LOCAL();
+            store32(v, integer::subtract(load32(v), POPI()));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(checked_inc_long) {
+            uint8_t* v = GLOBAL(1);
+            store32(v, exact::narrow(int64_t{load32(v)} + 1));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_checked_inc_long) {
+            uint8_t* v = LOCAL();
+            store32(v, exact::narrow(int64_t{load32(v)} + 1));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(checked_dec_long) {
+            uint8_t* v = GLOBAL(1);
+            store32(v, exact::narrow(int64_t{load32(v)} - 1));
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_checked_dec_long) {
+            uint8_t* v = LOCAL();
+            store32(v, exact::narrow(int64_t{load32(v)} - 1));
+            ip += 4;
+            VM_NEXT();
+        }
         VM_CASE(checked_add_to_long) {
             uint8_t* v = GLOBAL(1);
             sp -= 8;
@@ -402,15 +792,51 @@ void dispatch_loop(Run& r) {
             ip += 4;
             VM_NEXT();
         }
-        VM_CASE(store_long_const) { store32(r.globals[1] + OPW(2), OPL(0)); ip += 8; VM_NEXT(); }
-        VM_CASE(local_store_long_const) { store32(r.frames + static_cast<uint16_t>(r.fp + OPW(3)), OPL(0)); ip += 8; VM_NEXT(); }
-        VM_CASE(store_real_const) { std::memcpy(r.globals[0] + OPW(4), ip, 8); ip += 12; VM_NEXT(); }
-        VM_CASE(zero_long) { store32(GLOBAL(1), 0); ip += 4; VM_NEXT(); }
-        VM_CASE(local_zero_long) { store32(LOCAL(), 0); ip += 4; VM_NEXT(); }
-        VM_CASE(zero_real) { store_real(GLOBAL(0), 0.0); ip += 4; VM_NEXT(); }
-        VM_CASE(local_zero_real) { store_real(LOCAL(), 0.0); ip += 4; VM_NEXT(); }
-        VM_CASE(copy_long) { std::memcpy(r.globals[1] + OPW(2), GLOBAL(1), 4); ip += 8; VM_NEXT(); }
-        VM_CASE(copy_real) { std::memcpy(r.globals[0] + OPW(2), GLOBAL(0), 8); ip += 8; VM_NEXT(); }
+        VM_CASE(store_long_const) {
+            store32(r.globals[1] + OPW(2), OPL(0));
+            ip += 8;
+            VM_NEXT();
+        }
+        VM_CASE(local_store_long_const) {
+            store32(r.frames + static_cast<uint16_t>(r.fp + OPW(3)), OPL(0));
+            ip += 8;
+            VM_NEXT();
+        }
+        VM_CASE(store_real_const) {
+            std::memcpy(r.globals[0] + OPW(4), ip, 8);
+            ip += 12;
+            VM_NEXT();
+        }
+        VM_CASE(zero_long) {
+            store32(GLOBAL(1), 0);
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_zero_long) {
+            store32(LOCAL(), 0);
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(zero_real) {
+            store_real(GLOBAL(0), 0.0);
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(local_zero_real) {
+            store_real(LOCAL(), 0.0);
+            ip += 4;
+            VM_NEXT();
+        }
+        VM_CASE(copy_long) {
+            std::memcpy(r.globals[1] + OPW(2), GLOBAL(1), 4);
+            ip += 8;
+            VM_NEXT();
+        }
+        VM_CASE(copy_real) {
+            std::memcpy(r.globals[0] + OPW(2), GLOBAL(0), 8);
+            ip += 8;
+            VM_NEXT();
+        }
 
         // ---- array elements: one index, one block ----
         VM_CASE(push_long_elem) {
@@ -447,17 +873,22 @@ void dispatch_loop(Run& r) {
         // ---- structures ----
         VM_CASE(while_head) VM_CASE(do_head) VM_CASE(repeat_head) VM_CASE(endif) VM_CASE(endselect) { VM_NEXT(); }
         VM_CASE(if_test) VM_CASE(while_test) VM_CASE(until_test) VM_CASE(else_if_test) {
-            if (POPI() == 0) JUMP(0);
-            else ip += 2;
+            if (POPI() == 0)
+                JUMP(0);
+            else
+                ip += 2;
             VM_NEXT();
         }
         VM_CASE(exit_if) {
-            if (POPI() != 0) JUMP(0);
-            else ip += 2;
+            if (POPI() != 0)
+                JUMP(0);
+            else
+                ip += 2;
             VM_NEXT();
         }
-        VM_CASE(else_jump) VM_CASE(else_of_else_if) VM_CASE(wend_jump) VM_CASE(loop_jump)
-        VM_CASE(case_head) VM_CASE(default_case) VM_CASE(deffn_skip) {
+        VM_CASE(else_jump)
+        VM_CASE(else_of_else_if)
+        VM_CASE(wend_jump) VM_CASE(loop_jump) VM_CASE(case_head) VM_CASE(default_case) VM_CASE(deffn_skip) {
             JUMP(0);
             VM_NEXT();
         }
@@ -509,27 +940,33 @@ void dispatch_loop(Run& r) {
             }
             VM_NEXT();
         }
-        VM_CASE(drop) { sp -= 8; VM_NEXT(); }
-        VM_CASE(dup_int) VM_CASE(dup_real) { std::memcpy(sp + 8, sp, 8); sp += 8; VM_NEXT(); }
+        VM_CASE(drop) {
+            sp -= 8;
+            VM_NEXT();
+        }
+        VM_CASE(dup_int) VM_CASE(dup_real) {
+            std::memcpy(sp + 8, sp, 8);
+            sp += 8;
+            VM_NEXT();
+        }
 
 #ifdef LYN_THREADED_DISPATCH
     L_bad_word:
         t = program::primitive_address(kBadWordToken);
     L_generic:
 #else
-        default:
+            default:
 #endif
-        generic:
-        {
-            SYNC();
-            r.table->get(static_cast<uint16_t>(TOKEN_INDEX()))(r);
-            RELOAD();
-            VM_NEXT();
-        }
-#ifndef LYN_THREADED_DISPATCH
-        }
-#endif
+    generic : {
+        SYNC();
+        r.table->get(static_cast<uint16_t>(TOKEN_INDEX()))(r);
+        RELOAD();
+        VM_NEXT();
     }
+#ifndef LYN_THREADED_DISPATCH
+    }
+#endif
+}
 #undef VM_CASE
 #undef VM_NEXT
 #undef SYNC
@@ -583,7 +1020,7 @@ bool runs_inline(uint16_t token) {
         LYN_INLINE_PRIMITIVES(X)
 #undef X
         return true;
-    default: return false;
+        default: return false;
     }
 }
 
@@ -652,9 +1089,9 @@ void put_back_vectors(Run& r) {
 
 int guest_fault_error(const machine::CpuFault& fault) {
     switch (fault.kind) {
-    case machine::CpuFault::Kind::DivideError: return err::divide_by_zero;
-    case machine::CpuFault::Kind::InvalidOpcode: return err::address_wrong;
-    default: return err::stopped;
+        case machine::CpuFault::Kind::DivideError: return err::divide_by_zero;
+        case machine::CpuFault::Kind::InvalidOpcode: return err::address_wrong;
+        default: return err::stopped;
     }
 }
 

@@ -49,8 +49,11 @@ bool driver_installed(Run& r) {
 // The BIOS modes 320 pixels wide, where the driver counts 640 positions across.
 bool narrow_mode(Run& r) {
     switch (r.machine.memory().read8(machine::bda::kVideoMode)) {
-    case 4: case 5: case 13: case 19: return true;
-    default: return false;
+        case 4:
+        case 5:
+        case 13:
+        case 19: return true;
+        default: return false;
     }
 }
 

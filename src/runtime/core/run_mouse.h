@@ -12,14 +12,14 @@ namespace lyn::runtime {
 struct Run;
 
 struct MouseState {
-    bool found = false;    // a driver answered the reset
-    bool present = false;  // the reset's answer: a mouse is there
-    bool wanted = false;   // SHOWM, and every set-up; HIDEM clears it
-    bool shown = false;    // the driver's pointer is on screen now
-    int16_t x = 0, y = 0;  // screen pixels; in text modes 8 per character cell
-    uint16_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+    bool found = false;        // a driver answered the reset
+    bool present = false;      // the reset's answer: a mouse is there
+    bool wanted = false;       // SHOWM, and every set-up; HIDEM clears it
+    bool shown = false;        // the driver's pointer is on screen now
+    int16_t x = 0, y = 0;      // screen pixels; in text modes 8 per character cell
+    uint16_t buttons = 0;      // bit 0 left, bit 1 right, bit 2 middle
     uint16_t shift_flags = 0;  // the BIOS keyboard flags word at the last reading
-    uint32_t shape = 0;    // the last DEFMOUSE argument, high word cleared once applied
+    uint32_t shape = 0;        // the last DEFMOUSE argument, high word cleared once applied
     bool shape_given = false;  // until DEFMOUSE the driver keeps its own pointer
 };
 

@@ -57,8 +57,8 @@ struct SavedDrawing {
 };
 
 SavedDrawing frame_drawing(GraphicsState& g) {
-    SavedDrawing s{g.clip, g.origin_x, g.origin_y, g.colour, g.second_colour, g.write_mode, g.line_pattern,
-                   g.fill_pattern, g.line_width};
+    SavedDrawing s{g.clip,       g.origin_x,     g.origin_y,     g.colour,    g.second_colour,
+                   g.write_mode, g.line_pattern, g.fill_pattern, g.line_width};
     g.origin_x = g.origin_y = 0;
     graphics::clip_off(g);
     graphics::set_write_mode(g, graphics::kReplace);
@@ -220,8 +220,10 @@ void repaint(Run& r, const Box& area) {
         for (const Box& piece : pieces) {
             if (!overlaps(piece, area)) continue;
             const Box part = common(piece, area);
-            if (n == 0) fill_desktop(r, part);
-            else draw_window_frame(r, n, false, &part);
+            if (n == 0)
+                fill_desktop(r, part);
+            else
+                draw_window_frame(r, n, false, &part);
         }
     }
     if (s.current != 0) draw_window_frame(r, s.current, true);
@@ -245,7 +247,8 @@ void post_uncovered(Run& r, const Box& old_box, const Box& now) {
     }
     if (now.y > old_box.y) post_redraw(r, redraw_rect({old_box.x, old_box.y, old_box.width, now.y - old_box.y}));
     const int old_bottom = old_box.y + old_box.height, now_bottom = now.y + now.height;
-    if (now_bottom < old_bottom) post_redraw(r, redraw_rect({old_box.x, now_bottom, old_box.width, old_bottom - now_bottom}));
+    if (now_bottom < old_bottom)
+        post_redraw(r, redraw_rect({old_box.x, now_bottom, old_box.width, old_bottom - now_bottom}));
     const int y1 = std::max(old_box.y, now.y), y2 = std::min(old_bottom, now_bottom);
     if (now.x > old_box.x) post_redraw(r, redraw_rect({old_box.x, y1, now.x - old_box.x, y2 - y1}));
     const int old_right = old_box.x + old_box.width, now_right = now.x + now.width;
@@ -489,11 +492,14 @@ void clear_window(Run& r, int n) {
         const SavedDrawing saved = frame_drawing(g);
         set_clip_box(g, piece);
         g.colour = saved.second_colour;
-        for (int y = piece.y; y < piece.y + piece.height; ++y) g.driver.span(g, piece.x, piece.x + piece.width, y, 0xFF);
+        for (int y = piece.y; y < piece.y + piece.height; ++y)
+            g.driver.span(g, piece.x, piece.x + piece.width, y, 0xFF);
         restore_drawing(g, saved);
     }
-    if (n == s.current) g.text_x = 0, g.text_y = g.font_height - 1;
-    else s.records[static_cast<size_t>(n)].text_x = 0, s.records[static_cast<size_t>(n)].text_y = g.font_height - 1;
+    if (n == s.current)
+        g.text_x = 0, g.text_y = g.font_height - 1;
+    else
+        s.records[static_cast<size_t>(n)].text_x = 0, s.records[static_cast<size_t>(n)].text_y = g.font_height - 1;
 }
 
 void select_window(Run& r, int n) {
@@ -524,12 +530,18 @@ int32_t window_field(Run& r, int k) {
         case 5: return w.work.y;
         case 6: return w.work.width;
         case 7: return w.work.height;
-        case 8: case 9: case 10: case 11: return w.sliders[static_cast<size_t>(k - 8)];
+        case 8:
+        case 9:
+        case 10:
+        case 11: return w.sliders[static_cast<size_t>(k - 8)];
         case 12: return w.kind;
         case 13: return w.shown;
         case 14: return g.font_height;
         case 15: return static_cast<int32_t>(g.font.as_u32());
-        case 16: case 17: case 18: case 19: return s.places[static_cast<size_t>(kWindows - 1 - (k - 16))];
+        case 16:
+        case 17:
+        case 18:
+        case 19: return s.places[static_cast<size_t>(kWindows - 1 - (k - 16))];
         default: return 0;
     }
 }
@@ -537,13 +549,15 @@ int32_t window_field(Run& r, int k) {
 void set_window_field(Run& r, int k, int32_t x) {
     WindowState& s = windows(r);
     WindowRecord& w = s.records[static_cast<size_t>(s.selected)];
-    if (k >= 8 && k <= 11) w.sliders[static_cast<size_t>(k - 8)] = std::clamp<int32_t>(x, 0, 1000);
-    else if (k == 13) w.shown = static_cast<uint16_t>(x & w.kind);
+    if (k >= 8 && k <= 11)
+        w.sliders[static_cast<size_t>(k - 8)] = std::clamp<int32_t>(x, 0, 1000);
+    else if (k == 13)
+        w.shown = static_cast<uint16_t>(x & w.kind);
     else if (k == 14 || k == 15) {
         set_font(gfx(r), k, x);
         return;
-    }
-    else return;
+    } else
+        return;
     w.layout = gui::layout_frame(w.outer, w.kind, char_height(r), w.sliders);
     if (graphics_mode(r) && s.selected == s.current && s.selected != 0) draw_window_frame(r, s.selected, true);
 }
@@ -609,7 +623,8 @@ int hit_top_window(Run& r, int x, int y, uint16_t& value1, uint16_t& value2) {
             break;
         }
         case gui::frame_hit::kSize: {
-            const gui::FrameLayout least = gui::layout_frame({w.outer.x, w.outer.y, 0, 0}, w.shown, char_height(r), w.sliders);
+            const gui::FrameLayout least =
+                gui::layout_frame({w.outer.x, w.outer.y, 0, 0}, w.shown, char_height(r), w.sliders);
             int width = 0, height = 0;
             // The box's corner pixel is its last one: sizes are one more than the spans.
             rubber_box(r, w.outer.x, w.outer.y, least.outer.width - 1, least.outer.height - 1, width, height);
@@ -620,13 +635,15 @@ int hit_top_window(Run& r, int x, int y, uint16_t& value1, uint16_t& value2) {
         case gui::frame_hit::kVSlider: {
             const DragBox box = drag_box(r, f.v_slider.x, f.v_slider.y, f.v_slider.width, f.v_slider.height,
                                          {f.v_track.x, f.v_track.y, f.v_track.width, f.v_track.height});
-            value1 = static_cast<uint16_t>(gui::slider_position(f.v_track.height, f.v_slider.height, box.top - f.v_track.y));
+            value1 =
+                static_cast<uint16_t>(gui::slider_position(f.v_track.height, f.v_slider.height, box.top - f.v_track.y));
             break;
         }
         case gui::frame_hit::kHSlider: {
             const DragBox box = drag_box(r, f.h_slider.x, f.h_slider.y, f.h_slider.width, f.h_slider.height,
                                          {f.h_track.x, f.h_track.y, f.h_track.width, f.h_track.height});
-            value1 = static_cast<uint16_t>(gui::slider_position(f.h_track.width, f.h_slider.width, box.left - f.h_track.x));
+            value1 =
+                static_cast<uint16_t>(gui::slider_position(f.h_track.width, f.h_slider.width, box.left - f.h_track.x));
             break;
         }
         default: break;

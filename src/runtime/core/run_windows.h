@@ -26,7 +26,7 @@ struct WindowRecord {
     uint16_t kind = 0;
     uint16_t shown = 0;
     std::string title, info;
-    int text_x = 0, text_y = 0;   // the graphics text cursor while another window is current
+    int text_x = 0, text_y = 0;  // the graphics text cursor while another window is current
     gui::FrameLayout layout;
 };
 
@@ -52,7 +52,7 @@ void visible_rects(gui::Box start, std::span<const gui::Box> above, std::vector<
 void window_visible_rects(Run& r, int n, bool whole_frame, std::vector<gui::Box>& out);
 
 // The statements. Numbers are checked here (48 above 4, 50 not on top).
-void open_window(Run& r, int n);                  // OPENW #n
+void open_window(Run& r, int n);  // OPENW #n
 void open_window_at(Run& r, int n, gui::Box outer, uint16_t kind);
 void top_window(Run& r, int n);
 void close_window(Run& r, int n);
@@ -60,11 +60,11 @@ void move_window(Run& r, int n, int x, int y);
 void size_window(Run& r, int n, int width, int height);
 void full_window(Run& r, int n);
 void clear_window(Run& r, int n);
-void select_window(Run& r, int n);                // WIN #n
+void select_window(Run& r, int n);  // WIN #n
 void set_window_text(Run& r, int n, std::string_view text, bool info);
-int32_t window_field(Run& r, int k);             // WIND GET
+int32_t window_field(Run& r, int k);              // WIND GET
 void set_window_field(Run& r, int k, int32_t x);  // WIND SET
-int window_at(Run& r, int x, int y);             // WIND_FIND
+int window_at(Run& r, int x, int y);              // WIND_FIND
 // GET FIRST #n: fills the list and returns its first rectangle; GET NEXT the
 // following ones; an empty box when none are left.
 gui::Box first_visible(Run& r, int n);

@@ -15,8 +15,11 @@ constexpr uint8_t kPointerColour = 15;
 
 bool narrow_mode(Run& r) {
     switch (r.machine.memory().read8(machine::bda::kVideoMode) & 0x7F) {
-    case 4: case 5: case 13: case 19: return true;
-    default: return false;
+        case 4:
+        case 5:
+        case 13:
+        case 19: return true;
+        default: return false;
     }
 }
 
@@ -63,21 +66,21 @@ void filter(SystemPointer& p, machine::Registers& regs) {
         return;
     }
     switch (regs.ax) {
-    case 0x01:
-        if (++p.counter > 0) {
-            p.counter = 1;
-            draw(r, p);
-        }
-        break;
-    case 0x02:
-        if (--p.counter == 0) erase(r, p);
-        break;
-    case 0x03:
-        regs.bx = p.buttons;
-        regs.cx = static_cast<uint16_t>(p.x);
-        regs.dx = static_cast<uint16_t>(p.y);
-        break;
-    default: r.machine.interrupts().call(p.saved_vector, regs); break;
+        case 0x01:
+            if (++p.counter > 0) {
+                p.counter = 1;
+                draw(r, p);
+            }
+            break;
+        case 0x02:
+            if (--p.counter == 0) erase(r, p);
+            break;
+        case 0x03:
+            regs.bx = p.buttons;
+            regs.cx = static_cast<uint16_t>(p.x);
+            regs.dx = static_cast<uint16_t>(p.y);
+            break;
+        default: r.machine.interrupts().call(p.saved_vector, regs); break;
     }
 }
 

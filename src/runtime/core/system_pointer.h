@@ -67,47 +67,47 @@ void system_pointer_pixels(int shape, int x, int y, int width, int height, Plot 
     };
     const bool large = shape & 1;
     switch (shape) {
-    case 100:
-    case 101: {  // filled diamond
-        const int radius = large ? 15 : 8;
-        for (int a = 0; a <= radius; ++a) {
-            vline(x - a, y - (radius - a), y + (radius - a));
-            if (a != 0) vline(x + a, y - (radius - a), y + (radius - a));
+        case 100:
+        case 101: {  // filled diamond
+            const int radius = large ? 15 : 8;
+            for (int a = 0; a <= radius; ++a) {
+                vline(x - a, y - (radius - a), y + (radius - a));
+                if (a != 0) vline(x + a, y - (radius - a), y + (radius - a));
+            }
+            break;
         }
-        break;
-    }
-    case 102:
-    case 103: {  // double-lined cross with an open centre
-        const int arm = large ? 15 : 8;
-        for (int d : {-1, 1}) {
-            hline(x - arm, x - 2, y + d);
-            hline(x + 2, x + arm, y + d);
-            vline(x + d, y - arm, y - 2);
-            vline(x + d, y + 2, y + arm);
+        case 102:
+        case 103: {  // double-lined cross with an open centre
+            const int arm = large ? 15 : 8;
+            for (int d : {-1, 1}) {
+                hline(x - arm, x - 2, y + d);
+                hline(x + 2, x + arm, y + d);
+                vline(x + d, y - arm, y - 2);
+                vline(x + d, y + 2, y + arm);
+            }
+            break;
         }
-        break;
-    }
-    case 104:
-    case 105: {  // simple cross
-        const int arm = large ? 15 : 8;
-        hline(x - arm, x + arm, y);
-        vline(x, y - arm, y - 1);
-        vline(x, y + 1, y + arm);
-        break;
-    }
-    case 106:
-    case 107: {  // arrow: a head widening from its tip and a stem
-        const int h = shape == 106 ? 8 : 16;
-        const int head = h * 5 / 8;
-        for (int i = 0; i < head; ++i) hline(x, x + i, y + i);
-        for (int i = head; i < h; ++i) hline(x + (i - head) + 1, x + (i - head) + 2, y + i);
-        break;
-    }
-    default:  // 108: cross hair over the whole screen
-        vline(x, 0, height - 1);
-        hline(0, x - 1, y);
-        hline(x + 1, width - 1, y);
-        break;
+        case 104:
+        case 105: {  // simple cross
+            const int arm = large ? 15 : 8;
+            hline(x - arm, x + arm, y);
+            vline(x, y - arm, y - 1);
+            vline(x, y + 1, y + arm);
+            break;
+        }
+        case 106:
+        case 107: {  // arrow: a head widening from its tip and a stem
+            const int h = shape == 106 ? 8 : 16;
+            const int head = h * 5 / 8;
+            for (int i = 0; i < head; ++i) hline(x, x + i, y + i);
+            for (int i = head; i < h; ++i) hline(x + (i - head) + 1, x + (i - head) + 2, y + i);
+            break;
+        }
+        default:  // 108: cross hair over the whole screen
+            vline(x, 0, height - 1);
+            hline(0, x - 1, y);
+            hline(x + 1, width - 1, y);
+            break;
     }
 }
 

@@ -33,9 +33,9 @@ void mono_or_hercules(machine::Machine& m, AdapterProbe& p) {
     p.type = kMda;
     if (!crtc_answers(ports, kMonoCrtc)) return;
     // A Hercules card's retrace bit moves; an MDA's stays.
-    uint8_t first = ports.in(kMonoStatus) & 0x80;
+    uint8_t first = ports.in(kMonoStatus)&0x80;
     for (uint32_t read = 0; read < 0x10000; ++read) {
-        if ((ports.in(kMonoStatus) & 0x80) != first) {
+        if ((ports.in(kMonoStatus)&0x80) != first) {
             p.type = kHerculesCard;
             return;
         }

@@ -25,19 +25,19 @@ machine::AddressSpace& mem(GraphicsState& g) { return g.machine.memory(); }
 
 uint8_t combine_bits(uint8_t b, uint8_t m, uint8_t c, int mode) {
     switch (mode) {
-    case kTransparent: return static_cast<uint8_t>(b | (m & c));
-    case kExclusiveOr: return static_cast<uint8_t>(b ^ (m & c));
-    case kReverseTransparent: return static_cast<uint8_t>(b & ~(m & c));
-    default: return static_cast<uint8_t>((b & ~m) | (m & c));
+        case kTransparent: return static_cast<uint8_t>(b | (m & c));
+        case kExclusiveOr: return static_cast<uint8_t>(b ^ (m & c));
+        case kReverseTransparent: return static_cast<uint8_t>(b & ~(m & c));
+        default: return static_cast<uint8_t>((b & ~m) | (m & c));
     }
 }
 
 uint8_t combine_byte(uint8_t b, uint8_t c, int mode) {
     switch (mode) {
-    case kTransparent: return static_cast<uint8_t>(b | c);
-    case kExclusiveOr: return static_cast<uint8_t>(b ^ c);
-    case kReverseTransparent: return static_cast<uint8_t>(b & c);
-    default: return c;
+        case kTransparent: return static_cast<uint8_t>(b | c);
+        case kExclusiveOr: return static_cast<uint8_t>(b ^ c);
+        case kReverseTransparent: return static_cast<uint8_t>(b & c);
+        default: return c;
     }
 }
 
@@ -54,9 +54,9 @@ uint32_t linear_row(const GraphicsState& g, int y) {
 // Row address of the 1-bit classes.
 uint32_t one_bit_row(const GraphicsState& g, int y) {
     switch (g.driver_class) {
-    case DriverClass::Cga2: return cga_row(y);
-    case DriverClass::Hercules: return hercules_row(y);
-    default: return linear_row(g, y);
+        case DriverClass::Cga2: return cga_row(y);
+        case DriverClass::Hercules: return hercules_row(y);
+        default: return linear_row(g, y);
     }
 }
 
@@ -187,8 +187,10 @@ void draw_line(GraphicsState& g, int x1, int y1, int x2, int y2) {
         const bool on = pattern & 0x8000;
         pattern = static_cast<uint16_t>((pattern << 1) | (pattern >> 15));
         if (!c.contains(x, y)) return;
-        if (on) g.driver.set_pixel(g, x, y, g.colour);
-        else if (second) g.driver.set_pixel(g, x, y, g.second_colour);
+        if (on)
+            g.driver.set_pixel(g, x, y, g.colour);
+        else if (second)
+            g.driver.set_pixel(g, x, y, g.second_colour);
     };
     const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
@@ -306,11 +308,11 @@ void scroll_up(GraphicsState& g, const Rect& area, int lines) {
     const uint32_t bytes = static_cast<uint32_t>(area.width() / per_byte);
     auto row = [&](int y) -> uint32_t {
         switch (g.driver_class) {
-        case DriverClass::Cga4:
-        case DriverClass::Cga2: return cga_row(y);
-        case DriverClass::Hercules: return hercules_row(y);
-        case DriverClass::Vga256: return kGraphicsBase + static_cast<uint32_t>(y) * 320u;
-        default: return linear_row(g, y);
+            case DriverClass::Cga4:
+            case DriverClass::Cga2: return cga_row(y);
+            case DriverClass::Hercules: return hercules_row(y);
+            case DriverClass::Vga256: return kGraphicsBase + static_cast<uint32_t>(y) * 320u;
+            default: return linear_row(g, y);
         }
     };
     auto& m = mem(g);
@@ -342,13 +344,15 @@ int save_rect(GraphicsState& g, const Rect& r) {
     if (area.width() > 0 && area.height() > 0) {
         s.pixels.reserve(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()));
         for (int y = area.y1; y <= area.y2; ++y)
-            for (int x = area.x1; x <= area.x2; ++x) s.pixels.push_back(static_cast<uint8_t>(g.driver.get_pixel(g, x, y)));
+            for (int x = area.x1; x <= area.x2; ++x)
+                s.pixels.push_back(static_cast<uint8_t>(g.driver.get_pixel(g, x, y)));
     }
     return static_cast<int>(slot);
 }
 
 void restore_rect(GraphicsState& g, int handle) {
-    if (handle < 0 || static_cast<size_t>(handle) >= g.saved.size() || !g.saved[static_cast<size_t>(handle)].used) return;
+    if (handle < 0 || static_cast<size_t>(handle) >= g.saved.size() || !g.saved[static_cast<size_t>(handle)].used)
+        return;
     GraphicsState::SavedRect& s = g.saved[static_cast<size_t>(handle)];
     const uint8_t saved_mode = g.write_mode, saved_function = g.gc_function;
     g.write_mode = kReplace;
@@ -427,7 +431,8 @@ void write_planar_cell_row(GraphicsState& g, int x, int y, uint8_t pattern, uint
         planar_write(g, at, mask & static_cast<uint8_t>(~bits), g.second_colour);
     };
     part(a, static_cast<uint8_t>(draw_mask >> shift), static_cast<uint8_t>(pattern >> shift));
-    if (shift) part(a + 1, static_cast<uint8_t>(draw_mask << (8 - shift)), static_cast<uint8_t>(pattern << (8 - shift)));
+    if (shift)
+        part(a + 1, static_cast<uint8_t>(draw_mask << (8 - shift)), static_cast<uint8_t>(pattern << (8 - shift)));
 }
 
 void write_pixel_cell_row(GraphicsState& g, int x, int y, uint8_t pattern, uint8_t draw_mask) {
@@ -440,30 +445,30 @@ void write_pixel_cell_row(GraphicsState& g, int x, int y, uint8_t pattern, uint8
 DriverClass class_of_mode(int mode, uint8_t adapter) {
     if (mode == kHerculesGraphicsMode || mode == 127) return DriverClass::Hercules;
     switch (mode) {
-    case 4:
-    case 5: return DriverClass::Cga4;
-    case 6: return DriverClass::Cga2;
-    case 15:
-    case 17: return DriverClass::Linear2;
-    case 19: return DriverClass::Vga256;
-    case 7: return adapter == kEgaVga ? DriverClass::Text : DriverClass::Hercules;
-    case 13:
-    case 14:
-    case 16:
-    case 18: return DriverClass::Planar;
-    default: return mode > 19 ? DriverClass::Planar : DriverClass::Text;
+        case 4:
+        case 5: return DriverClass::Cga4;
+        case 6: return DriverClass::Cga2;
+        case 15:
+        case 17: return DriverClass::Linear2;
+        case 19: return DriverClass::Vga256;
+        case 7: return adapter == kEgaVga ? DriverClass::Text : DriverClass::Hercules;
+        case 13:
+        case 14:
+        case 16:
+        case 18: return DriverClass::Planar;
+        default: return mode > 19 ? DriverClass::Planar : DriverClass::Text;
     }
 }
 
 const Driver& class_driver(DriverClass c) {
     switch (c) {
-    case DriverClass::Cga4: return kCga4;
-    case DriverClass::Cga2: return kCga2;
-    case DriverClass::Linear2: return kLinear2;
-    case DriverClass::Hercules: return kHercules;
-    case DriverClass::Planar: return kPlanar;
-    case DriverClass::Vga256: return kVga256;
-    case DriverClass::Text: break;
+        case DriverClass::Cga4: return kCga4;
+        case DriverClass::Cga2: return kCga2;
+        case DriverClass::Linear2: return kLinear2;
+        case DriverClass::Hercules: return kHercules;
+        case DriverClass::Planar: return kPlanar;
+        case DriverClass::Vga256: return kVga256;
+        case DriverClass::Text: break;
     }
     return kText;
 }

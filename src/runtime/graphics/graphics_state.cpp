@@ -91,9 +91,7 @@ GraphicsState& graphics(Run& r) {
     return g;
 }
 
-void plot(GraphicsState& g, int x, int y, int colour) {
-    put_pixel(g, x + g.origin_x, y + g.origin_y, colour);
-}
+void plot(GraphicsState& g, int x, int y, int colour) { put_pixel(g, x + g.origin_x, y + g.origin_y, colour); }
 
 int point(GraphicsState& g, int x, int y) {
     x += g.origin_x;
@@ -126,16 +124,18 @@ void clear_graphics_screen(GraphicsState& g) {
         auto& m = g.machine.memory();
         uint32_t base = uint32_t{g.segment} * 16;
         switch (g.driver_class) {
-        case DriverClass::Cga4:
-        case DriverClass::Cga2: m.fill(base, 0, 0x4000); break;
-        case DriverClass::Hercules: m.fill(base + ((g.machine.video().mode_control() & 0x80) ? 0x8000u : 0u), 0, 0x8000); break;
-        case DriverClass::Vga256: m.fill(base, 0, 320 * 200); break;
-        default: {
-            // Through the Graphics Controller as the BIOS leaves it: all planes, plain writes.
-            g.driver.restore_direct(g);
-            m.fill(base, 0, static_cast<uint32_t>(g.bytes_per_row) * static_cast<uint32_t>(g.height));
-            break;
-        }
+            case DriverClass::Cga4:
+            case DriverClass::Cga2: m.fill(base, 0, 0x4000); break;
+            case DriverClass::Hercules:
+                m.fill(base + ((g.machine.video().mode_control() & 0x80) ? 0x8000u : 0u), 0, 0x8000);
+                break;
+            case DriverClass::Vga256: m.fill(base, 0, 320 * 200); break;
+            default: {
+                // Through the Graphics Controller as the BIOS leaves it: all planes, plain writes.
+                g.driver.restore_direct(g);
+                m.fill(base, 0, static_cast<uint32_t>(g.bytes_per_row) * static_cast<uint32_t>(g.height));
+                break;
+            }
         }
     }
     g.text_x = 0;

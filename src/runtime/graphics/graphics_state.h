@@ -69,29 +69,29 @@ struct GraphicsState;
 struct TextRun {
     const uint8_t* chars = nullptr;
     size_t count = 0;
-    int first_skip_px = 0;   // pixels of the first character left out (0-7)
-    int last_keep_px = 8;    // pixels of the last character drawn (1-8)
-    int skip_top = 0;        // font rows left out at the top
-    int skip_bottom = 0;     // and at the bottom
+    int first_skip_px = 0;  // pixels of the first character left out (0-7)
+    int last_keep_px = 8;   // pixels of the last character drawn (1-8)
+    int skip_top = 0;       // font rows left out at the top
+    int skip_bottom = 0;    // and at the bottom
 };
 
 // The 15 entries. Entries a class does not support do nothing (and report 0).
 struct Driver {
-    void (*init)(GraphicsState&);                                           // 0
-    void (*set_pixel)(GraphicsState&, int x, int y, int colour);            // 1 write mode applies
-    int (*get_pixel)(GraphicsState&, int x, int y);                          // 2
-    void (*line)(GraphicsState&, int x1, int y1, int x2, int y2);           // 3 colour, pattern
-    void (*span)(GraphicsState&, int x1, int x2, int y, uint8_t pattern);   // 4 x2 exclusive, clipped
-    void (*text_run)(GraphicsState&, const TextRun&);                       // 5 at the entry 7 position
-    void (*scroll_up)(GraphicsState&, const Rect& area, int lines);         // 6 pixel rows, bottom cleared
-    void (*text_position)(GraphicsState&, int x, int top_y);                // 7 first visible pixel
+    void (*init)(GraphicsState&);                                          // 0
+    void (*set_pixel)(GraphicsState&, int x, int y, int colour);           // 1 write mode applies
+    int (*get_pixel)(GraphicsState&, int x, int y);                        // 2
+    void (*line)(GraphicsState&, int x1, int y1, int x2, int y2);          // 3 colour, pattern
+    void (*span)(GraphicsState&, int x1, int x2, int y, uint8_t pattern);  // 4 x2 exclusive, clipped
+    void (*text_run)(GraphicsState&, const TextRun&);                      // 5 at the entry 7 position
+    void (*scroll_up)(GraphicsState&, const Rect& area, int lines);        // 6 pixel rows, bottom cleared
+    void (*text_position)(GraphicsState&, int x, int top_y);               // 7 first visible pixel
     void (*put_block)(GraphicsState&, int x, int y, const uint8_t* block, size_t bytes, int mode);  // 8
-    size_t (*get_block)(GraphicsState&, const Rect& r, uint8_t* out);       // 9 bytes written
-    size_t (*block_size)(GraphicsState&, const Rect& r);                    // 10
-    int (*save_rect)(GraphicsState&, const Rect& r);                        // 11 a handle for 12
-    void (*restore_rect)(GraphicsState&, int handle);                       // 12 and forget it
-    void (*prepare_direct)(GraphicsState&);                                 // 13
-    void (*restore_direct)(GraphicsState&);                                 // 14
+    size_t (*get_block)(GraphicsState&, const Rect& r, uint8_t* out);                               // 9 bytes written
+    size_t (*block_size)(GraphicsState&, const Rect& r);                                            // 10
+    int (*save_rect)(GraphicsState&, const Rect& r);   // 11 a handle for 12
+    void (*restore_rect)(GraphicsState&, int handle);  // 12 and forget it
+    void (*prepare_direct)(GraphicsState&);            // 13
+    void (*restore_direct)(GraphicsState&);            // 14
 };
 
 struct GraphicsState {
@@ -139,8 +139,8 @@ struct GraphicsState {
     int last_x = 0, last_y = 0;    // the last point drawn (program coordinates), for DRAW TO
 
     // ---- graphics text ----
-    int text_x = 0;   // multiple of 8
-    int text_y = 7;   // bottom pixel row of the character cell
+    int text_x = 0;  // multiple of 8
+    int text_y = 7;  // bottom pixel row of the character cell
     FarPtr font;
     int font_height = 8;
     uint16_t text_style = 0;  // bit 0 bold, bit 2 light

@@ -141,23 +141,29 @@ void write_graphics_text(GraphicsState& g, const uint8_t* chars, size_t count, u
         const uint8_t ch = chars[k];
         if (ch < threshold) {
             switch (ch) {
-            case kReturn: g.text_x = 0; column = 0; break;
-            case kLineFeed:
-                next_line(g, scroll);
-                if (echo) echo->put('\n');
-                break;
-            case kBackspace:
-                g.text_x = std::max(0, g.text_x - 8);
-                if (column) --column;
-                break;
-            case kBell: bell(g); ++column; break;
-            case kTab: {
-                static constexpr uint8_t kSpace = ' ';
-                do write_graphics_text(g, &kSpace, 1, threshold, column, wrap, scroll, echo);
-                while (column % 8 != 0);
-                break;
-            }
-            default: ++column; break;
+                case kReturn:
+                    g.text_x = 0;
+                    column = 0;
+                    break;
+                case kLineFeed:
+                    next_line(g, scroll);
+                    if (echo) echo->put('\n');
+                    break;
+                case kBackspace:
+                    g.text_x = std::max(0, g.text_x - 8);
+                    if (column) --column;
+                    break;
+                case kBell:
+                    bell(g);
+                    ++column;
+                    break;
+                case kTab: {
+                    static constexpr uint8_t kSpace = ' ';
+                    do write_graphics_text(g, &kSpace, 1, threshold, column, wrap, scroll, echo);
+                    while (column % 8 != 0);
+                    break;
+                }
+                default: ++column; break;
             }
             ++k;
             continue;

@@ -88,8 +88,8 @@ void fill_polygon(Surface& s, std::span<Point> points) {
         w.crossings.clear();
         for (size_t i : active) {
             const Edge& e = w.edges[i];
-            w.crossings.push_back(
-                e.x_upper + static_cast<int>(int64_t{y - e.y_upper} * e.dx / (e.y_lower - e.y_upper)));
+            w.crossings.push_back(e.x_upper +
+                                  static_cast<int>(int64_t{y - e.y_upper} * e.dx / (e.y_lower - e.y_upper)));
         }
         shell_sort(w.crossings, [](int x) { return x; });
         uint8_t pattern = s.fill[static_cast<size_t>(y & 7)];

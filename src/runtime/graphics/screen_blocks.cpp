@@ -26,10 +26,10 @@ int read_screen(const Surface& s, int x, int y) {
 
 int combine(int mode, int old_value, int value) {
     switch (mode) {
-    case 2: return old_value | value;
-    case 3: return old_value ^ value;
-    case 4: return old_value & value;
-    default: return value;
+        case 2: return old_value | value;
+        case 3: return old_value ^ value;
+        case 4: return old_value & value;
+        default: return value;
     }
 }
 
@@ -37,9 +37,9 @@ int combine(int mode, int old_value, int value) {
 
 size_t block_row_bytes(BlockLayout layout, int width) {
     switch (layout) {
-    case BlockLayout::Planes: return static_cast<size_t>(width / 8 + 1);
-    case BlockLayout::TwoBit: return static_cast<size_t>(2 * width / 8 + 1);
-    case BlockLayout::Bytes: return static_cast<size_t>(width);
+        case BlockLayout::Planes: return static_cast<size_t>(width / 8 + 1);
+        case BlockLayout::TwoBit: return static_cast<size_t>(2 * width / 8 + 1);
+        case BlockLayout::Bytes: return static_cast<size_t>(width);
     }
     return 0;
 }
@@ -66,23 +66,23 @@ void get_block(const Surface& s, BlockFormat f, int x1, int y1, int x2, int y2, 
     const size_t row_bytes = block_row_bytes(f.layout, w);
     std::memset(data, 0, block_data_bytes(f, w, h));
     switch (f.layout) {
-    case BlockLayout::Bytes:
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) *data++ = static_cast<uint8_t>(read_screen(s, x1 + x, y1 + y));
-        return;
-    case BlockLayout::TwoBit:
-        for (int y = 0; y < h; ++y, data += row_bytes)
-            for (int bit = 0; bit <= 2 * w; ++bit) {
-                int value = read_screen(s, x1 + bit / 2, y1 + y);
-                if ((value >> (1 - (bit & 1))) & 1) set_bit(data, bit);
-            }
-        return;
-    case BlockLayout::Planes:
-        for (int plane = f.planes - 1; plane >= 0; --plane)
+        case BlockLayout::Bytes:
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) *data++ = static_cast<uint8_t>(read_screen(s, x1 + x, y1 + y));
+            return;
+        case BlockLayout::TwoBit:
             for (int y = 0; y < h; ++y, data += row_bytes)
-                for (int x = 0; x <= w; ++x)
-                    if ((read_screen(s, x1 + x, y1 + y) >> plane) & 1) set_bit(data, x);
-        return;
+                for (int bit = 0; bit <= 2 * w; ++bit) {
+                    int value = read_screen(s, x1 + bit / 2, y1 + y);
+                    if ((value >> (1 - (bit & 1))) & 1) set_bit(data, bit);
+                }
+            return;
+        case BlockLayout::Planes:
+            for (int plane = f.planes - 1; plane >= 0; --plane)
+                for (int y = 0; y < h; ++y, data += row_bytes)
+                    for (int x = 0; x <= w; ++x)
+                        if ((read_screen(s, x1 + x, y1 + y) >> plane) & 1) set_bit(data, x);
+            return;
     }
 }
 
@@ -110,24 +110,25 @@ void put_block(Surface& s, BlockLayout layout, int x, int y, const uint8_t* bloc
             const int column = sx - x;
             int value = 0, mask = 0;
             switch (layout) {
-            case BlockLayout::Bytes:
-                value = data[static_cast<size_t>(row) * row_bytes + static_cast<size_t>(column)];
-                mask = 0xFF;
-                break;
-            case BlockLayout::TwoBit: {
-                const uint8_t* r = data + static_cast<size_t>(row) * row_bytes;
-                value = (bit_at(r, 2 * column) << 1) | (column < w ? bit_at(r, 2 * column + 1) : 0);
-                mask = column < w ? 3 : 2;  // the last stored pixel keeps only its high bit
-                break;
-            }
-            case BlockLayout::Planes:
-                for (int plane = 0; plane < planes; ++plane) {
-                    const uint8_t* r = data + (static_cast<size_t>(planes - 1 - plane) * static_cast<size_t>(h) +
-                                               static_cast<size_t>(row)) * row_bytes;
-                    value |= bit_at(r, column) << plane;
+                case BlockLayout::Bytes:
+                    value = data[static_cast<size_t>(row) * row_bytes + static_cast<size_t>(column)];
+                    mask = 0xFF;
+                    break;
+                case BlockLayout::TwoBit: {
+                    const uint8_t* r = data + static_cast<size_t>(row) * row_bytes;
+                    value = (bit_at(r, 2 * column) << 1) | (column < w ? bit_at(r, 2 * column + 1) : 0);
+                    mask = column < w ? 3 : 2;  // the last stored pixel keeps only its high bit
+                    break;
                 }
-                mask = (1 << planes) - 1;
-                break;
+                case BlockLayout::Planes:
+                    for (int plane = 0; plane < planes; ++plane) {
+                        const uint8_t* r = data + (static_cast<size_t>(planes - 1 - plane) * static_cast<size_t>(h) +
+                                                   static_cast<size_t>(row)) *
+                                                      row_bytes;
+                        value |= bit_at(r, column) << plane;
+                    }
+                    mask = (1 << planes) - 1;
+                    break;
             }
             const int old_value = s.read(s.context, sx, sy);
             const int result = (old_value & ~mask) | (combine(mode, old_value, value) & mask);

@@ -13,7 +13,6 @@ namespace lyn::runtime::graphics {
 
 namespace {
 
-
 // clang-format off
 constexpr uint8_t kDefaultEgaPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                             0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
@@ -241,7 +240,8 @@ void switch_mode(Run& r, int m, bool keep_memory) {
         auto requested = static_cast<uint8_t>(m);
         if (keep_memory) requested |= 0x80;
         if (g.adapter == kCga) requested &= 0x7F;  // the CGA BIOS has no keep-memory bit
-        if ((requested & 0x7F) == 3 && g.text_segment == 0xB000) requested = static_cast<uint8_t>((requested & 0x80) | 7);
+        if ((requested & 0x7F) == 3 && g.text_segment == 0xB000)
+            requested = static_cast<uint8_t>((requested & 0x80) | 7);
         video_call(g, requested);
         const uint8_t now = bda8(g, machine::bda::kVideoMode) & 0x7F;
         mode = requested & 0x7F;

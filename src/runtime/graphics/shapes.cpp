@@ -95,7 +95,8 @@ void curve_points(PointList& out, const Point control[4]) {
     for (int32_t i = 0; i < 32; ++i) {
         // 32-bit arithmetic as the fixed-point steps are defined; the shift rounds toward minus infinity.
         auto step = [i](int32_t p0, int32_t a, int32_t b, int32_t c) {
-            auto v = static_cast<int32_t>(static_cast<uint32_t>((a * i + 32 * b) * i + 1024 * c) * static_cast<uint32_t>(i));
+            auto v =
+                static_cast<int32_t>(static_cast<uint32_t>((a * i + 32 * b) * i + 1024 * c) * static_cast<uint32_t>(i));
             return p0 + (v >> 15);
         };
         add_new(out, at(step(control[0].x, ax, bx, cx), step(control[0].y, ay, by, cy)));

@@ -59,17 +59,17 @@ struct ThickPen {
         Point a = plus(p, r_cos(r, a1 + side), -r_sin(r, a1 + side));
         Point b = plus(p, r_cos(r, a2 + side), -r_sin(r, a2 + side));
         switch (join) {
-        case 0: fill(s, std::array<Point, 4>{p, a, b, p}); break;
-        case 1: {
-            int m = r * 32767 / sine_table(h);
-            int mid = (a1 + a2) / 2 + (a1 < a2 ? -90 : 90);
-            Point tip = plus(p, r_cos(m, mid), -r_sin(m, mid));
-            fill(s, std::array<Point, 5>{p, a, tip, b, p});
-            break;
-        }
-        default:
-            if (disc_rows_visible(p)) filled_disc(s, p.x, p.y, r - 1);
-            break;
+            case 0: fill(s, std::array<Point, 4>{p, a, b, p}); break;
+            case 1: {
+                int m = r * 32767 / sine_table(h);
+                int mid = (a1 + a2) / 2 + (a1 < a2 ? -90 : 90);
+                Point tip = plus(p, r_cos(m, mid), -r_sin(m, mid));
+                fill(s, std::array<Point, 5>{p, a, tip, b, p});
+                break;
+            }
+            default:
+                if (disc_rows_visible(p)) filled_disc(s, p.x, p.y, r - 1);
+                break;
         }
     }
 

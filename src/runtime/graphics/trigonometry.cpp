@@ -15,8 +15,10 @@ struct Tables {
     std::array<int, 46> tangent{};
     Tables() {
         const double to_radians = 3.14159265358979323846 / 180.0;
-        for (size_t i = 0; i <= 90; ++i) sine[i] = static_cast<int>(std::lround(std::sin(static_cast<double>(i) * to_radians) * 32767.0));
-        for (size_t i = 0; i <= 45; ++i) tangent[i] = static_cast<int>(std::tan(static_cast<double>(i) * to_radians) * 32767.0);
+        for (size_t i = 0; i <= 90; ++i)
+            sine[i] = static_cast<int>(std::lround(std::sin(static_cast<double>(i) * to_radians) * 32767.0));
+        for (size_t i = 0; i <= 45; ++i)
+            tangent[i] = static_cast<int>(std::tan(static_cast<double>(i) * to_radians) * 32767.0);
         // The values pictures have always been drawn with.
         sine[3] = 1716;
         tangent[45] = 32767;

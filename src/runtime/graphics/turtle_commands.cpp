@@ -98,33 +98,33 @@ void run_turtle(Turtle& t, const uint8_t* chars, size_t length, const double* nu
         }
         in.pos += 2;
         switch (c) {
-        case Command::Forward: forward(in.number()); break;
-        case Command::Back: forward(-in.number()); break;
-        case Command::DrawAbsolute:
-        case Command::MoveAbsolute: {
-            double nx = in.number();
-            double ny = in.number();
-            move_to(nx, ny, c == Command::DrawAbsolute);
-            break;
-        }
-        case Command::DrawRelative:
-        case Command::MoveRelative: {
-            double dx = in.number();
-            double dy = in.number();
-            move_to(v[Turtle::kX] + dx, v[Turtle::kY] + dy, c == Command::DrawRelative);
-            break;
-        }
-        case Command::TurnTo: v[Turtle::kHeading] = in.number(); break;
-        case Command::Right: v[Turtle::kHeading] += in.number(); break;
-        case Command::Left: v[Turtle::kHeading] -= in.number(); break;
-        case Command::ScaleX: v[Turtle::kScaleX] = in.number(); break;
-        case Command::ScaleY: v[Turtle::kScaleY] = in.number(); break;
-        case Command::Colour:
-            if (out.colour) out.colour(out.context, static_cast<uint8_t>(truncated(in.number())));
-            break;
-        case Command::PenUp: v[Turtle::kPen] = 0; break;
-        case Command::PenDown: v[Turtle::kPen] = -1; break;
-        case Command::None: break;
+            case Command::Forward: forward(in.number()); break;
+            case Command::Back: forward(-in.number()); break;
+            case Command::DrawAbsolute:
+            case Command::MoveAbsolute: {
+                double nx = in.number();
+                double ny = in.number();
+                move_to(nx, ny, c == Command::DrawAbsolute);
+                break;
+            }
+            case Command::DrawRelative:
+            case Command::MoveRelative: {
+                double dx = in.number();
+                double dy = in.number();
+                move_to(v[Turtle::kX] + dx, v[Turtle::kY] + dy, c == Command::DrawRelative);
+                break;
+            }
+            case Command::TurnTo: v[Turtle::kHeading] = in.number(); break;
+            case Command::Right: v[Turtle::kHeading] += in.number(); break;
+            case Command::Left: v[Turtle::kHeading] -= in.number(); break;
+            case Command::ScaleX: v[Turtle::kScaleX] = in.number(); break;
+            case Command::ScaleY: v[Turtle::kScaleY] = in.number(); break;
+            case Command::Colour:
+                if (out.colour) out.colour(out.context, static_cast<uint8_t>(truncated(in.number())));
+                break;
+            case Command::PenUp: v[Turtle::kPen] = 0; break;
+            case Command::PenDown: v[Turtle::kPen] = -1; break;
+            case Command::None: break;
         }
     }
 }

@@ -37,9 +37,12 @@ private:
 };
 
 void count_column(uint16_t& column, uint8_t ch) {
-    if (ch == kReturn) column = 0;
-    else if (ch == kBackspace) column = column ? static_cast<uint16_t>(column - 1) : 0;
-    else if (ch != kLineFeed) ++column;
+    if (ch == kReturn)
+        column = 0;
+    else if (ch == kBackspace)
+        column = column ? static_cast<uint16_t>(column - 1) : 0;
+    else if (ch != kLineFeed)
+        ++column;
 }
 
 bool break_pending(Run& r) {
@@ -88,7 +91,8 @@ void write_text_page(Run& r, const uint8_t* chars, size_t count, uint16_t& colum
             if (++io.page_row >= kPageRows) {
                 io.page_row = kPageRows - 1;
                 for (int row = 0; row + 1 < kPageRows; ++row)
-                    for (int col = 0; col < kPageColumns; ++col) mem.write16(cell(col, row), mem.read16(cell(col, row + 1)));
+                    for (int col = 0; col < kPageColumns; ++col)
+                        mem.write16(cell(col, row), mem.read16(cell(col, row + 1)));
                 for (int col = 0; col < kPageColumns; ++col) mem.write16(cell(col, kPageRows - 1), 0x0720);
             }
         } else {
@@ -125,22 +129,22 @@ void write_chars(Run& r, const uint8_t* chars, size_t count) {
         return;
     }
     switch (output) {
-    case code::kScreen:
-    case code::kScreenRaw: {
-        Echo echo(r);
-        // A graphics mode set behind the run-time's back still gets its text drawn.
-        if (!io.screen.has_graphics_text() && !io.screen.text_mode()) graphics::attach_current_mode(r);
-        io.screen.write(chars, count, output == code::kScreen ? 32 : 0, column, &echo);
-        return;
-    }
-    case code::kTextPage: {
-        Echo echo(r);
-        write_text_page(r, chars, count, column, echo);
-        return;
-    }
-    default:
-        if (output <= code::kLpt1 && output >= code::kCom4) write_device(r, output, chars, count, column);
-        return;
+        case code::kScreen:
+        case code::kScreenRaw: {
+            Echo echo(r);
+            // A graphics mode set behind the run-time's back still gets its text drawn.
+            if (!io.screen.has_graphics_text() && !io.screen.text_mode()) graphics::attach_current_mode(r);
+            io.screen.write(chars, count, output == code::kScreen ? 32 : 0, column, &echo);
+            return;
+        }
+        case code::kTextPage: {
+            Echo echo(r);
+            write_text_page(r, chars, count, column, echo);
+            return;
+        }
+        default:
+            if (output <= code::kLpt1 && output >= code::kCom4) write_device(r, output, chars, count, column);
+            return;
     }
 }
 
@@ -195,8 +199,7 @@ int read_channel_char(Run& r, bool end_as_minus_one) {
         if (!hooks.read_char) raise_error(err::file_not_opened);
         return hooks.read_char(r, output, end_as_minus_one);
     }
-    if (output == code::kScreen || output == code::kScreenRaw || output == code::kTextPage)
-        return wait_key(r) & 0xFF;
+    if (output == code::kScreen || output == code::kScreenRaw || output == code::kTextPage) return wait_key(r) & 0xFF;
     if (output <= code::kCom1 && output >= code::kCom4) {
         int unit = code::kCom1 - output;
         int32_t h = device_handle(r, io.com_handle, unit, "COM");

@@ -67,7 +67,9 @@ struct TextIo {
     std::array<uint16_t, kFileChannels + 2> columns{};
     uint16_t& column() { return columns[counter_index(channel)]; }
     static size_t counter_index(int16_t channel) {
-        return channel >= 0 ? static_cast<size_t>(channel) : channel == kPrinterChannel ? kFileChannels + 1 : kFileChannels;
+        return channel >= 0                 ? static_cast<size_t>(channel)
+               : channel == kPrinterChannel ? kFileChannels + 1
+                                            : kFileChannels;
     }
 
     // The 80 x 25 text page of code -11.

@@ -35,8 +35,10 @@ ConsoleLink::ConsoleLink(Run& r) : m_machine(r.machine), m_saved(r.machine.dos()
             return c;
         }
         uint16_t key = 0;
-        if (wait) key = wait_key(r);
-        else if (!poll_key(r, key)) return -1;
+        if (wait)
+            key = wait_key(r);
+        else if (!poll_key(r, key))
+            return -1;
         const uint8_t ascii = static_cast<uint8_t>(key);
         if (ascii == 0 || ascii == 0xE0) {
             *held = key >> 8;
@@ -46,7 +48,8 @@ ConsoleLink::ConsoleLink(Run& r) : m_machine(r.machine), m_saved(r.machine.dos()
     };
     console.flush = [&r, held] {
         *held = kNone;
-        for (uint16_t key; poll_key(r, key);) {}
+        for (uint16_t key; poll_key(r, key);) {
+        }
     };
     m_machine.dos().set_console(std::move(console));
 }

@@ -33,18 +33,18 @@ inline constexpr int kChannels = 100;
 inline constexpr int kRandomSlots = 16;
 inline constexpr int kFieldsPerRecord = 21;
 inline constexpr uint16_t kDefaultRecordLength = 128;
-inline constexpr size_t kNameLimit = 240;        // OPEN, KILL, NAME, ... and FGATTR
-inline constexpr size_t kShortNameLimit = 200;   // BSAVE, BLOAD, FILES, DIR
+inline constexpr size_t kNameLimit = 240;       // OPEN, KILL, NAME, ... and FGATTR
+inline constexpr size_t kShortNameLimit = 200;  // BSAVE, BLOAD, FILES, DIR
 
 // 16-bit channel codes: what a channel holds and where text output goes.
 namespace channel_code {
 inline constexpr int16_t kClosed = 0;
-inline constexpr int16_t kFile = 1;    // an open file: the channel's stream
-inline constexpr int16_t kCon = -1;    // "CON:", the screen
-inline constexpr int16_t kVid = -2;    // "VID:", the screen without control codes
-inline constexpr int16_t kLpt1 = -3;   // "LPT1:" .. "LPT4:" are -3 .. -6
-inline constexpr int16_t kCom1 = -7;   // "COM1:" .. "COM4:" are -7 .. -10
-inline constexpr int16_t kMon = -11;   // "MON:", the 80 x 25 text page
+inline constexpr int16_t kFile = 1;   // an open file: the channel's stream
+inline constexpr int16_t kCon = -1;   // "CON:", the screen
+inline constexpr int16_t kVid = -2;   // "VID:", the screen without control codes
+inline constexpr int16_t kLpt1 = -3;  // "LPT1:" .. "LPT4:" are -3 .. -6
+inline constexpr int16_t kCom1 = -7;  // "COM1:" .. "COM4:" are -7 .. -10
+inline constexpr int16_t kMon = -11;  // "MON:", the 80 x 25 text page
 }  // namespace channel_code
 
 // One field of a random record: bound to a string variable's descriptor, or to memory.

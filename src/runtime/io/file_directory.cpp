@@ -75,8 +75,11 @@ int32_t file_dfree(Run& r, int32_t drive) {
 int32_t file_exist(Run& r, std::string_view name) {
     FileChannels& f = file_channels(r);
     OwnDta dta(f);
-    return f.dos().find_first(name, machine::dos_attr::kReadOnly | machine::dos_attr::kHidden |
-                                        machine::dos_attr::kSystem).ok() ? -1 : 0;
+    return f.dos().find_first(name,
+                              machine::dos_attr::kReadOnly | machine::dos_attr::kHidden | machine::dos_attr::kSystem)
+                   .ok()
+               ? -1
+               : 0;
 }
 
 int32_t file_get_attributes(Run& r, std::string_view name) {

@@ -74,7 +74,8 @@ uint16_t checked_record_length(int32_t length) {
 // A character device opened by name (NUL, a port) transfers bytes as they are.
 void make_raw(machine::Dos& dos, uint16_t handle) {
     machine::DosResult info = dos.device_info(handle);
-    if (info.ok() && (info.value & 0x80)) dos.set_device_info(handle, static_cast<uint16_t>((info.value & 0xFF) | 0x20));
+    if (info.ok() && (info.value & 0x80))
+        dos.set_device_info(handle, static_cast<uint16_t>((info.value & 0xFF) | 0x20));
 }
 
 // The file is in the channel; a random slot that cannot be had leaves it closed again.
@@ -132,27 +133,27 @@ void open_long(Run& r, int32_t mode_code, int32_t n, std::string_view name, int3
     Dos& dos = f.dos();
     DosResult opened;
     switch (mode) {
-    case kInput: opened = dos.open(name, static_cast<uint8_t>(dos_open::kRead | sharing)); break;
-    case kUpdate: opened = dos.open(name, static_cast<uint8_t>(dos_open::kReadWrite | sharing)); break;
-    case kOutput:
-        opened = dos.create(name, 0);
-        if (opened.ok()) {
-            dos.close(opened.value);
-            opened = dos.open(name, static_cast<uint8_t>(dos_open::kWrite | sharing));
-        }
-        break;
-    default: {
-        uint8_t access = static_cast<uint8_t>(kAccess[(mode_code >> 3) & 3] | sharing);
-        opened = dos.open(name, access);
-        if (opened.error == dos_error::kFileNotFound) {
-            DosResult created = dos.create(name, 0);
-            if (created.ok()) {
-                dos.close(created.value);
-                opened = dos.open(name, access);
+        case kInput: opened = dos.open(name, static_cast<uint8_t>(dos_open::kRead | sharing)); break;
+        case kUpdate: opened = dos.open(name, static_cast<uint8_t>(dos_open::kReadWrite | sharing)); break;
+        case kOutput:
+            opened = dos.create(name, 0);
+            if (opened.ok()) {
+                dos.close(opened.value);
+                opened = dos.open(name, static_cast<uint8_t>(dos_open::kWrite | sharing));
             }
+            break;
+        default: {
+            uint8_t access = static_cast<uint8_t>(kAccess[(mode_code >> 3) & 3] | sharing);
+            opened = dos.open(name, access);
+            if (opened.error == dos_error::kFileNotFound) {
+                DosResult created = dos.create(name, 0);
+                if (created.ok()) {
+                    dos.close(created.value);
+                    opened = dos.open(name, access);
+                }
+            }
+            break;
         }
-        break;
-    }
     }
     if (!opened.ok()) raise_error(err::access_code);
     auto stream = std::make_unique<DosStream>(dos);

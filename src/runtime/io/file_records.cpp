@@ -209,7 +209,8 @@ uint16_t file_lock(Run& r, int32_t n, uint32_t offset, uint32_t length, bool unl
         s.clear_error();
         return e;
     }
-    machine::DosResult res = unlock ? f.dos().unlock(s.handle(), offset, length) : f.dos().lock(s.handle(), offset, length);
+    machine::DosResult res =
+        unlock ? f.dos().unlock(s.handle(), offset, length) : f.dos().lock(s.handle(), offset, length);
     return res.error;
 }
 

@@ -178,8 +178,10 @@ int32_t stick(Run& r, int32_t n) {
         regs.dx = 1;
         regs.set_carry(true);  // stays set when no BIOS answers: no joystick
         r.machine.interrupts().raise(0x15, regs);
-        if (regs.carry()) io.stick = {};
-        else io.stick = {regs.ax, regs.bx, regs.cx, regs.dx};
+        if (regs.carry())
+            io.stick = {};
+        else
+            io.stick = {regs.ax, regs.bx, regs.cx, regs.dx};
     }
     return io.stick[static_cast<size_t>(axis)];
 }

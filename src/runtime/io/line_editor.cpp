@@ -64,24 +64,31 @@ uint16_t edit_line(Run& r, uint8_t* buf, uint16_t length, uint16_t max, bool his
         if (ascii == key::kEnter || (ascii == key::kCtrlJ && scan != 0)) break;
         if (ascii == 0 || ascii == 0xE0) {
             switch (scan) {
-            case key::kLeft: if (cursor) --cursor; break;
-            case key::kRight: if (cursor < length) ++cursor; break;
-            case key::kHome: cursor = 0; break;
-            case key::kEnd: cursor = length; break;
-            case key::kDelete:
-                if (cursor < length) {
-                    std::memmove(buf + cursor, buf + cursor + 1, length - cursor - 1u);
-                    --length;
-                }
-                break;
-            case key::kUp:
-            case key::kDown:
-                if (!history) break;
-                if (scan == key::kUp) io.history_browse = static_cast<uint16_t>((io.history_browse + kHistoryEntry) % kHistoryBytes);
-                else io.history_browse = static_cast<uint16_t>((io.history_browse + kHistoryBytes - kHistoryEntry) % kHistoryBytes);
-                length = cursor = ring_load(io, buf, max);
-                break;
-            default: break;
+                case key::kLeft:
+                    if (cursor) --cursor;
+                    break;
+                case key::kRight:
+                    if (cursor < length) ++cursor;
+                    break;
+                case key::kHome: cursor = 0; break;
+                case key::kEnd: cursor = length; break;
+                case key::kDelete:
+                    if (cursor < length) {
+                        std::memmove(buf + cursor, buf + cursor + 1, length - cursor - 1u);
+                        --length;
+                    }
+                    break;
+                case key::kUp:
+                case key::kDown:
+                    if (!history) break;
+                    if (scan == key::kUp)
+                        io.history_browse = static_cast<uint16_t>((io.history_browse + kHistoryEntry) % kHistoryBytes);
+                    else
+                        io.history_browse =
+                            static_cast<uint16_t>((io.history_browse + kHistoryBytes - kHistoryEntry) % kHistoryBytes);
+                    length = cursor = ring_load(io, buf, max);
+                    break;
+                default: break;
             }
         } else if (ascii == key::kBackspace) {
             if (cursor) {

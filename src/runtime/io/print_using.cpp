@@ -9,11 +9,11 @@
 
 namespace lyn::runtime::io {
 
+using numeric::fixed_number_text;
 using numeric::kDefaultSignificantDigits;
+using numeric::kMaxFixedWidth;
 using numeric::kNumberTextMax;
 using numeric::number_text;
-using numeric::kMaxFixedWidth;
-using numeric::fixed_number_text;
 
 namespace {
 
@@ -144,8 +144,10 @@ void lay_out(const NumericField& n, double x, const UsingFormat& f, UsingOutput&
     if (int_length == 1 && d.int_part[0] == '0' && n.digit_slots == 0) int_length = 0;
 
     uint8_t pending_sign = 0;
-    if (n.leading_sign) pending_sign = negative ? '-' : n.leading_sign == '+' ? '+' : ' ';
-    else if (negative && !n.trailing_sign) pending_sign = '-';
+    if (n.leading_sign)
+        pending_sign = negative ? '-' : n.leading_sign == '+' ? '+' : ' ';
+    else if (negative && !n.trailing_sign)
+        pending_sign = '-';
     bool dollar_pending = n.dollar;
 
     // Right to left into a reversed buffer.
@@ -170,8 +172,10 @@ void lay_out(const NumericField& n, double x, const UsingFormat& f, UsingOutput&
             rev[len++] = left > 0 && left < int_length ? f.thousands : n.fill;
             continue;
         }
-        if (left > 0) rev[len++] = static_cast<uint8_t>(d.int_part[--left]);
-        else if (!put_pending()) rev[len++] = n.fill;
+        if (left > 0)
+            rev[len++] = static_cast<uint8_t>(d.int_part[--left]);
+        else if (!put_pending())
+            rev[len++] = n.fill;
     }
     while (left > 0) rev[len++] = static_cast<uint8_t>(d.int_part[--left]);  // wider than the field: nothing lost
     while (put_pending()) {
@@ -188,7 +192,8 @@ void lay_out(const NumericField& n, double x, const UsingFormat& f, UsingOutput&
         text[t++] = exponent < 0 ? '-' : '+';
         char e[8];
         int e_len = 0;
-        for (int v = exponent < 0 ? -exponent : exponent; v || e_len == 0; v /= 10) e[e_len++] = static_cast<char>('0' + v % 10);
+        for (int v = exponent < 0 ? -exponent : exponent; v || e_len == 0; v /= 10)
+            e[e_len++] = static_cast<char>('0' + v % 10);
         for (int k = e_len; k < n.carets - 2; ++k) text[t++] = '0';
         while (e_len) text[t++] = static_cast<uint8_t>(e[--e_len]);
     }

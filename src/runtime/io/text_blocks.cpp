@@ -71,7 +71,9 @@ void draw_text_frame(TextScreen& screen, int style, int x1, int y1, int x2, int 
             const bool left = col == x1, right = col == x2;
             uint8_t ch;
             if (top || bottom) {
-                ch = left ? (top ? f.top_left : f.bottom_left) : right ? (top ? f.top_right : f.bottom_right) : f.horizontal;
+                ch = left    ? (top ? f.top_left : f.bottom_left)
+                     : right ? (top ? f.top_right : f.bottom_right)
+                             : f.horizontal;
             } else if (left || right) {
                 ch = f.vertical;
             } else if (fill) {

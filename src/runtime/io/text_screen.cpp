@@ -68,7 +68,8 @@ int TextScreen::row() const { return m_row - m_top + 1; }
 
 void TextScreen::update_cursor() {
     if (!text_mode()) return;
-    m_machine.bios().set_cursor_position(0, static_cast<uint8_t>(m_row), static_cast<uint8_t>(std::min(m_col, m_right - 1)));
+    m_machine.bios().set_cursor_position(0, static_cast<uint8_t>(m_row),
+                                         static_cast<uint8_t>(std::min(m_col, m_right - 1)));
 }
 
 void TextScreen::clear() {
@@ -90,9 +91,12 @@ void TextScreen::scroll_window_up() {
     auto& mem = m_machine.memory();
     const auto row_bytes = static_cast<uint32_t>((m_right - m_left) * 2);
     if (m_left == 0 && m_right == m_columns) {  // the rows are one block
-        if (m_bottom - m_top > 1) mem.move(cell_address(0, m_top), cell_address(0, m_top + 1), row_bytes * static_cast<uint32_t>(m_bottom - m_top - 1));
+        if (m_bottom - m_top > 1)
+            mem.move(cell_address(0, m_top), cell_address(0, m_top + 1),
+                     row_bytes * static_cast<uint32_t>(m_bottom - m_top - 1));
     } else {
-        for (int r = m_top; r + 1 < m_bottom; ++r) mem.move(cell_address(m_left, r), cell_address(m_left, r + 1), row_bytes);
+        for (int r = m_top; r + 1 < m_bottom; ++r)
+            mem.move(cell_address(m_left, r), cell_address(m_left, r + 1), row_bytes);
     }
     for (int c = m_left; c < m_right; ++c) put_cell(c, m_bottom - 1, ' ', m_attribute);
     ++m_scroll_count;
@@ -113,7 +117,8 @@ void TextScreen::bell() {
 }
 
 void TextScreen::write(const uint8_t* chars, size_t count, uint8_t threshold, uint16_t& column, EchoSink* echo) {
-    if (!text_mode() && m_graphics_text) return m_graphics_text->write(chars, count, threshold, column, m_wrap, m_scroll, echo);
+    if (!text_mode() && m_graphics_text)
+        return m_graphics_text->write(chars, count, threshold, column, m_wrap, m_scroll, echo);
     if (!text_mode()) {
         // Without the graphics text driver, graphics modes draw text through the BIOS.
         for (size_t k = 0; k < count; ++k) {
@@ -121,9 +126,12 @@ void TextScreen::write(const uint8_t* chars, size_t count, uint8_t threshold, ui
             regs.ax = static_cast<uint16_t>(0x0E00 | chars[k]);
             regs.bx = m_attribute;
             m_machine.interrupts().raise(0x10, regs);
-            if (chars[k] == kReturn) column = 0;
-            else if (chars[k] == kBackspace) column = column ? static_cast<uint16_t>(column - 1) : 0;
-            else if (chars[k] != kLineFeed) ++column;
+            if (chars[k] == kReturn)
+                column = 0;
+            else if (chars[k] == kBackspace)
+                column = column ? static_cast<uint16_t>(column - 1) : 0;
+            else if (chars[k] != kLineFeed)
+                ++column;
             if (echo && (chars[k] >= 32 || chars[k] == kLineFeed)) echo->put(chars[k]);
         }
         return;
@@ -132,31 +140,31 @@ void TextScreen::write(const uint8_t* chars, size_t count, uint8_t threshold, ui
         const uint8_t ch = chars[k];
         if (ch < threshold) {
             switch (ch) {
-            case kReturn:
-                m_col = m_left;
-                m_clipped = false;
-                column = 0;
-                break;
-            case kLineFeed:
-                next_row();
-                if (echo) echo->put('\n');
-                break;
-            case kTab: {
-                // Spaces through the printable path, so that they wrap and clip like text.
-                static constexpr uint8_t kSpace = ' ';
-                do write(&kSpace, 1, threshold, column, echo);
-                while (column % 8 != 0);
-                break;
-            }
-            case kBackspace:
-                if (m_col > m_left) --m_col;
-                if (column) --column;
-                break;
-            case kBell:
-                bell();
-                ++column;
-                break;
-            default: ++column; break;
+                case kReturn:
+                    m_col = m_left;
+                    m_clipped = false;
+                    column = 0;
+                    break;
+                case kLineFeed:
+                    next_row();
+                    if (echo) echo->put('\n');
+                    break;
+                case kTab: {
+                    // Spaces through the printable path, so that they wrap and clip like text.
+                    static constexpr uint8_t kSpace = ' ';
+                    do write(&kSpace, 1, threshold, column, echo);
+                    while (column % 8 != 0);
+                    break;
+                }
+                case kBackspace:
+                    if (m_col > m_left) --m_col;
+                    if (column) --column;
+                    break;
+                case kBell:
+                    bell();
+                    ++column;
+                    break;
+                default: ++column; break;
             }
             continue;
         }

@@ -164,14 +164,14 @@ void sort_array(machine::AddressSpace& mem, StringStore& strings, const SortRequ
     uint32_t last = count - 1;
     uint8_t* data = data_of(mem, q.array);
     switch (q.type) {
-    case ElementType::Double: sort_fixed<8>(data, companion, last, q.descending, compare_reals); break;
-    case ElementType::Int32: sort_fixed<4>(data, companion, last, q.descending, compare_as<int32_t>); break;
-    case ElementType::Int16: sort_fixed<2>(data, companion, last, q.descending, compare_as<int16_t>); break;
-    case ElementType::Byte: sort_fixed<1>(data, companion, last, q.descending, compare_as<uint8_t>); break;
-    case ElementType::Boolean: sort_booleans(data, companion, last, q.descending); break;
-    case ElementType::String:
-        sort_strings(mem, strings, q.array, companion, last, q, translate ? table.data() : nullptr);
-        break;
+        case ElementType::Double: sort_fixed<8>(data, companion, last, q.descending, compare_reals); break;
+        case ElementType::Int32: sort_fixed<4>(data, companion, last, q.descending, compare_as<int32_t>); break;
+        case ElementType::Int16: sort_fixed<2>(data, companion, last, q.descending, compare_as<int16_t>); break;
+        case ElementType::Byte: sort_fixed<1>(data, companion, last, q.descending, compare_as<uint8_t>); break;
+        case ElementType::Boolean: sort_booleans(data, companion, last, q.descending); break;
+        case ElementType::String:
+            sort_strings(mem, strings, q.array, companion, last, q, translate ? table.data() : nullptr);
+            break;
     }
 }
 
@@ -195,24 +195,24 @@ FarPtr string_element(machine::AddressSpace& mem, FarPtr array, uint32_t i) {
 // Stores a value-stack entry in a numeric element, narrowed to the element's width.
 void store_numeric(uint8_t* data, ElementType type, uint32_t i, const uint8_t* value) {
     switch (type) {
-    case ElementType::Double: std::memcpy(data + size_t{i} * 8, value, 8); break;
-    case ElementType::Int32: std::memcpy(data + size_t{i} * 4, value, 4); break;
-    case ElementType::Int16: std::memcpy(data + size_t{i} * 2, value, 2); break;
-    case ElementType::Byte: data[i] = value[0]; break;
-    case ElementType::Boolean: {
-        uint32_t v;
-        std::memcpy(&v, value, 4);
-        set_bit(data, i, v != 0);
-        break;
-    }
-    case ElementType::String: break;
+        case ElementType::Double: std::memcpy(data + size_t{i} * 8, value, 8); break;
+        case ElementType::Int32: std::memcpy(data + size_t{i} * 4, value, 4); break;
+        case ElementType::Int16: std::memcpy(data + size_t{i} * 2, value, 2); break;
+        case ElementType::Byte: data[i] = value[0]; break;
+        case ElementType::Boolean: {
+            uint32_t v;
+            std::memcpy(&v, value, 4);
+            set_bit(data, i, v != 0);
+            break;
+        }
+        case ElementType::String: break;
     }
 }
 
 }  // namespace
 
-void delete_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type,
-                    int32_t n, int option_base) {
+void delete_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type, int32_t n,
+                    int option_base) {
     uint32_t i = shift_index(mem, array, n, option_base);
     uint32_t count = array_element_count(mem, array);
     uint8_t* data = data_of(mem, array);
@@ -232,8 +232,8 @@ void delete_element(machine::AddressSpace& mem, StringStore& strings, FarPtr arr
     for (uint32_t k = i; k + 1 < count; ++k) strings.relink(string_element(mem, array, k));
 }
 
-void insert_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type,
-                    int32_t n, int option_base, const uint8_t* value) {
+void insert_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type, int32_t n,
+                    int option_base, const uint8_t* value) {
     uint32_t i = shift_index(mem, array, n, option_base);
     uint32_t count = array_element_count(mem, array);
     if (type == ElementType::Boolean) {
@@ -253,8 +253,7 @@ void insert_element(machine::AddressSpace& mem, StringStore& strings, FarPtr arr
     // shift: its characters go to a temporary first.
     FarPtr v = load_far(value);
     uint32_t first = string_element(mem, array, 0).linear();
-    if (v.linear() - first < count * 4 && !strings.is_temporary(v))
-        v = copy_to_temporary(strings, v);
+    if (v.linear() - first < count * 4 && !strings.is_temporary(v)) v = copy_to_temporary(strings, v);
     uint8_t* data = data_of(mem, array);
     strings.mark_dead(string_element(mem, array, count - 1));
     std::memmove(data + (i + 1) * 4, data + i * 4, (count - 1 - i) * 4);

@@ -47,10 +47,10 @@ void sort_array(machine::AddressSpace& mem, StringStore& strings, const SortRequ
 // INSERT a(n) = v: the elements from n move up (the last is lost), then a(n) := v.
 // Raise 8 for an array that is not one-dimensional, 35 for one in pieces,
 // 9 for n outside the array (n counts from the option base).
-void delete_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type,
-                    int32_t n, int option_base);
-void insert_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type,
-                    int32_t n, int option_base, const uint8_t* value);
+void delete_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type, int32_t n,
+                    int option_base);
+void insert_element(machine::AddressSpace& mem, StringStore& strings, FarPtr array, ElementType type, int32_t n,
+                    int option_base, const uint8_t* value);
 
 // ARRAYFILL a(), v: every element of a numeric array of any shape := v, piece
 // by piece; booleans become all true or all false. A string array raises 44.

@@ -76,8 +76,7 @@ void ArrayStore::create_1d(FarPtr descriptor, ElementType type, int32_t upper_bo
     allocate_data(descriptor, type, count);
 }
 
-void ArrayStore::create(FarPtr descriptor, ElementType type, std::span<const int32_t> upper_bounds,
-                        int option_base) {
+void ArrayStore::create(FarPtr descriptor, ElementType type, std::span<const int32_t> upper_bounds, int option_base) {
     uint8_t* d = m_memory.raw(descriptor);
     if (d[ad::kDimensions] != 0) raise_error(err::redimension);
     size_t n = upper_bounds.size();
@@ -112,8 +111,7 @@ void ArrayStore::fill(uint16_t segment, uint32_t bytes, ElementType type, uint32
     for (uint32_t i = 0; i < elements; ++i) store_far(p + 4 * i, empty);
 }
 
-void ArrayStore::fail(FarPtr descriptor, const uint16_t* segments, int allocated, uint16_t table,
-                      uint16_t dos_error) {
+void ArrayStore::fail(FarPtr descriptor, const uint16_t* segments, int allocated, uint16_t table, uint16_t dos_error) {
     for (int i = 0; i < allocated; ++i) m_machine.dos().release(segments[i]);
     if (table != 0) m_machine.dos().release(table);
     uint8_t* d = m_memory.raw(descriptor);
@@ -175,7 +173,8 @@ void ArrayStore::erase(FarPtr descriptor, ElementType type) {
     uint8_t pieces = d[ad::kDataSegments];
     d[ad::kDimensions] = 0;
     d[ad::kDataSegments] = 0;
-    for (int i = 0; i < pieces; ++i) dos.release(m_memory.read16((uint32_t{segment} << 4) + 2u * static_cast<uint32_t>(i)));
+    for (int i = 0; i < pieces; ++i)
+        dos.release(m_memory.read16((uint32_t{segment} << 4) + 2u * static_cast<uint32_t>(i)));
     dos.release(segment);
 }
 

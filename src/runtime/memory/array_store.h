@@ -47,9 +47,7 @@ constexpr uint16_t data_segment_offset(uint8_t dimensions) {
 }
 }  // namespace array_descriptor
 
-inline uint8_t array_dimensions(machine::AddressSpace& mem, FarPtr descriptor) {
-    return *mem.raw(descriptor);
-}
+inline uint8_t array_dimensions(machine::AddressSpace& mem, FarPtr descriptor) { return *mem.raw(descriptor); }
 inline uint8_t array_data_segments(machine::AddressSpace& mem, FarPtr descriptor) {
     return mem.raw(descriptor)[array_descriptor::kDataSegments];
 }
@@ -68,11 +66,9 @@ uint32_t array_element_count(machine::AddressSpace& mem, FarPtr descriptor);
 // Far address of element `index` (0-based, below the element count; the caller
 // checks) of a dimensioned array; for booleans the byte holding bit index & 7.
 // Elements never straddle pieces: their sizes divide 64 KB.
-inline FarPtr element_address(machine::AddressSpace& mem, FarPtr descriptor, uint32_t index,
-                              ElementType type) {
+inline FarPtr element_address(machine::AddressSpace& mem, FarPtr descriptor, uint32_t index, ElementType type) {
     const uint8_t* d = mem.raw(descriptor);
-    uint32_t byte = type == ElementType::Boolean ? index >> 3
-                                                 : index << kElementShift[static_cast<int>(type)];
+    uint32_t byte = type == ElementType::Boolean ? index >> 3 : index << kElementShift[static_cast<int>(type)];
     uint16_t segment = load16(d + array_descriptor::data_segment_offset(d[0]));
     if (d[array_descriptor::kDataSegments] == 0) return {static_cast<uint16_t>(byte), segment};
     uint16_t piece = mem.read16((uint32_t{segment} << 4) + ((byte >> 16) << 1));
@@ -93,8 +89,7 @@ public:
     void create_1d(FarPtr descriptor, ElementType type, int32_t upper_bound, int option_base);
     // DIM a(u1, ..., un), first dimension first. Raises 7, 10 for a bad bound
     // (the descriptor untouched), or -8 as above.
-    void create(FarPtr descriptor, ElementType type, std::span<const int32_t> upper_bounds,
-                int option_base);
+    void create(FarPtr descriptor, ElementType type, std::span<const int32_t> upper_bounds, int option_base);
     // ERASE: string elements die first; nothing happens when not dimensioned.
     void erase(FarPtr descriptor, ElementType type);
 

@@ -52,7 +52,8 @@ void text_get_block(Run& r, int x, int y, int w, int h, uint8_t* out) {
     store16(out + 2, static_cast<uint16_t>(h));
     store16(out + 4, kTextMarker);
     uint8_t* p = out + kBlockHeader;
-    for (int row = 0; row < h; ++row, p += 2 * w) memory(r).read_block(text_cell(r, x, y + row), p, 2u * static_cast<uint32_t>(w));
+    for (int row = 0; row < h; ++row, p += 2 * w)
+        memory(r).read_block(text_cell(r, x, y + row), p, 2u * static_cast<uint32_t>(w));
 }
 
 void text_put_block(Run& r, int x, int y, const uint8_t* block, uint32_t bytes) {
@@ -71,7 +72,8 @@ void text_put_block(Run& r, int x, int y, const uint8_t* block, uint32_t bytes) 
     }
 }
 
-constexpr ScreenBlockDriver kTextBlocks = {text_width, text_height, text_origin, text_row_bytes, text_get_block, text_put_block};
+constexpr ScreenBlockDriver kTextBlocks = {text_width,     text_height,    text_origin,
+                                           text_row_bytes, text_get_block, text_put_block};
 
 const ScreenBlockDriver& driver(Run& r) {
     if (text_mode(r)) return kTextBlocks;
@@ -138,7 +140,8 @@ void write_screen_strips(Run& r, RecordStream& out, const ScreenRectangle& rect)
     const ScreenBlockDriver& d = driver(r);
     PointerHidden hidden(r);
     uint32_t row = std::max<uint32_t>(1, d.row_bytes(r, rect.w));
-    uint32_t max_rows = out.paged() ? (EmsStack::kPageBytes - kStripOverhead) / row : std::max<uint32_t>(1, kFileStripBytes / row);
+    uint32_t max_rows =
+        out.paged() ? (EmsStack::kPageBytes - kStripOverhead) / row : std::max<uint32_t>(1, kFileStripBytes / row);
     max_rows = std::min<uint32_t>(max_rows, static_cast<uint32_t>(std::max(rect.h, 1)));
     std::vector<uint8_t> strip(4 + 2 + kBlockHeader + max_rows * row);
     int y = rect.y, rows_left = rect.h;

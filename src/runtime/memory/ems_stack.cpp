@@ -118,7 +118,8 @@ uint8_t* EmsStack::map(uint16_t page, uint16_t handle) const {
     if (!m_present) raise_error(err::ems_access_fail);
     int physical = 0;
     for (int p = 1; p <= 3 && physical == 0; ++p)
-        if (m_cache[static_cast<size_t>(p)].page == page && m_cache[static_cast<size_t>(p)].handle == handle) physical = p;
+        if (m_cache[static_cast<size_t>(p)].page == page && m_cache[static_cast<size_t>(p)].handle == handle)
+            physical = p;
     if (physical == 0) {
         m_turn = static_cast<uint8_t>(m_turn % 3 + 1);
         physical = m_turn;
@@ -179,7 +180,8 @@ EmsStack::Record EmsStack::read_record(Place p) const {
     r.kind = h[kKind];
     r.entry = static_cast<uint16_t>(load16(h + kEntry) / 4);
     // A damaged parameter file can point anywhere; nothing may run past the directory.
-    if (r.entry >= entries() || uint64_t{p.offset} + kHeaderBytes + r.size > static_cast<uint64_t>(entries() - r.entry) * kPageBytes)
+    if (r.entry >= entries() ||
+        uint64_t{p.offset} + kHeaderBytes + r.size > static_cast<uint64_t>(entries() - r.entry) * kPageBytes)
         raise_error(err::ems_access_fail);
     return r;
 }
@@ -340,8 +342,8 @@ void EmsStack::save_parameters(std::string_view dos_path) {
     m_keep = true;
     uint8_t p[kParameterBytes] = {};
     std::memcpy(p, kSignature, sizeof kSignature);
-    const uint16_t words[10] = {m_top.offset, m_top.page,     m_top.handle,      m_directory_end, kPagesPerHandle,
-                                m_count,      m_directory_handle, m_handle, m_next_page,     m_name_position};
+    const uint16_t words[10] = {m_top.offset, m_top.page,         m_top.handle, m_directory_end, kPagesPerHandle,
+                                m_count,      m_directory_handle, m_handle,     m_next_page,     m_name_position};
     for (int k = 0; k < 10; ++k) store16(p + 14 + 2 * k, words[k]);
     std::memcpy(p + 34, m_buffer.data(), m_buffer.size());
     auto& dos = m_machine.dos();
@@ -370,7 +372,8 @@ void EmsStack::load_parameters(std::string_view dos_path) {
     uint16_t w[10];
     for (int k = 0; k < 10; ++k) w[k] = load16(p + 14 + 2 * k);
     // Fields that would reach outside the directory or the name buffer: not a store of ours.
-    if (w[0] > kPageBytes - kHeaderBytes || w[3] > kPageBytes || (w[3] & 3) != 0 || w[8] >= kPagesPerHandle || w[9] > kMaxDirectoryText)
+    if (w[0] > kPageBytes - kHeaderBytes || w[3] > kPageBytes || (w[3] & 3) != 0 || w[8] >= kPagesPerHandle ||
+        w[9] > kMaxDirectoryText)
         raise_error(err::ems_parameter_file_fail);
     m_top = {w[0], w[1], w[2]};
     m_directory_end = w[3];

@@ -161,8 +161,8 @@ private:
     uint16_t m_frame = 0;
     uint16_t m_directory_handle = 0;
     uint16_t m_directory_end = 0;
-    uint16_t m_handle = 0;      // current data handle
-    uint16_t m_next_page = 0;   // next page of it to hand out
+    uint16_t m_handle = 0;     // current data handle
+    uint16_t m_next_page = 0;  // next page of it to hand out
     Place m_top;
     uint16_t m_count = 0;
     mutable std::array<CacheEntry, 4> m_cache{};  // entries 1 to 3 are used

@@ -24,8 +24,9 @@ double determinant_3(const double* a) {
     auto m = [a](int i, int j) { return a[3 * i + j]; };
     double plus = add(add(multiply(multiply(m(0, 0), m(1, 1)), m(2, 2)), multiply(multiply(m(0, 1), m(1, 2)), m(2, 0))),
                       multiply(multiply(m(0, 2), m(1, 0)), m(2, 1)));
-    double minus = add(add(multiply(multiply(m(0, 2), m(1, 1)), m(2, 0)), multiply(multiply(m(0, 0), m(1, 2)), m(2, 1))),
-                       multiply(multiply(m(0, 1), m(1, 0)), m(2, 2)));
+    double minus =
+        add(add(multiply(multiply(m(0, 2), m(1, 1)), m(2, 0)), multiply(multiply(m(0, 0), m(1, 2)), m(2, 1))),
+            multiply(multiply(m(0, 1), m(1, 0)), m(2, 2)));
     return subtract(plus, minus);
 }
 

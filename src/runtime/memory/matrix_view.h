@@ -61,9 +61,8 @@ inline bool view_matrix(machine::AddressSpace& mem, FarPtr descriptor, MatrixVie
         view.rows = array_dimension_size(mem, descriptor, 0);
         view.cols = array_dimension_size(mem, descriptor, 1);
     }
-    view.data = array_data_segments(mem, descriptor) == 0
-                    ? mem.raw(uint32_t{array_data_segment(mem, descriptor)} << 4)
-                    : nullptr;
+    view.data = array_data_segments(mem, descriptor) == 0 ? mem.raw(uint32_t{array_data_segment(mem, descriptor)} << 4)
+                                                          : nullptr;
     return true;
 }
 

@@ -54,13 +54,17 @@ constexpr CaseTable make_case_table(bool to_upper, bool code_page) {
     CaseTable table{};
     for (size_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
     for (size_t c = 'a'; c <= 'z'; ++c) {
-        if (to_upper) table[c] = static_cast<uint8_t>(c - 32);
-        else table[c - 32] = static_cast<uint8_t>(c);
+        if (to_upper)
+            table[c] = static_cast<uint8_t>(c - 32);
+        else
+            table[c - 32] = static_cast<uint8_t>(c);
     }
     if (code_page)
         for (const auto& pair : kCodePagePairs) {
-            if (to_upper) table[pair[0]] = pair[1];
-            else table[pair[1]] = pair[0];
+            if (to_upper)
+                table[pair[0]] = pair[1];
+            else
+                table[pair[1]] = pair[0];
         }
     return table;
 }
@@ -284,8 +288,7 @@ FarPtr string_mirror(StringStore& store, FarPtr a) {
     return a;
 }
 
-FarPtr string_xlate(StringStore& store, machine::AddressSpace& memory, FarPtr a, FarPtr table,
-                    ElementType type) {
+FarPtr string_xlate(StringStore& store, machine::AddressSpace& memory, FarPtr a, FarPtr table, ElementType type) {
     int failure = 0;
     if (type != ElementType::Byte && type != ElementType::Int16 && type != ElementType::Int32)
         failure = 30;  // "Array Type Error": the table holds no integers

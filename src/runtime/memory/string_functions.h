@@ -96,8 +96,7 @@ FarPtr string_case(StringStore& store, FarPtr a, CaseMap map);
 FarPtr string_mirror(StringStore& store, FarPtr a);
 // XLATE$(a, t()): t is a byte, 16-bit or 32-bit integer array of one dimension
 // (else 8) and at least 256 elements (else 20); a is released before an error.
-FarPtr string_xlate(StringStore& store, machine::AddressSpace& memory, FarPtr a, FarPtr table,
-                    ElementType type);
+FarPtr string_xlate(StringStore& store, machine::AddressSpace& memory, FarPtr a, FarPtr table, ElementType type);
 
 // ==== Repetition ====
 

@@ -17,10 +17,10 @@
 namespace lyn::runtime::memory {
 
 namespace real = numeric::real;
+using numeric::fixed_number_text;
+using numeric::kMaxFixedWidth;
 using numeric::kNumberTextMax;
 using numeric::number_text;
-using numeric::kMaxFixedWidth;
-using numeric::fixed_number_text;
 
 namespace {
 
@@ -75,8 +75,10 @@ bool magnitude_too_large(const uint8_t* t, uint32_t n) {
     if (i < n && t[i] == '.')
         for (++i; i < n && is_digit(t[i]); ++i)
             if (!significant) {
-                if (t[i] != '0') significant = true;
-                else --order;
+                if (t[i] != '0')
+                    significant = true;
+                else
+                    --order;
             }
     if (i < n && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
         ++i;
@@ -112,9 +114,12 @@ ValResult scan(const uint8_t* chars, uint16_t length) {
         bits = 4;  // "&" and any other character: hexadecimal, that character not consumed
         digits_at = i + 1;
         uint8_t letter = i + 1 < length ? chars[i + 1] : 0;
-        if (letter == 'H' || letter == 'h') digits_at = i + 2;
-        else if (letter == 'X' || letter == 'x') bits = 1, digits_at = i + 2;
-        else if (letter == 'O' || letter == 'o' || letter == 'Q' || letter == 'q') bits = 3, digits_at = i + 2;
+        if (letter == 'H' || letter == 'h')
+            digits_at = i + 2;
+        else if (letter == 'X' || letter == 'x')
+            bits = 1, digits_at = i + 2;
+        else if (letter == 'O' || letter == 'o' || letter == 'Q' || letter == 'q')
+            bits = 3, digits_at = i + 2;
     }
     if (bits) {
         uint32_t value = 0;

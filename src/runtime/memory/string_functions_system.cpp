@@ -14,11 +14,9 @@ namespace lyn::runtime::memory {
 
 namespace {
 
-
 // Bytes read from memory go through a copy: the address may lie in the store,
 // whose blocks the allocation of the result can move.
-FarPtr temporary_from_memory(StringStore& store, machine::AddressSpace& memory, FarPtr address,
-                             uint16_t length) {
+FarPtr temporary_from_memory(StringStore& store, machine::AddressSpace& memory, FarPtr address, uint16_t length) {
     uint8_t copy[StringStore::kMaxLength];
     for (uint16_t i = 0; i < length; ++i) copy[i] = memory.read8(address + i);
     return make_temporary(store, copy, length);

@@ -59,9 +59,7 @@ uint8_t* StringStore::block_pointer(FarPtr block) {
 // The table lives in the data segment, where a POKE can reach it: a count past
 // the table is read as a full table.
 int StringStore::arena_count() const { return std::min<int>(load16(m_globals_raw + kArenaCount), kMaxArenas); }
-void StringStore::set_arena_count(int count) {
-    store16(m_globals_raw + kArenaCount, static_cast<uint16_t>(count));
-}
+void StringStore::set_arena_count(int count) { store16(m_globals_raw + kArenaCount, static_cast<uint16_t>(count)); }
 
 ArenaEntry StringStore::arena(int index) const {
     const uint8_t* p = m_globals_raw + kArenaTable + index * 4;
@@ -178,9 +176,7 @@ StringValue StringStore::value(FarPtr descriptor) {
     return {p + kHeaderBytes, load16(p + kLength)};
 }
 
-FarPtr StringStore::chars_address(FarPtr descriptor) {
-    return load_far(raw(descriptor.linear())) + kHeaderBytes;
-}
+FarPtr StringStore::chars_address(FarPtr descriptor) { return load_far(raw(descriptor.linear())) + kHeaderBytes; }
 
 bool StringStore::source_in_memory(const uint8_t* chars) const {
     auto base = reinterpret_cast<uintptr_t>(m_memory.raw(0u));
@@ -314,8 +310,7 @@ uint16_t StringStore::merge_into(int target, uint16_t used, int source) {
         if (load16(p + kOwnerSegment) != 0 && uint32_t{used} + size < kArenaBytes) {
             std::memmove(to + used, p, size);
             FarPtr owner = load_far(p + kOwnerOffset);
-            if (owner.linear() + 4 <= AddressSpace::kSize)
-                store_far(raw(owner.linear()), {used, target_segment});
+            if (owner.linear() + 4 <= AddressSpace::kSize) store_far(raw(owner.linear()), {used, target_segment});
             store32(p + kOwnerOffset, 0);
             used = static_cast<uint16_t>(used + size);
         }
@@ -354,7 +349,8 @@ void StringStore::compact(uint16_t size_needed) {
     if (count == kMaxArenas) raise_error(err::out_of_memory);
     auto result = m_machine.dos().allocate(kArenaParagraphs);
     if (!result.ok())
-        raise_error(result.error == machine::dos_error::kArenaTrashed ? err::memory_blocks_destroyed : err::out_of_memory);
+        raise_error(result.error == machine::dos_error::kArenaTrashed ? err::memory_blocks_destroyed
+                                                                      : err::out_of_memory);
     set_arena(count, {result.value, 0});
     set_arena_count(count + 1);
     set_current(result.value, 0);

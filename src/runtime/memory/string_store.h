@@ -89,9 +89,7 @@ public:
     void compact(uint16_t size_needed);
 
     // FRE(): bytes left in the current arena, no collection.
-    uint16_t free_in_current_arena() const {
-        return static_cast<uint16_t>(kArenaBytes - free_offset());
-    }
+    uint16_t free_in_current_arena() const { return static_cast<uint16_t>(kArenaBytes - free_offset()); }
 
     // ---- reading and writing values ----
     StringValue value(FarPtr descriptor);

@@ -48,9 +48,7 @@ mem::ArrayStore& A(Run& r) {
 }
 
 // The descriptor of the array named by operand word `ref` of element type `type`.
-FarPtr descriptor_far(Run& r, int type, uint16_t ref) {
-    return r.store.storage_area(kFirstArrayKind + type) + ref;
-}
+FarPtr descriptor_far(Run& r, int type, uint16_t ref) { return r.store.storage_area(kFirstArrayKind + type) + ref; }
 
 // 0-based element number of a one-index access.
 uint32_t one_index(Run& r, const uint8_t* d, int32_t index) {
@@ -77,8 +75,8 @@ uint32_t many_indices(Run& r, const uint8_t* d, const uint8_t* first, unsigned n
 }
 
 struct Element {
-    FarPtr at;     // the element, or the byte of a boolean element
-    uint8_t bit;   // boolean elements: the bit in that byte
+    FarPtr at;    // the element, or the byte of a boolean element
+    uint8_t bit;  // boolean elements: the bit in that byte
 };
 
 Element element_of(Run& r, int type, FarPtr descriptor, uint32_t index) {
@@ -110,12 +108,12 @@ Element pop_element_n(Run& r, int type) {
 void push_element(Run& r, int type, Element e) {
     uint8_t* p = r.host(e.at);
     switch (kTypes[type]) {
-    case ElementType::Double: push_real(r, load_real(p)); break;
-    case ElementType::Int32: push_int(r, load32(p)); break;
-    case ElementType::Boolean: push_int(r, (*p >> e.bit) & 1 ? -1 : 0); break;
-    case ElementType::Int16: push_int(r, load16s(p)); break;
-    case ElementType::Byte: push_int(r, *p); break;
-    case ElementType::String: push_far(r, e.at); break;
+        case ElementType::Double: push_real(r, load_real(p)); break;
+        case ElementType::Int32: push_int(r, load32(p)); break;
+        case ElementType::Boolean: push_int(r, (*p >> e.bit) & 1 ? -1 : 0); break;
+        case ElementType::Int16: push_int(r, load16s(p)); break;
+        case ElementType::Byte: push_int(r, *p); break;
+        case ElementType::String: push_far(r, e.at); break;
     }
 }
 
@@ -123,18 +121,20 @@ void push_element(Run& r, int type, Element e) {
 void store_element(Run& r, int type, Element e, const uint8_t* value) {
     uint8_t* p = r.host(e.at);
     switch (kTypes[type]) {
-    case ElementType::Double: std::memcpy(p, value, 8); break;
-    case ElementType::Int32: std::memcpy(p, value, 4); break;
-    case ElementType::Boolean:
-        if (load32(value) != 0) *p = static_cast<uint8_t>(*p | (1u << e.bit));
-        else *p = static_cast<uint8_t>(*p & ~(1u << e.bit));
-        break;
-    case ElementType::Int16: std::memcpy(p, value, 2); break;
-    case ElementType::Byte: *p = *value; break;
-    case ElementType::String:
-        if (!r.strings) raise_error(err::function_number_wrong);
-        mem::assign_string(*r.strings, e.at, FarPtr::from_u32(static_cast<uint32_t>(load32(value))));
-        break;
+        case ElementType::Double: std::memcpy(p, value, 8); break;
+        case ElementType::Int32: std::memcpy(p, value, 4); break;
+        case ElementType::Boolean:
+            if (load32(value) != 0)
+                *p = static_cast<uint8_t>(*p | (1u << e.bit));
+            else
+                *p = static_cast<uint8_t>(*p & ~(1u << e.bit));
+            break;
+        case ElementType::Int16: std::memcpy(p, value, 2); break;
+        case ElementType::Byte: *p = *value; break;
+        case ElementType::String:
+            if (!r.strings) raise_error(err::function_number_wrong);
+            mem::assign_string(*r.strings, e.at, FarPtr::from_u32(static_cast<uint32_t>(load32(value))));
+            break;
     }
 }
 
@@ -193,18 +193,20 @@ void prim_store_elem_n(Run& r) {
 
 // ARRPTR and VARPTR convert the reference to a number: that number is the far
 // address alone, a 32-bit value, without the bit or type of the high half.
-bool reference_is_converted(Run& r) {
-    return load16(r.ip) == program::primitive_address(tok::int_to_real);
-}
+bool reference_is_converted(Run& r) { return load16(r.ip) == program::primitive_address(tok::int_to_real); }
 
 void push_reference(Run& r, Element e) {
     push_far(r, e.at);
     if (!reference_is_converted(r)) store32(r.sp + 4, e.bit);
 }
 template <int Type>
-void prim_ref_elem(Run& r) { push_reference(r, pop_element_1(r, Type)); }
+void prim_ref_elem(Run& r) {
+    push_reference(r, pop_element_1(r, Type));
+}
 template <int Type>
-void prim_ref_elem_n(Run& r) { push_reference(r, pop_element_n(r, Type)); }
+void prim_ref_elem_n(Run& r) {
+    push_reference(r, pop_element_n(r, Type));
+}
 
 // ---- DIM, ERASE, DIM?, OPTION BASE ----
 
@@ -331,14 +333,32 @@ inline void set_bit(const Ref& e, int32_t x) {
 }
 
 // An update with a value: x is the popped value, v the element.
-#define UPDATE_INT(token, body)                                                          \
-    t.set(tok::token, [](Run& r) { int32_t x = pop_int(r); Ref e = pop_ref(r); uint8_t* v = e.p; body; })
-#define UPDATE_REAL(token, body)                                                         \
-    t.set(tok::token, [](Run& r) { double x = pop_real(r); Ref e = pop_ref(r); uint8_t* v = e.p; body; })
-#define UPDATE_BIT(token, body)                                                          \
-    t.set(tok::token, [](Run& r) { int32_t x = pop_int(r); Ref e = pop_ref(r); body; })
+#define UPDATE_INT(token, body)    \
+    t.set(tok::token, [](Run& r) { \
+        int32_t x = pop_int(r);    \
+        Ref e = pop_ref(r);        \
+        uint8_t* v = e.p;          \
+        body;                      \
+    })
+#define UPDATE_REAL(token, body)   \
+    t.set(tok::token, [](Run& r) { \
+        double x = pop_real(r);    \
+        Ref e = pop_ref(r);        \
+        uint8_t* v = e.p;          \
+        body;                      \
+    })
+#define UPDATE_BIT(token, body)    \
+    t.set(tok::token, [](Run& r) { \
+        int32_t x = pop_int(r);    \
+        Ref e = pop_ref(r);        \
+        body;                      \
+    })
 // An update without a value (++ and --).
-#define STEP(token, body) t.set(tok::token, [](Run& r) { uint8_t* v = pop_ref(r).p; body; })
+#define STEP(token, body)          \
+    t.set(tok::token, [](Run& r) { \
+        uint8_t* v = pop_ref(r).p; \
+        body;                      \
+    })
 
 void register_updates(PrimitiveTable& t) {
     STEP(inc_real_elem, store_real(v, real::add(load_real(v), 1.0)));
@@ -413,8 +433,10 @@ void prim_swap_bool_refs(Run& r) {
     Ref a = pop_ref(r);
     auto value = [](const Ref& e, bool variable) { return variable ? bool_value(*e.p) : bit_of(e); };
     auto set = [](const Ref& e, bool variable, int32_t x) {
-        if (variable) *e.p = x ? 0xFF : 0;
-        else set_bit(e, x);
+        if (variable)
+            *e.p = x ? 0xFF : 0;
+        else
+            set_bit(e, x);
     };
     int32_t va = value(a, variables & 1), vb = value(b, variables & 2);
     set(a, variables & 1, vb);

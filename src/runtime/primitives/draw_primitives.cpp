@@ -68,8 +68,10 @@ bool uses_second_colour(gfx::DriverClass c) { return c == gfx::DriverClass::Plan
 
 void surface_pixel(void* c, int x, int y, bool on) {
     auto& g = *static_cast<GraphicsState*>(c);
-    if (on) g.driver.set_pixel(g, x, y, g.colour);
-    else if (uses_second_colour(g.driver_class)) g.driver.set_pixel(g, x, y, g.second_colour);
+    if (on)
+        g.driver.set_pixel(g, x, y, g.colour);
+    else if (uses_second_colour(g.driver_class))
+        g.driver.set_pixel(g, x, y, g.second_colour);
 }
 void surface_span(void* c, int x1, int x2, int y, uint8_t pattern) {
     auto& g = *static_cast<GraphicsState*>(c);
@@ -203,8 +205,10 @@ void prim_rounded_box(Run& r) {
     DrawingState& d = drawing(r);
     gfx::rounded_box_points(d.points, c.x1, c.y1, c.x2, c.y2);
     gfx::Surface s = surface_of(*g);
-    if (Filled) fill_points(*g, s, d.points);
-    else gfx::polyline(s, d.points);
+    if (Filled)
+        fill_points(*g, s, d.points);
+    else
+        gfx::polyline(s, d.points);
 }
 
 // ==== Circles, ellipses, arcs ====
@@ -252,15 +256,15 @@ void prim_curve(Run& r) {
 // An element of a point array by its low 16 bits.
 int16_t element16(mem::ElementType type, const uint8_t* p) {
     switch (type) {
-    case mem::ElementType::Double: {
-        double v = std::trunc(load_real(p));
-        return std::isfinite(v) ? low16(static_cast<int32_t>(static_cast<int64_t>(std::fmod(v, 4294967296.0))))
-                                : int16_t{0};
-    }
-    case mem::ElementType::Int32: return low16(load32(p));
-    case mem::ElementType::Int16: return load16s(p);
-    case mem::ElementType::Byte: return static_cast<int16_t>(*p);
-    default: raise_error(err::array_type_error);
+        case mem::ElementType::Double: {
+            double v = std::trunc(load_real(p));
+            return std::isfinite(v) ? low16(static_cast<int32_t>(static_cast<int64_t>(std::fmod(v, 4294967296.0))))
+                                    : int16_t{0};
+        }
+        case mem::ElementType::Int32: return low16(load32(p));
+        case mem::ElementType::Int16: return load16s(p);
+        case mem::ElementType::Byte: return static_cast<int16_t>(*p);
+        default: raise_error(err::array_type_error);
     }
 }
 
@@ -387,10 +391,10 @@ void prim_fill(Run& r) {
 
 gfx::BlockFormat block_format(const GraphicsState& g) {
     switch (g.driver_class) {
-    case gfx::DriverClass::Planar: return {gfx::BlockLayout::Planes, g.colours >= 16 ? 4 : g.colours == 4 ? 2 : 1};
-    case gfx::DriverClass::Vga256: return {gfx::BlockLayout::Bytes, 4};
-    case gfx::DriverClass::Cga4: return {gfx::BlockLayout::TwoBit, 1};
-    default: return {gfx::BlockLayout::Planes, 1};
+        case gfx::DriverClass::Planar: return {gfx::BlockLayout::Planes, g.colours >= 16 ? 4 : g.colours == 4 ? 2 : 1};
+        case gfx::DriverClass::Vga256: return {gfx::BlockLayout::Bytes, 4};
+        case gfx::DriverClass::Cga4: return {gfx::BlockLayout::TwoBit, 1};
+        default: return {gfx::BlockLayout::Planes, 1};
     }
 }
 
@@ -525,7 +529,7 @@ void blocks_put(Run& r, int x, int y, const uint8_t* block, uint32_t bytes) {
     gfx::set_write_mode(g, write_mode);
 }
 
-constexpr mem::ScreenBlockDriver kGraphicsBlocks = {blocks_width,    blocks_height, blocks_origin,
+constexpr mem::ScreenBlockDriver kGraphicsBlocks = {blocks_width,     blocks_height, blocks_origin,
                                                     blocks_row_bytes, blocks_get,    blocks_put};
 
 }  // namespace

@@ -63,9 +63,9 @@ Name pop_name(Run& r) {
 // The item below the kind on the value stack.
 struct Item {
     uint8_t kind = 0;
-    FarPtr ref;              // kinds 0-11
-    uint32_t address = 0;    // kind 12: linear
-    uint32_t bytes = 0;      // kind 12
+    FarPtr ref;                          // kinds 0-11
+    uint32_t address = 0;                // kind 12: linear
+    uint32_t bytes = 0;                  // kind 12
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // kind 13
 };
 
@@ -118,7 +118,9 @@ void each_data_segment(Run& r, FarPtr d, uint8_t kind, bool last_first, F f) {
     }
 }
 
-FarPtr string_element(Run& r, FarPtr d, uint32_t i) { return mem::element_address(M(r), d, i, mem::ElementType::String); }
+FarPtr string_element(Run& r, FarPtr d, uint32_t i) {
+    return mem::element_address(M(r), d, i, mem::ElementType::String);
+}
 
 // ==== Writing an item ====
 
@@ -168,7 +170,8 @@ void write_item(Run& r, RecordStream& out, const Item& it, bool files) {
     out.put(r.host(it.ref), 16);
     if (it.kind == ek::kStringArray) {
         uint32_t count = mem::array_element_count(M(r), it.ref);
-        for (uint32_t k = 0; k < count; ++k) put_string(r, out, string_element(r, it.ref, files ? k : count - 1 - k), files);
+        for (uint32_t k = 0; k < count; ++k)
+            put_string(r, out, string_element(r, it.ref, files ? k : count - 1 - k), files);
         return;
     }
     each_data_segment(r, it.ref, it.kind, !files, [&](uint16_t segment, uint32_t bytes) {
@@ -179,8 +182,10 @@ void write_item(Run& r, RecordStream& out, const Item& it, bool files) {
 
 // Strings and arrays are moved into the store; numbers are copied.
 void after_push(Run& r, const Item& it) {
-    if (it.kind == 5) S(r).set_empty(it.ref);
-    else if (is_array(it.kind) && r.arrays) r.arrays->erase(it.ref, element_type(it.kind));
+    if (it.kind == 5)
+        S(r).set_empty(it.ref);
+    else if (is_array(it.kind) && r.arrays)
+        r.arrays->erase(it.ref, element_type(it.kind));
 }
 
 // ==== Reading an item back ====
@@ -213,7 +218,8 @@ void restore_array(Run& r, RecordStream& in, const Item& it, bool files, int dam
     }
     if (it.kind == ek::kStringArray) {
         uint32_t count = mem::array_element_count(M(r), it.ref);
-        for (uint32_t k = 0; k < count; ++k) get_string(r, in, string_element(r, it.ref, files ? k : count - 1 - k), files);
+        for (uint32_t k = 0; k < count; ++k)
+            get_string(r, in, string_element(r, it.ref, files ? k : count - 1 - k), files);
         return;
     }
     each_data_segment(r, it.ref, it.kind, !files, [&](uint16_t segment, uint32_t bytes) {
@@ -300,8 +306,10 @@ void file_push(Run& r, const Item& it, const Name& name) {
     auto created = dos.create(e.file_name(number, it.kind), 0);
     if (!created.ok()) raise_error(err::ems_file_access_fail);
     FileStream f(r, created.value);
-    if (it.kind == ek::kScreen) mem::write_screen_strips(r, f, mem::clip_screen_rectangle(r, it.x1, it.y1, it.x2, it.y2));
-    else write_item(r, f, it, true);
+    if (it.kind == ek::kScreen)
+        mem::write_screen_strips(r, f, mem::clip_screen_rectangle(r, it.x1, it.y1, it.x2, it.y2));
+    else
+        write_item(r, f, it, true);
     f.close();
     if (name.length > 0) {
         uint8_t entry[kIndexEntryBytes] = {};

@@ -41,8 +41,10 @@ void prim_open(Run& r) {
     int32_t n = pop_int(r);
     int32_t mode = pop_int(r);
     // The long form packs its mode byte above the low byte, where no letter reaches.
-    if (mode >= 0x100) fio::open_long(r, mode >> 8, n, name, length);
-    else fio::open_short(r, mode, n, name, length);
+    if (mode >= 0x100)
+        fio::open_long(r, mode >> 8, n, name, length);
+    else
+        fio::open_short(r, mode, n, name, length);
     // The opened channel is the current output (FILES ... TO writes there next).
     fio::select_channel(r, n);
 }
@@ -198,7 +200,8 @@ void prim_store_lines(Run& r) {
     machine::AddressSpace& mem = r.machine.memory();
     static constexpr uint8_t kLineEnd[2] = {'\r', '\n'};
     for (uint32_t i = 0; i < count; ++i) {
-        memory::StringValue v = r.strings->value(memory::element_address(mem, descriptor, i, memory::ElementType::String));
+        memory::StringValue v =
+            r.strings->value(memory::element_address(mem, descriptor, i, memory::ElementType::String));
         fio::write_chars(r, v.chars, v.length);
         fio::write_chars(r, kLineEnd, sizeof kLineEnd);
     }

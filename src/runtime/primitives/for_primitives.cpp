@@ -50,9 +50,13 @@ struct ByteKind {
 // Frame: limit, then step (STEP form), then the type word. A byte loop keeps
 // limit and step in one word each... of one byte: the frame stays 4 bytes.
 template <class K>
-constexpr uint16_t value_room() { return K::bytes == 1 ? 1 : K::bytes; }
+constexpr uint16_t value_room() {
+    return K::bytes == 1 ? 1 : K::bytes;
+}
 // The frame size is the catalogue's, by the FOR token of the kind and form.
-constexpr uint16_t frame_bytes(uint16_t first, Form f) { return for_frame_bytes(static_cast<uint16_t>(first + static_cast<int>(f))); }
+constexpr uint16_t frame_bytes(uint16_t first, Form f) {
+    return for_frame_bytes(static_cast<uint16_t>(first + static_cast<int>(f)));
+}
 template <class K, Form F>
 constexpr uint16_t frame_bytes() {
     constexpr uint16_t size = frame_bytes(K::first, F);

@@ -94,7 +94,8 @@ void prim_clip_window(Run& r) {
 // Text modes answer the screen as the BIOS has it now (the editor may have changed the rows).
 void prim_sys_x(Run& r) {
     GraphicsState& g = gfx(r);
-    push_int(r, g.text_mode ? std::max<int>(r.machine.memory().read16(machine::bda::kColumns), 1) : g.text_window.width());
+    push_int(r,
+             g.text_mode ? std::max<int>(r.machine.memory().read16(machine::bda::kColumns), 1) : g.text_window.width());
 }
 void prim_sys_y(Run& r) {
     GraphicsState& g = gfx(r);

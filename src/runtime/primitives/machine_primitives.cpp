@@ -77,8 +77,10 @@ void prim_memfill(Run& r) {
     auto& m = memory(r);
     if (Width == 1) return m.fill(at, static_cast<uint8_t>(v), bytes);
     for (uint32_t k = 0; k < bytes / Width; ++k) {
-        if (Width == 2) m.write16(at + 2 * k, static_cast<uint16_t>(v));
-        else m.write32(at + 4 * k, v);
+        if (Width == 2)
+            m.write16(at + 2 * k, static_cast<uint16_t>(v));
+        else
+            m.write32(at + 4 * k, v);
     }
 }
 
@@ -93,8 +95,7 @@ void prim_memcombine(Run& r) {
     if (bytes > machine::AddressSpace::kSize) bytes = machine::AddressSpace::kSize;
     auto& m = memory(r);
     Op op;
-    for (uint32_t k = 0; k < bytes; ++k)
-        m.write8(to + k, static_cast<uint8_t>(op(m.read8(to + k), m.read8(from + k))));
+    for (uint32_t k = 0; k < bytes; ++k) m.write8(to + k, static_cast<uint8_t>(op(m.read8(to + k), m.read8(from + k))));
 }
 
 void prim_basepage(Run& r) { push_int(r, static_cast<int32_t>(uint32_t{r.machine.dos().psp_segment()} << 16)); }

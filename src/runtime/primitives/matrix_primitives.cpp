@@ -26,9 +26,9 @@ namespace lyn::runtime {
 
 namespace real = numeric::real;
 namespace math = numeric::math;
-using numeric::number_text;
-using numeric::kMaxFixedWidth;
 using numeric::fixed_number_text;
+using numeric::kMaxFixedWidth;
+using numeric::number_text;
 
 namespace {
 
@@ -42,8 +42,7 @@ MatrixView pop_matrix(Run& r) {
     int32_t type = load32(r.sp + 4);
     FarPtr descriptor = pop_far(r);
     MatrixView v;
-    if (type != static_cast<int32_t>(mem::ElementType::Double) ||
-        !mem::view_matrix(r.machine.memory(), descriptor, v))
+    if (type != static_cast<int32_t>(mem::ElementType::Double) || !mem::view_matrix(r.machine.memory(), descriptor, v))
         raise_error(err::matrix_error);
     return v;
 }
@@ -191,9 +190,7 @@ void prim_mat_copy(Run& r) {
         cols = std::min({w, available(a.cols, c1), available(b.rows, r2)});
     }
     if (rows == 0 || cols == 0) return;
-    auto source = [&](uint32_t i, uint32_t j) {
-        return transposed ? b.get(r2 + j, c2 + i) : b.get(r2 + i, c2 + j);
-    };
+    auto source = [&](uint32_t i, uint32_t j) { return transposed ? b.get(r2 + j, c2 + i) : b.get(r2 + i, c2 + j); };
     if (!a.same_array(b)) {
         for (uint32_t i = 0; i < rows; ++i)
             for (uint32_t j = 0; j < cols; ++j) a.set(r1 + i, c1 + j, source(i, j));
@@ -430,8 +427,10 @@ void prim_mat_print(Run& r) {
             if (k > base) io::write_text(r, ",");
             double v = a.get(first + k * step);
             size_t n = width;
-            if (width == 0) n = number_text(v, r.significant_digits, text);
-            else fixed_number_text(v, w, decimals, text);
+            if (width == 0)
+                n = number_text(v, r.significant_digits, text);
+            else
+                fixed_number_text(v, w, decimals, text);
             io::write_chars(r, reinterpret_cast<const uint8_t*>(text), n);
         }
         io::write_newline(r);

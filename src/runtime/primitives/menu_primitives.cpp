@@ -108,9 +108,12 @@ void prim_on_menu(Run& r) {
     const uint16_t type = poll_event(r);
     if (type == event_type::kNone) return;
     size_t entry = kMessage;
-    if (type == event_type::kKey) entry = kKey;
-    else if (type == event_type::kButton || type == 3) entry = kButton;
-    else if (type == event_type::kMenu) entry = kChoice;
+    if (type == event_type::kKey)
+        entry = kKey;
+    else if (type == event_type::kButton || type == 3)
+        entry = kButton;
+    else if (type == event_type::kMenu)
+        entry = kChoice;
     FarPtr handler = r.events[entry];
     if (!handler.is_null()) call_body(r, handler, 0, r.code_position(r.ip));
 }

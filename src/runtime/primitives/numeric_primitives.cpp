@@ -22,17 +22,69 @@ using namespace lyn::tokens;
 namespace I = numeric::integer;
 
 // Operations on the top entry (unary) or the top two (a deeper, b on top).
-#define UNARY_REAL(token, expr) t.set(tok::token, [](Run& r) { double x = top_real(r); set_top_real(r, (expr)); })
-#define UNARY_INT(token, expr) t.set(tok::token, [](Run& r) { int32_t x = top_int(r); set_top_int(r, (expr)); })
-#define REAL_TO_INT(token, expr) t.set(tok::token, [](Run& r) { double x = top_real(r); set_top_int(r, (expr)); })
-#define BINARY_REAL(token, expr) t.set(tok::token, [](Run& r) { double b = pop_real(r); double a = top_real(r); set_top_real(r, (expr)); })
-#define BINARY_INT(token, expr) t.set(tok::token, [](Run& r) { int32_t b = pop_int(r); int32_t a = top_int(r); set_top_int(r, (expr)); })
-#define REAL_CONST(token, expr) t.set(tok::token, [](Run& r) { double c = operand_real(r); double x = top_real(r); set_top_real(r, (expr)); })
-#define REAL_CONST_TEST(token, cond) t.set(tok::token, [](Run& r) { double c = operand_real(r); int k = real::compare(top_real(r), c); set_top_int(r, I::truth(cond)); })
-#define INT_CONST(token, expr) t.set(tok::token, [](Run& r) { int32_t n = operand32(r); int32_t x = top_int(r); set_top_int(r, (expr)); })
-#define UNARY_EXACT(token, expr) t.set(tok::token, [](Run& r) { int64_t x = load_wide(r.sp); store_wide(r.sp, (expr)); })
-#define BINARY_EXACT(token, expr) t.set(tok::token, [](Run& r) { int64_t b = load_wide(r.sp); r.sp -= 8; int64_t a = load_wide(r.sp); store_wide(r.sp, (expr)); })
-#define INT_WORD(token, expr) t.set(tok::token, [](Run& r) { int32_t n = operand(r); int32_t x = top_int(r); set_top_int(r, (expr)); })
+#define UNARY_REAL(token, expr)    \
+    t.set(tok::token, [](Run& r) { \
+        double x = top_real(r);    \
+        set_top_real(r, (expr));   \
+    })
+#define UNARY_INT(token, expr)     \
+    t.set(tok::token, [](Run& r) { \
+        int32_t x = top_int(r);    \
+        set_top_int(r, (expr));    \
+    })
+#define REAL_TO_INT(token, expr)   \
+    t.set(tok::token, [](Run& r) { \
+        double x = top_real(r);    \
+        set_top_int(r, (expr));    \
+    })
+#define BINARY_REAL(token, expr)   \
+    t.set(tok::token, [](Run& r) { \
+        double b = pop_real(r);    \
+        double a = top_real(r);    \
+        set_top_real(r, (expr));   \
+    })
+#define BINARY_INT(token, expr)    \
+    t.set(tok::token, [](Run& r) { \
+        int32_t b = pop_int(r);    \
+        int32_t a = top_int(r);    \
+        set_top_int(r, (expr));    \
+    })
+#define REAL_CONST(token, expr)     \
+    t.set(tok::token, [](Run& r) {  \
+        double c = operand_real(r); \
+        double x = top_real(r);     \
+        set_top_real(r, (expr));    \
+    })
+#define REAL_CONST_TEST(token, cond)           \
+    t.set(tok::token, [](Run& r) {             \
+        double c = operand_real(r);            \
+        int k = real::compare(top_real(r), c); \
+        set_top_int(r, I::truth(cond));        \
+    })
+#define INT_CONST(token, expr)     \
+    t.set(tok::token, [](Run& r) { \
+        int32_t n = operand32(r);  \
+        int32_t x = top_int(r);    \
+        set_top_int(r, (expr));    \
+    })
+#define UNARY_EXACT(token, expr)     \
+    t.set(tok::token, [](Run& r) {   \
+        int64_t x = load_wide(r.sp); \
+        store_wide(r.sp, (expr));    \
+    })
+#define BINARY_EXACT(token, expr)    \
+    t.set(tok::token, [](Run& r) {   \
+        int64_t b = load_wide(r.sp); \
+        r.sp -= 8;                   \
+        int64_t a = load_wide(r.sp); \
+        store_wide(r.sp, (expr));    \
+    })
+#define INT_WORD(token, expr)      \
+    t.set(tok::token, [](Run& r) { \
+        int32_t n = operand(r);    \
+        int32_t x = top_int(r);    \
+        set_top_int(r, (expr));    \
+    })
 
 // The comparisons against 0 look only at the high word.
 inline bool real_zero(double x) { return real::is_zero(x); }
@@ -50,8 +102,8 @@ int32_t timer_ms(Run& r) {
     constexpr uint16_t kPitChannel0 = 0x40, kPitControl = 0x43;
     constexpr uint8_t kReadBackChannel0 = 0xC2;  // latch count and status of channel 0
     constexpr uint32_t kTickCount = 0x46C;
-    constexpr uint64_t kTickMs16 = 0x36ECCC;      // 54.9254 ms in 1/65,536
-    constexpr uint64_t kStepMs24 = 0xDBB3;        // one step of f/4, in 1/2^24 ms
+    constexpr uint64_t kTickMs16 = 0x36ECCC;  // 54.9254 ms in 1/65,536
+    constexpr uint64_t kStepMs24 = 0xDBB3;    // one step of f/4, in 1/2^24 ms
     constexpr int32_t kHalfDayMs = 12 * 3600 * 1000;
     machine::PortBus& ports = r.machine.ports();
     // The BIOS keeps the tick count current; without the tick thread it is brought up to date here.
@@ -80,7 +132,10 @@ int32_t timer_ms(Run& r) {
 void register_numeric_primitives(PrimitiveTable& t) {
     // ---- reals ----
     BINARY_REAL(real_pow, real::power(a, b));
-    t.set(tok::real_pow_int, [](Run& r) { int32_t b = pop_int(r); set_top_real(r, real::power_integer(top_real(r), b)); });
+    t.set(tok::real_pow_int, [](Run& r) {
+        int32_t b = pop_int(r);
+        set_top_real(r, real::power_integer(top_real(r), b));
+    });
     UNARY_REAL(real_square, real::square(x));
     BINARY_REAL(real_min, real::compare(a, b) <= 0 ? a : b);
     BINARY_REAL(real_max, real::compare(a, b) >= 0 ? a : b);
@@ -114,7 +169,10 @@ void register_numeric_primitives(PrimitiveTable& t) {
     UNARY_REAL(real_trunc, real::trunc(x));
     UNARY_REAL(real_frac, real::frac(x));
     UNARY_REAL(real_round, real::round(x));
-    t.set(tok::real_round_digits, [](Run& r) { int32_t n = pop_int(r); set_top_real(r, round_digits(top_real(r), n)); });
+    t.set(tok::real_round_digits, [](Run& r) {
+        int32_t n = pop_int(r);
+        set_top_real(r, round_digits(top_real(r), n));
+    });
     t.set(tok::int_cfloat, [](Run& r) { set_top_real(r, static_cast<double>(top_int(r))); });
     t.set(tok::real_pi, [](Run& r) { push_real(r, math::pi()); });
     t.set(tok::real_timer, [](Run& r) { push_int(r, timer_ms(r)); });
@@ -144,8 +202,14 @@ void register_numeric_primitives(PrimitiveTable& t) {
     UNARY_REAL(real_artanh, math::artanh(x));
     // Integer arguments (the tokenizer writes them as n), a real result.
     t.set(tok::real_fact, [](Run& r) { set_top_real(r, math::fact(top_int(r))); });
-    t.set(tok::real_combin, [](Run& r) { int32_t k = pop_int(r); set_top_real(r, math::combin(top_int(r), k)); });
-    t.set(tok::real_permut, [](Run& r) { int32_t k = pop_int(r); set_top_real(r, math::permut(top_int(r), k)); });
+    t.set(tok::real_combin, [](Run& r) {
+        int32_t k = pop_int(r);
+        set_top_real(r, math::combin(top_int(r), k));
+    });
+    t.set(tok::real_permut, [](Run& r) {
+        int32_t k = pop_int(r);
+        set_top_real(r, math::permut(top_int(r), k));
+    });
     UNARY_REAL(real_rad, math::rad(x));
     UNARY_REAL(real_deg, math::deg(x));
     UNARY_REAL(real_sinq, math::sinq(x));
@@ -193,7 +257,10 @@ void register_numeric_primitives(PrimitiveTable& t) {
     // The exact forms (the run loop carries add, subtract, the check and the steps).
     BINARY_EXACT(exact_mul, exact::multiply(a, b));
     BINARY_EXACT(exact_div, exact::divide(a, b));
-    t.set(tok::exact_mul_const, [](Run& r) { int32_t n = operand32(r); store_wide(r.sp, exact::multiply(load_wide(r.sp), n)); });
+    t.set(tok::exact_mul_const, [](Run& r) {
+        int32_t n = operand32(r);
+        store_wide(r.sp, exact::multiply(load_wide(r.sp), n));
+    });
     UNARY_EXACT(exact_neg, exact::negate(x));
     UNARY_EXACT(exact_abs, exact::absolute(x));
     UNARY_EXACT(exact_mul2, exact::multiply(x, 2));

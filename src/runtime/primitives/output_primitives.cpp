@@ -40,8 +40,10 @@ std::string number_text(double x) {
     }
     out.push_back(digits[0]);
     out.push_back('.');
-    if (digits.size() > 1) out.append(digits, 1);
-    else out.push_back('0');
+    if (digits.size() > 1)
+        out.append(digits, 1);
+    else
+        out.push_back('0');
     char tail[16];
     int shown = exponent - 1;
     std::snprintf(tail, sizeof tail, "E%c%03d", shown < 0 ? '-' : '+', shown < 0 ? -shown : shown);
@@ -54,8 +56,10 @@ void print_text(Run& r, std::string_view cp437) {
         regs.ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(c));
         regs.bx = 0x0007;
         r.machine.interrupts().raise(0x10, regs);
-        if (c == '\r' || c == '\n') r.print_column = 0;
-        else ++r.print_column;
+        if (c == '\r' || c == '\n')
+            r.print_column = 0;
+        else
+            ++r.print_column;
     }
     if (r.hooks.echo_text) r.hooks.echo_text(cp437);
 }

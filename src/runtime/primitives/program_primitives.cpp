@@ -68,8 +68,10 @@ bool break_pending(Run& r) {
 class OutputTo {
 public:
     OutputTo(Run& r, int channel) : m_r(r), m_io(io::text_io(r)), m_output(m_io.output), m_channel(m_io.channel) {
-        if (channel < 0) io::select_screen(r);
-        else io::select_channel(r, channel);
+        if (channel < 0)
+            io::select_screen(r);
+        else
+            io::select_channel(r, channel);
     }
     ~OutputTo() {
         m_io.output = m_output;
@@ -79,8 +81,10 @@ public:
     OutputTo& operator=(const OutputTo&) = delete;
     // CR LF from the listings becomes the output's own new line.
     bool write(const char* bytes, size_t count) {
-        if (count == 2 && bytes[0] == '\r' && bytes[1] == '\n') io::write_newline(m_r);
-        else io::write_chars(m_r, reinterpret_cast<const uint8_t*>(bytes), count);
+        if (count == 2 && bytes[0] == '\r' && bytes[1] == '\n')
+            io::write_newline(m_r);
+        else
+            io::write_chars(m_r, reinterpret_cast<const uint8_t*>(bytes), count);
         return true;
     }
 

@@ -93,8 +93,7 @@ Layout element_layout(Run& r, int kind, uint16_t elem) {
     uint32_t at = slot_linear(r, kind, elem);
     Layout l{memory(r).read16(at), memory(r).read8(at + 2), memory(r).read16(at + 4)};
     // A slot changed by POKE must not make the string buffers overflow.
-    if (l.member == kUndeclared || l.member > kString || l.length > kMaxStringMember)
-        raise_error(err::type_undefined);
+    if (l.member == kUndeclared || l.member > kString || l.length > kMaxStringMember) raise_error(err::type_undefined);
     return l;
 }
 
@@ -215,21 +214,21 @@ uint32_t element_at(Run& r, int kind, int32_t address, Layout& l) {
 int32_t read_int(Run& r, uint32_t at, const Layout& l) {
     auto& m = memory(r);
     switch (l.member) {
-    case kLong: return static_cast<int32_t>(m.read32(at));
-    case kWord: return static_cast<int16_t>(m.read16(at));
-    case kCard: return m.read16(at);
-    case kByte: return static_cast<int8_t>(m.read8(at));
-    default: return m.read8(at);
+        case kLong: return static_cast<int32_t>(m.read32(at));
+        case kWord: return static_cast<int16_t>(m.read16(at));
+        case kCard: return m.read16(at);
+        case kByte: return static_cast<int8_t>(m.read8(at));
+        default: return m.read8(at);
     }
 }
 
 void write_int(Run& r, uint32_t at, const Layout& l, int32_t v) {
     auto& m = memory(r);
     switch (l.member) {
-    case kLong: m.write32(at, static_cast<uint32_t>(v)); break;
-    case kWord:
-    case kCard: m.write16(at, static_cast<uint16_t>(v)); break;
-    default: m.write8(at, static_cast<uint8_t>(v)); break;
+        case kLong: m.write32(at, static_cast<uint32_t>(v)); break;
+        case kWord:
+        case kCard: m.write16(at, static_cast<uint16_t>(v)); break;
+        default: m.write8(at, static_cast<uint8_t>(v)); break;
     }
 }
 
@@ -525,7 +524,6 @@ void prim_record_argument(Run& r) {
     push_far(r, r.store.storage_area(kRecordKind) + rec);
 }
 
-
 // [caller's slot][17][1091][rec][frame offset]: the parameter's name takes the
 // caller's record for the call, as a VAR array parameter takes the array;
 // [element][18][1091]...: it borrows the array element.
@@ -536,8 +534,10 @@ void prim_var_param_record(Run& r) {
     if (code != kRecordKind && code != kRecordArrayKind) raise_error(err::parameter_mismatch);
     Record element{};
     FarPtr argument{};
-    if (code == kRecordArrayKind) element = pop_record(r);
-    else argument = pop_far(r);
+    if (code == kRecordArrayKind)
+        element = pop_record(r);
+    else
+        argument = pop_far(r);
     slot_linear(r, kRecordKind, rec);
     FarPtr parameter = r.store.storage_area(kRecordKind) + rec;
     uint8_t* s = local_at(r, offset);
@@ -545,8 +545,10 @@ void prim_var_param_record(Run& r) {
     store32(s + 8, static_cast<int32_t>(argument.as_u32()));
     store32(s + 12, static_cast<int32_t>(parameter.as_u32()));
     store16(s + 16, static_cast<uint16_t>(slot::kRecord));
-    if (code == kRecordArrayKind) write_record(r, rec, element);
-    else std::memmove(r.host(parameter), r.host(argument), 8);
+    if (code == kRecordArrayKind)
+        write_record(r, rec, element);
+    else
+        std::memmove(r.host(parameter), r.host(argument), 8);
 }
 
 // At the return the caller's variable gets what the procedure made of the record

@@ -102,9 +102,12 @@ bool append_to_itself(Run& r, FarPtr a, FarPtr b) {
     static constexpr uint16_t kLocalStore = program::primitive_address(tok::local_store_string);
     const uint16_t next = load16(r.ip);
     FarPtr target;
-    if (next == kStore) target = global_far(r, kStringKind, load16(r.ip + 2));
-    else if (next == kLocalStore) target = local_far(r, load16(r.ip + 4));
-    else return false;
+    if (next == kStore)
+        target = global_far(r, kStringKind, load16(r.ip + 2));
+    else if (next == kLocalStore)
+        target = local_far(r, load16(r.ip + 4));
+    else
+        return false;
     StringStore& store = S(r);
     if (target != a || store.is_temporary(a)) return false;
     if (!store.append_in_place(a, b)) return false;
@@ -138,11 +141,11 @@ void prim_str_max(Run& r) {
 
 // ==== Functions: one string argument, one string result ====
 
-#define STRING_TO_STRING(name, expr)                 \
-    void name(Run& r) {                              \
-        StringStore& s = S(r);                       \
-        FarPtr a = top_string(r);                    \
-        set_top_string(r, expr);                     \
+#define STRING_TO_STRING(name, expr) \
+    void name(Run& r) {              \
+        StringStore& s = S(r);       \
+        FarPtr a = top_string(r);    \
+        set_top_string(r, expr);     \
     }
 STRING_TO_STRING(prim_left1, mem::string_left(s, a, 1))
 STRING_TO_STRING(prim_right1, mem::string_right(s, a, 1))
@@ -170,7 +173,7 @@ void prim_mid(Run& r) {
 }
 
 // ---- strings to numbers ----
-#define STRING_TO_INT(name, fn)                                  \
+#define STRING_TO_INT(name, fn) \
     void name(Run& r) { set_top_int(r, fn(S(r), top_string(r))); }
 STRING_TO_INT(prim_len, mem::string_len)
 STRING_TO_INT(prim_asc, mem::string_asc)
@@ -179,7 +182,7 @@ STRING_TO_INT(prim_cvl, mem::string_cvl)
 STRING_TO_INT(prim_val_count, mem::string_val_count)
 #undef STRING_TO_INT
 
-#define STRING_TO_REAL(name, fn)                                  \
+#define STRING_TO_REAL(name, fn) \
     void name(Run& r) { set_top_real(r, fn(S(r), top_string(r))); }
 STRING_TO_REAL(prim_val, mem::string_val)
 STRING_TO_REAL(prim_cvs, mem::string_cvs)
@@ -208,11 +211,11 @@ void prim_instr_start_first(Run& r) {
 }
 
 // ---- numbers to strings ----
-#define INT_TO_STRING(name, expr)                 \
-    void name(Run& r) {                           \
-        StringStore& s = S(r);                    \
-        int32_t n = top_int(r);                   \
-        set_top_string(r, expr);                  \
+#define INT_TO_STRING(name, expr) \
+    void name(Run& r) {           \
+        StringStore& s = S(r);    \
+        int32_t n = top_int(r);   \
+        set_top_string(r, expr);  \
     }
 INT_TO_STRING(prim_chr, mem::string_chr(s, n))
 INT_TO_STRING(prim_mki, mem::string_mki(s, n))
@@ -225,11 +228,11 @@ INT_TO_STRING(prim_space, mem::string_space(s, n))
 INT_TO_STRING(prim_dir, mem::string_dir(s, r.machine.dos(), n))
 #undef INT_TO_STRING
 
-#define RADIX_WIDTH(name, bits)                                                            \
-    void name(Run& r) {                                                                    \
-        int32_t w = pop_int(r);                                                            \
-        auto n = static_cast<uint32_t>(top_int(r));                                        \
-        set_top_string(r, mem::string_radix_width(S(r), n, bits, w));                      \
+#define RADIX_WIDTH(name, bits)                                       \
+    void name(Run& r) {                                               \
+        int32_t w = pop_int(r);                                       \
+        auto n = static_cast<uint32_t>(top_int(r));                   \
+        set_top_string(r, mem::string_radix_width(S(r), n, bits, w)); \
     }
 RADIX_WIDTH(prim_hex_width, mem::kHexBits)
 RADIX_WIDTH(prim_oct_width, mem::kOctalBits)
@@ -250,7 +253,7 @@ void prim_string_str(Run& r) {
     set_top_string(r, mem::string_repeat(S(r), top_int(r), a));
 }
 
-#define REAL_TO_STRING(name, fn)                                              \
+#define REAL_TO_STRING(name, fn) \
     void name(Run& r) { set_top_string(r, fn(S(r), top_real(r))); }
 REAL_TO_STRING(prim_mks, mem::string_mks)
 REAL_TO_STRING(prim_mkd, mem::string_mkd)
@@ -317,7 +320,9 @@ void prim_string_address(Run& r) {
 }
 
 // ---- date and time ----
-void prim_date(Run& r) { push_string(r, mem::string_date(S(r), r.machine.dos(), (r.format_mode & Run::kModeUsDate) != 0)); }
+void prim_date(Run& r) {
+    push_string(r, mem::string_date(S(r), r.machine.dos(), (r.format_mode & Run::kModeUsDate) != 0));
+}
 void prim_time(Run& r) { push_string(r, mem::string_time(S(r), r.machine.dos())); }
 void prim_set_date(Run& r) { mem::set_date_from_string(S(r), r.machine.dos(), pop_string(r)); }
 void prim_set_time(Run& r) { mem::set_time_from_string(S(r), r.machine.dos(), pop_string(r)); }
@@ -373,8 +378,10 @@ void prim_local_string(Run& r) {
     FarPtr far;
     uint8_t* s = slot_at(r, far);
     // A LOCAL run a second time (in a loop) first lets its old string go.
-    if (load16s(s + 4) == slot::kString) S(r).set_empty(far);
-    else store32(s, static_cast<int32_t>(S(r).empty_string().as_u32()));
+    if (load16s(s + 4) == slot::kString)
+        S(r).set_empty(far);
+    else
+        store32(s, static_cast<int32_t>(S(r).empty_string().as_u32()));
     store16(s + 4, static_cast<uint16_t>(slot::kString));
 }
 

@@ -267,8 +267,10 @@ void idle(Run& r) {
 
 // Lets some host time pass, taking host events meanwhile.
 void pass_time(Run& r, int ms) {
-    if (r.machine.host()) r.machine.wait_for_event(ms);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (r.machine.host())
+        r.machine.wait_for_event(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (r.machine.attention()) r.machine.service();
 }
 

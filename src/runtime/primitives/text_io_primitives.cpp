@@ -316,7 +316,8 @@ void prim_input_real(Run& r) { push_real(r, io::input_number(r)); }
 void prim_input_int(Run& r) {
     double v = io::input_number(r);
     // Out of range values wrap as the integer conversion of VAL does.
-    push_int(r, std::isfinite(v) ? static_cast<int32_t>(static_cast<int64_t>(std::fmod(std::trunc(v), 4294967296.0))) : 0);
+    push_int(r,
+             std::isfinite(v) ? static_cast<int32_t>(static_cast<int64_t>(std::fmod(std::trunc(v), 4294967296.0))) : 0);
 }
 void prim_line_input(Run& r) {
     FarPtr target = pop_far(r);

@@ -25,23 +25,29 @@ FarPtr either_far(Run& r, int kind, const uint8_t* words) {
 }
 
 // Each update is written once and registered for the global token and its twin.
-#define BOTH(token, kind, body)                                                     \
-    t.set(tok::token, [](Run& r) { uint8_t* v = global_operand(r, kind); body; });  \
-    t.set(tok::local_##token, [](Run& r) { uint8_t* v = local_operand(r); body; })
+#define BOTH(token, kind, body)               \
+    t.set(tok::token, [](Run& r) {            \
+        uint8_t* v = global_operand(r, kind); \
+        body;                                 \
+    });                                       \
+    t.set(tok::local_##token, [](Run& r) {    \
+        uint8_t* v = local_operand(r);        \
+        body;                                 \
+    })
 
 // Two variables: operands {v, offset, w, offset}.
-#define PAIR(token, kind, body)                                                                         \
-    t.set(tok::token, [](Run& r) {                                                                      \
-        uint8_t* v = global_at(r, kind, load16(r.ip));                                                  \
-        uint8_t* w = global_at(r, kind, load16(r.ip + 4));                                              \
-        r.ip += 8;                                                                                      \
-        body;                                                                                           \
-    });                                                                                                 \
-    t.set(tok::local_##token, [](Run& r) {                                                              \
-        uint8_t* v = either(r, kind, r.ip);                                                             \
-        uint8_t* w = either(r, kind, r.ip + 4);                                                         \
-        r.ip += 8;                                                                                      \
-        body;                                                                                           \
+#define PAIR(token, kind, body)                            \
+    t.set(tok::token, [](Run& r) {                         \
+        uint8_t* v = global_at(r, kind, load16(r.ip));     \
+        uint8_t* w = global_at(r, kind, load16(r.ip + 4)); \
+        r.ip += 8;                                         \
+        body;                                              \
+    });                                                    \
+    t.set(tok::local_##token, [](Run& r) {                 \
+        uint8_t* v = either(r, kind, r.ip);                \
+        uint8_t* w = either(r, kind, r.ip + 4);            \
+        r.ip += 8;                                         \
+        body;                                              \
     })
 
 template <size_t N>
@@ -150,13 +156,32 @@ void register_variable_primitives(PrimitiveTable& t) {
     PAIR(swap_bool, 2, swap_bytes<1>(v, w));
 
     // ---- references push far addresses ----
-    t.set(tok::ref_real, [](Run& r) { push_far(r, global_far(r, 0, load16(r.ip))); r.ip += 4; });
-    t.set(tok::ref_long, [](Run& r) { push_far(r, global_far(r, 1, load16(r.ip))); r.ip += 4; });
-    t.set(tok::ref_bool, [](Run& r) { push_far(r, global_far(r, 2, load16(r.ip))); r.ip += 4; });
-    t.set(tok::ref_word, [](Run& r) { push_far(r, global_far(r, 3, load16(r.ip))); r.ip += 4; });
-    t.set(tok::ref_byte, [](Run& r) { push_far(r, global_far(r, 4, load16(r.ip))); r.ip += 4; });
-    for (uint16_t k : {tok::local_ref_real, tok::local_ref_long, tok::local_ref_bool, tok::local_ref_word, tok::local_ref_byte})
-        t.set(k, [](Run& r) { push_far(r, local_far(r, load16(r.ip + 2))); r.ip += 4; });
+    t.set(tok::ref_real, [](Run& r) {
+        push_far(r, global_far(r, 0, load16(r.ip)));
+        r.ip += 4;
+    });
+    t.set(tok::ref_long, [](Run& r) {
+        push_far(r, global_far(r, 1, load16(r.ip)));
+        r.ip += 4;
+    });
+    t.set(tok::ref_bool, [](Run& r) {
+        push_far(r, global_far(r, 2, load16(r.ip)));
+        r.ip += 4;
+    });
+    t.set(tok::ref_word, [](Run& r) {
+        push_far(r, global_far(r, 3, load16(r.ip)));
+        r.ip += 4;
+    });
+    t.set(tok::ref_byte, [](Run& r) {
+        push_far(r, global_far(r, 4, load16(r.ip)));
+        r.ip += 4;
+    });
+    for (uint16_t k :
+         {tok::local_ref_real, tok::local_ref_long, tok::local_ref_bool, tok::local_ref_word, tok::local_ref_byte})
+        t.set(k, [](Run& r) {
+            push_far(r, local_far(r, load16(r.ip + 2)));
+            r.ip += 4;
+        });
     (void)either_far;
 }
 

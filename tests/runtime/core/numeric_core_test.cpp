@@ -97,13 +97,13 @@ TEST(RealConversions, ExtendedHalvesGoAwayFromZero) {
         long double in;
         double out;
     } cases[] = {
-        {two53 + 1, 9007199254740994.0},     // a tie: up, where even would go down
-        {two53 + 3, 9007199254740996.0},     // a tie whose even neighbour is up too
+        {two53 + 1, 9007199254740994.0},  // a tie: up, where even would go down
+        {two53 + 3, 9007199254740996.0},  // a tie whose even neighbour is up too
         {-(two53 + 1), -9007199254740994.0},
         {two53 + 0.75L, 9007199254740992.0},  // under a half: down
         {1.0L + 0x1p-53L, 1.0 + 0x1p-52},     // tie just above one
         {1.0L + 0x1p-54L, 1.0},
-        {0x1p-1023L, 0.0},                    // below the smallest normal
+        {0x1p-1023L, 0.0},                            // below the smallest normal
         {0x1p-1022L * (1.0L - 0x1p-54L), 0x1p-1022},  // rounds up onto it
     };
     for (const Case& c : cases) EXPECT_EQ(real::from_extended(c.in), c.out) << static_cast<double>(c.in);

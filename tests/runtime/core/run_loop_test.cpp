@@ -30,7 +30,9 @@ public:
         return at;
     }
     uint16_t line() { return op(line_start); }
-    void int32(int32_t v) { op(tk::push_int, {static_cast<uint16_t>(v), static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16)}); }
+    void int32(int32_t v) {
+        op(tk::push_int, {static_cast<uint16_t>(v), static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16)});
+    }
     void real(double v) {
         uint64_t b;
         std::memcpy(&b, &v, 8);
@@ -67,7 +69,8 @@ protected:
     }
 
     RunOutcome go(const Code& c) {
-        for (size_t k = 0; k < c.words().size(); ++k) m.memory().write16(block + static_cast<uint16_t>(k * 2), c.words()[k]);
+        for (size_t k = 0; k < c.words().size(); ++k)
+            m.memory().write16(block + static_cast<uint16_t>(k * 2), c.words()[k]);
         m.memory().write16(block + static_cast<uint16_t>(c.words().size() * 2), program::primitive_address(0));
         start_run(run, block);
         return execute(run);
@@ -77,7 +80,9 @@ protected:
         m.memory().write32(store.storage_area(table_kind) + static_cast<uint16_t>(number * 4),
                            (block + body_offset).as_u32());
     }
-    int32_t long_var(int n) { return static_cast<int32_t>(m.memory().read32(store.storage_area(1) + static_cast<uint16_t>(n * 4))); }
+    int32_t long_var(int n) {
+        return static_cast<int32_t>(m.memory().read32(store.storage_area(1) + static_cast<uint16_t>(n * 4)));
+    }
     double real_var(int n) {
         double d;
         uint64_t b = m.memory().read32(store.storage_area(0) + static_cast<uint16_t>(n * 8)) |
@@ -118,7 +123,8 @@ TEST_F(RunLoopTest, ForLoopsRunTheirBodyAndSkipEmptyRanges) {
         int32_t runs;
         int32_t after;
     };
-    for (Case k : {Case{1, 10, 10, 11}, Case{5, 1, 0, 5}, Case{1, 1, 1, 2}, Case{0x7FFFFFFE, 0x7FFFFFFF, 2, INT32_MIN}}) {
+    for (Case k :
+         {Case{1, 10, 10, 11}, Case{5, 1, 0, 5}, Case{1, 1, 1, 2}, Case{0x7FFFFFFE, 0x7FFFFFFF, 2, INT32_MIN}}) {
         Code c;
         c.line();
         c.op(tk::zero_long, {L(1), 0});
@@ -166,7 +172,7 @@ TEST_F(RunLoopTest, ProcedureWithValueAndVarParametersAndALocal) {
     c.real(20);
     c.int32(-1);  // a value argument: numeric arguments are reals
     c.op(tk::ref_long, {L(3), 0});
-    c.int32(1);   // by reference: kind 1
+    c.int32(1);  // by reference: kind 1
     c.op(tk::gosub, {0, 2});
     c.op(tk::end_program);
     // head: PROCEDURE p with 2 parameters, frame -(6 + 10 + 6)
@@ -542,8 +548,9 @@ TEST(NumberText, FormsOfStrDollar) {
         double x;
         const char* text;
     };
-    for (Case k : {Case{0, "0"}, Case{1, "1"}, Case{-2.5, "-2.5"}, Case{0.1, "0.1"}, Case{1e12, "1.0E+012"}, Case{999999999999.0, "999999999999"}, Case{1e-7, "1.0E-007"},
-                   Case{1.5e13, "1.5E+013"}, Case{1e-6, "0.000001"}, Case{0.00001, "0.00001"}, Case{1.0 / 3, "0.333333333333333"},
+    for (Case k : {Case{0, "0"}, Case{1, "1"}, Case{-2.5, "-2.5"}, Case{0.1, "0.1"}, Case{1e12, "1.0E+012"},
+                   Case{999999999999.0, "999999999999"}, Case{1e-7, "1.0E-007"}, Case{1.5e13, "1.5E+013"},
+                   Case{1e-6, "0.000001"}, Case{0.00001, "0.00001"}, Case{1.0 / 3, "0.333333333333333"},
                    Case{123456789012.0, "123456789012"}}) {
         EXPECT_EQ(number_text(k.x), k.text) << k.x;
     }

@@ -115,7 +115,7 @@ TEST_F(RunMouseTest, AHiddenPointerComesBackAtTheNextReadingOnlyWhenWanted) {
 
 TEST_F(RunMouseTest, TextShapeMasksTheAttributeUnderThePointer) {
     m.memory().write16(0xB8000 + (3 * 80 + 10) * 2, 0x1E41);  // 'A' yellow on blue
-    mouse(run);  // the set-up resets the driver, which centres the pointer
+    mouse(run);                                               // the set-up resets the driver, which centres the pointer
     move(83, 52);
     mouse_define(run, 0x700F);  // AND 0Fh, XOR 70h
     mouse_read(run);
@@ -145,7 +145,8 @@ TEST_F(RunMouseTest, GraphicsShapesGoToTheDriverWithTheAreaComplemented) {
     EXPECT_EQ(c.cx, 7);
     FarPtr mask{c.dx, c.es};
     for (uint16_t i = 0; i < 64; ++i)
-        EXPECT_EQ(m.memory().read8((mask + i).linear()), i < 32 ? static_cast<uint8_t>(~ibeam[4 + i]) : ibeam[4 + i]) << i;
+        EXPECT_EQ(m.memory().read8((mask + i).linear()), i < 32 ? static_cast<uint8_t>(~ibeam[4 + i]) : ibeam[4 + i])
+            << i;
 
     // A shape of a program's own, by far address, with its own hot spot.
     FarPtr own = machine::allocate_block(m, kMouseShapeBytes);
@@ -189,7 +190,7 @@ TEST(DragStep, TheBoxKeepsItsSizeInsideItsBounds) {
         DragBox expected;
     };
     const DragBounds bounds{10, 20, 100, 50};  // x 10-109, y 20-69
-    // clang-format off
+                                               // clang-format off
     for (const Case& c : {
              Case{  5,   5, {35, 35, 54, 44}},
              Case{-50, -50, {10, 20, 29, 29}},   // stopped at the low edges
@@ -279,8 +280,11 @@ TEST_F(RunMouseTest, ARunEndingInAnErrorRemovesTheSystemPointer) {
     // ERROR 5 as threaded code
     const FarPtr code = machine::allocate_block(m, 64);
     const uint16_t words[] = {lyn::program::primitive_address(tokens::tok::line_start),
-                              lyn::program::primitive_address(tokens::tok::push_int), 5, 0,
-                              lyn::program::primitive_address(tokens::tok::error_stmt), lyn::program::primitive_address(0)};
+                              lyn::program::primitive_address(tokens::tok::push_int),
+                              5,
+                              0,
+                              lyn::program::primitive_address(tokens::tok::error_stmt),
+                              lyn::program::primitive_address(0)};
     for (size_t k = 0; k < std::size(words); ++k) m.memory().write16(code + static_cast<uint16_t>(k * 2), words[k]);
     start_run(run, code);
     EXPECT_EQ(execute(run).end, RunEnd::Error);

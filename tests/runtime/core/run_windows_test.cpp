@@ -41,9 +41,7 @@ TEST(VisibleRects, SplitsAroundEachOverlapInOrder) {
          {{0, 0, 100, 30}, {0, 30, 40, 10}, {60, 30, 40, 10}, {0, 40, 100, 60}}},
         {"corner", {{50, 50, 100, 100}}, {{0, 0, 100, 50}, {0, 50, 50, 50}}},
         // Each piece of the first split goes on against the second window.
-        {"two windows",
-         {{0, 0, 50, 100}, {50, 0, 50, 50}},
-         {{50, 50, 50, 50}}},
+        {"two windows", {{0, 0, 50, 100}, {50, 0, 50, 50}}, {{50, 50, 50, 50}}},
         {"two windows, pieces kept in order",
          {{0, 40, 100, 20}, {10, 0, 10, 100}},
          {{0, 0, 10, 40}, {20, 0, 80, 40}, {0, 60, 10, 40}, {20, 60, 80, 40}}},
@@ -102,7 +100,7 @@ TEST_F(RunWindowsTest, OverlappedWindowShowsThePartsOutsideTheUpperFrame) {
     kill_menu_bar(run);
     EXPECT_EQ(rects_of(1), (std::vector<Box>{{1, 1, 298, 49}, {1, 50, 99, 100}, {1, 150, 298, 49}}));
     EXPECT_EQ(rects_of(2), (std::vector<Box>{{101, 51, 298, 98}}));
-    EXPECT_TRUE(rects_of(3).empty());  // closed
+    EXPECT_TRUE(rects_of(3).empty());   // closed
     EXPECT_EQ(rects_of(0).size(), 4u);  // the desktop around both
 }
 
@@ -110,7 +108,8 @@ TEST_F(RunWindowsTest, ToppingAPartlyCoveredWindowAsksForItsWorkArea) {
     open_window_at(run, 1, {0, 0, 300, 200}, 0);
     open_window_at(run, 2, {400, 0, 100, 100}, 0);
     open_window_at(run, 3, {100, 50, 300, 100}, 0);
-    while (poll_event(run) != event_type::kNone) {}
+    while (poll_event(run) != event_type::kNone) {
+    }
     top_window(run, 2);  // not covered: no message
     EXPECT_EQ(poll_event(run), event_type::kNone);
     EXPECT_EQ(field(16), 2);
@@ -123,14 +122,15 @@ TEST_F(RunWindowsTest, ToppingAPartlyCoveredWindowAsksForItsWorkArea) {
 TEST_F(RunWindowsTest, ClosingTheTopWindowMakesTheNextOneCurrent) {
     open_window_at(run, 1, {0, 0, 300, 200}, 0);
     open_window_at(run, 2, {100, 50, 300, 100}, 0);
-    while (poll_event(run) != event_type::kNone) {}
+    while (poll_event(run) != event_type::kNone) {
+    }
     close_window(run, 2);
     EXPECT_EQ(next_message(), (Box{100, 50, 300, 100}));
     EXPECT_EQ(field(16), 1);
     EXPECT_EQ(windows(run).current, 1);
     EXPECT_EQ(poll_event(run), event_type::kNone);
     EXPECT_EQ(events(run).buffer[9], 1);  // the poll reports the current window
-    close_window(run, 2);  // not in the order: nothing
+    close_window(run, 2);                 // not in the order: nothing
     close_window(run, 1);
     EXPECT_EQ(windows(run).current, 0);
     EXPECT_EQ(field(16), 0);
@@ -139,7 +139,8 @@ TEST_F(RunWindowsTest, ClosingTheTopWindowMakesTheNextOneCurrent) {
 
 TEST_F(RunWindowsTest, MovingAndSizingPostTheUncoveredParts) {
     open_window_at(run, 1, {100, 100, 200, 100}, 0);
-    while (poll_event(run) != event_type::kNone) {}
+    while (poll_event(run) != event_type::kNone) {
+    }
     move_window(run, 1, 150, 120);
     EXPECT_EQ(next_message(), (Box{100, 100, 200, 20}));  // the band above
     EXPECT_EQ(next_message(), (Box{100, 120, 50, 80}));   // the band left

@@ -73,7 +73,12 @@ void paint(Raster& r, int colours) {
 }
 
 TEST(ScreenBlocks, SizesAndColumnsByLayout) {
-    struct Case { BlockFormat f; int colours; size_t bytes; int last_changed; };
+    struct Case {
+        BlockFormat f;
+        int colours;
+        size_t bytes;
+        int last_changed;
+    };
     const Case cases[] = {
         {{BlockLayout::Planes, 4}, 16, 70, 108},  // rows of 2 bytes, 4 planes, W + 1 columns
         {{BlockLayout::Bytes, 4}, 256, 70, 107},
@@ -133,14 +138,17 @@ struct Lines {
     std::vector<std::vector<int>> drawn;
     int colour = -1;
     TurtleOutput output() {
-        return {this, [](void* c, int x1, int y1, int x2, int y2) { static_cast<Lines*>(c)->drawn.push_back({x1, y1, x2, y2}); },
+        return {this,
+                [](void* c, int x1, int y1, int x2, int y2) {
+                    static_cast<Lines*>(c)->drawn.push_back({x1, y1, x2, y2});
+                },
                 [](void* c, uint8_t v) { static_cast<Lines*>(c)->colour = v; }};
     }
 };
 
 void run(Turtle& t, Lines& l, const std::string& s, std::vector<double> numbers = {}) {
-    run_turtle(t, reinterpret_cast<const uint8_t*>(s.data()), s.size(), numbers.data(), static_cast<int>(numbers.size()),
-               l.output());
+    run_turtle(t, reinterpret_cast<const uint8_t*>(s.data()), s.size(), numbers.data(),
+               static_cast<int>(numbers.size()), l.output());
 }
 
 TEST(Turtle, HeadingUpAndClockwiseTurns) {
@@ -155,7 +163,11 @@ TEST(Turtle, HeadingUpAndClockwiseTurns) {
 }
 
 TEST(Turtle, NumbersFromTheStatementPenAndUnknownPairs) {
-    struct Case { std::string commands; std::vector<double> numbers; std::vector<std::vector<int>> lines; };
+    struct Case {
+        std::string commands;
+        std::vector<double> numbers;
+        std::vector<std::vector<int>> lines;
+    };
     const std::vector<Case> cases = {
         {"FD", {20}, {{0, 0, 0, -20}}},
         {"FD FD", {20, 30}, {{0, 0, 0, -20}, {0, -20, 0, -50}}},

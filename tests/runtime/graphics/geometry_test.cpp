@@ -19,9 +19,11 @@ using testing::Raster;
 Point P(int x, int y) { return {static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
 
 TEST(ThinLine, EveryDirectionIsConnectedAndHitsBothEnds) {
-    struct Case { int x1, y1, x2, y2; };
-    const Case cases[] = {{2, 2, 30, 2}, {30, 5, 2, 5}, {4, 1, 4, 30}, {2, 2, 30, 30}, {30, 3, 3, 12},
-                          {25, 2, 20, 31}, {5, 31, 9, 0}, {16, 16, 16, 16}};
+    struct Case {
+        int x1, y1, x2, y2;
+    };
+    const Case cases[] = {{2, 2, 30, 2},  {30, 5, 2, 5},   {4, 1, 4, 30}, {2, 2, 30, 30},
+                          {30, 3, 3, 12}, {25, 2, 20, 31}, {5, 31, 9, 0}, {16, 16, 16, 16}};
     for (const Case& c : cases) {
         Raster r(40, 40);
         thin_line(r.surface, c.x1, c.y1, c.x2, c.y2);
@@ -207,7 +209,9 @@ TEST(Arcs, TrigonometryAndDirections) {
     EXPECT_EQ(r_cos(100, 0), 100);
     EXPECT_EQ(r_sin(100, -90), -100);
     EXPECT_EQ(r_sin(100, 450), 100);
-    struct Case { int dx, dy, angle; };
+    struct Case {
+        int dx, dy, angle;
+    };
     const Case cases[] = {{10, 0, 0}, {0, -10, 90}, {-10, 0, 180}, {0, 10, 270}, {10, -10, 45}, {-10, 10, 225}};
     for (const Case& c : cases) EXPECT_EQ(direction_angle(P(0, 0), P(c.dx, c.dy)), c.angle) << c.dx << "," << c.dy;
 }
@@ -242,7 +246,7 @@ TEST(ThickLines, ButtEndsAndWidth) {
     EXPECT_EQ(r.at(25, 22), 1);
     EXPECT_EQ(r.at(25, 15), 0);
     EXPECT_EQ(r.at(25, 25), 0);
-    EXPECT_EQ(r.at(8, 20), 0);   // butt: nothing beyond the ends
+    EXPECT_EQ(r.at(8, 20), 0);  // butt: nothing beyond the ends
     EXPECT_EQ(r.at(42, 20), 0);
 
     Raster square(60, 40);

@@ -23,8 +23,10 @@ struct Raster {
         surface.context = this;
         surface.pixel = [](void* c, int x, int y, bool on) {
             auto* r = static_cast<Raster*>(c);
-            if (on) r->put(x, y, r->colour);
-            else if (r->uses_second) r->put(x, y, r->second_colour);
+            if (on)
+                r->put(x, y, r->colour);
+            else if (r->uses_second)
+                r->put(x, y, r->second_colour);
         };
         surface.span = [](void* c, int x1, int x2, int y, uint8_t pattern) {
             auto* r = static_cast<Raster*>(c);

@@ -69,7 +69,12 @@ TEST_F(FileChannelsTest, MisuseRaisesTheFileErrorsAndLeavesTheChannelClosed) {
         {"read closed", [&] { channel_read_char(*run, 6); }, lyn::err::file_not_opened},
         {"write 100", [&] { write(100, "x"); }, lyn::err::wrong_file_number},
         {"seek closed", [&] { file_seek(*run, 6, 0, false); }, lyn::err::file_not_opened},
-        {"write read-only", [&] { write(5, "x"); files().close(5); }, -5},
+        {"write read-only",
+         [&] {
+             write(5, "x");
+             files().close(5);
+         },
+         -5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(error_of(c.call), c.error) << c.what;
@@ -78,7 +83,12 @@ TEST_F(FileChannelsTest, MisuseRaisesTheFileErrorsAndLeavesTheChannelClosed) {
     EXPECT_FALSE(exists("A.TXT"));
     EXPECT_FALSE(exists("R.DAT"));
     // CLOSE of a number out of range or of a closed channel does nothing.
-    EXPECT_EQ(error_of([&] { files().close(150); files().close(6); files().close(-3); }), 0);
+    EXPECT_EQ(error_of([&] {
+                  files().close(150);
+                  files().close(6);
+                  files().close(-3);
+              }),
+              0);
 }
 
 TEST_F(FileChannelsTest, SeekLocAndLofMoveAndReport) {
@@ -113,7 +123,9 @@ TEST_F(FileChannelsTest, SeekLocAndLofMoveAndReport) {
 
 TEST_F(FileChannelsTest, EofSeesAFinalCtrlZOneCharacterEarly) {
     put("Z.TXT", std::string("ab\x1A", 3));
-    put("MID.TXT", std::string("a\x1A" "b", 3));
+    put("MID.TXT", std::string("a\x1A"
+                               "b",
+                               3));
     put("EMPTY.TXT", "");
     open_short(*run, 'I', 1, "Z.TXT", 128);
     open_short(*run, 'I', 2, "MID.TXT", 128);
@@ -126,7 +138,9 @@ TEST_F(FileChannelsTest, EofSeesAFinalCtrlZOneCharacterEarly) {
     EXPECT_EQ(read(1, 1), "\x1A");  // the character EOF looked at is still there
     EXPECT_EQ(read(2, 1), "a");
     EXPECT_EQ(file_eof(*run, 2), 0);
-    EXPECT_EQ(read(2, 2), "\x1A" "b");
+    EXPECT_EQ(read(2, 2),
+              "\x1A"
+              "b");
 }
 
 TEST_F(FileChannelsTest, DeviceNamesOpenDevicesInsteadOfFiles) {

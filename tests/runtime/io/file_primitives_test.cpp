@@ -124,12 +124,34 @@ TEST_F(FilePrimitivesTest, FailuresEndTheRunWithTheirNumbers) {
     };
     const Case cases[] = {
         {"open channel 100", [&] { open('O', 100, "A.TXT", 128); }, lyn::err::wrong_file_number},
-        {"select closed", [&] { int32(3); op(tk::select_channel); }, lyn::err::file_not_opened},
-        {"kill missing", [&] { far(string_var("NONE.TXT")); op(tk::kill); }, -2},
-        {"flush 100", [&] { int32(100); operation(11); }, lyn::err::wrong_file_number},
+        {"select closed",
+         [&] {
+             int32(3);
+             op(tk::select_channel);
+         },
+         lyn::err::file_not_opened},
+        {"kill missing",
+         [&] {
+             far(string_var("NONE.TXT"));
+             op(tk::kill);
+         },
+         -2},
+        {"flush 100",
+         [&] {
+             int32(100);
+             operation(11);
+         },
+         lyn::err::wrong_file_number},
         {"unknown operation", [&] { operation(200); }, -1},
         {"negative operation", [&] { operation(-5); }, -1},
-        {"lock closed", [&] { int32(4); int32(0); int32(1); operation(12); }, lyn::err::file_not_opened},
+        {"lock closed",
+         [&] {
+             int32(4);
+             int32(0);
+             int32(1);
+             operation(12);
+         },
+         lyn::err::file_not_opened},
     };
     for (const Case& c : cases) {
         code.clear();

@@ -88,8 +88,8 @@ TEST_F(RecordsTest, RandomFileMisuseRaises90) {
     open_three_fields("abcd", "efgh", "ijk");  // c$ is one longer than its field
     EXPECT_EQ(error_of([&] { record_get(*run); }), lyn::err::random_io);
     EXPECT_EQ(error_of([&] { record_put(*run); }), lyn::err::random_io);
-    EXPECT_EQ(error_of([&] { field_start(*run, 3); }), lyn::err::random_io);  // not random
-    EXPECT_EQ(error_of([&] { field_start(*run, 4); }), lyn::err::random_io);  // closed
+    EXPECT_EQ(error_of([&] { field_start(*run, 3); }), lyn::err::random_io);       // not random
+    EXPECT_EQ(error_of([&] { field_start(*run, 4); }), lyn::err::random_io);       // closed
     EXPECT_EQ(error_of([&] { field_string(*run, 1, va); }), lyn::err::random_io);  // past the record
 
     open_short(*run, 'R', 5, "W.DAT", 100);

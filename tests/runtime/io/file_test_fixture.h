@@ -35,7 +35,8 @@ protected:
         store->rebuild_variable_storage(counts, strings->empty_string());
         FarPtr stack = machine::allocate_block(mc, kStackBytes);
         code_block = machine::allocate_block(mc, 4096);
-        run = std::make_unique<runtime::Run>(mc, *store, stack.segment, kStackBytes, static_cast<uint16_t>(kStackBytes - 2));
+        run = std::make_unique<runtime::Run>(mc, *store, stack.segment, kStackBytes,
+                                             static_cast<uint16_t>(kStackBytes - 2));
         run->strings = strings.get();
         run->bind_storage();
         run->hooks.echo_text = [this](std::string_view s) { screen += s; };
@@ -90,7 +91,8 @@ protected:
     }
     void far(FarPtr p) { int32(static_cast<int32_t>(p.as_u32())); }
     RunOutcome go() {
-        for (size_t k = 0; k < code.size(); ++k) m->memory().write16(code_block + static_cast<uint16_t>(k * 2), code[k]);
+        for (size_t k = 0; k < code.size(); ++k)
+            m->memory().write16(code_block + static_cast<uint16_t>(k * 2), code[k]);
         m->memory().write16(code_block + static_cast<uint16_t>(code.size() * 2), program::primitive_address(0));
         start_run(*run, code_block);
         return execute(*run);

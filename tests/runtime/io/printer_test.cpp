@@ -25,8 +25,8 @@ Printed run_in_directory(const std::string& program, const std::string& options,
     const fs::path dir = ::mkdtemp(pattern.data());
     std::ofstream(dir / "p.lst") << program;
     if (!configuration.empty()) std::ofstream(dir / "print.cfg") << configuration;
-    std::string command = "cd '" + dir.string() + "' && " + LYN_BINARY + " " + options +
-                          " --run p.lst >/dev/null 2>&1 </dev/null";
+    std::string command =
+        "cd '" + dir.string() + "' && " + LYN_BINARY + " " + options + " --run p.lst >/dev/null 2>&1 </dev/null";
     int raw = std::system(command.c_str());
     std::ifstream in(dir / file, std::ios::binary);
     std::stringstream s;

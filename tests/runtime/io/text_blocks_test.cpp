@@ -137,7 +137,8 @@ TEST_F(TextBlocksTest, PageTextStopsAtColumn80AndStaysOnThePage) {
     EXPECT_EQ(mem.read16(base + 79 * 2), 0x7066);
     EXPECT_EQ(ch(1, 2), 'Z');
     const uint16_t after = past_the_page();
-    for (auto [x, y] : {std::pair{1, 26}, {81, 1}, {0, 1}, {1, 0}}) write_page_text(mem, base, x, y, 7, chars, s.size());
+    for (auto [x, y] : {std::pair{1, 26}, {81, 1}, {0, 1}, {1, 0}})
+        write_page_text(mem, base, x, y, 7, chars, s.size());
     EXPECT_EQ(past_the_page(), after);
     EXPECT_EQ(ch(1, 1), 'Z');
 }

@@ -77,8 +77,8 @@ SortRequest sort_of(FarPtr a, ElementType type) {
 }
 
 template <class T>
-void check_against_reference(Machine& m, StringStore& strings, ElementType type,
-                             FarPtr a, FarPtr companion, uint8_t* data, uint8_t* index, std::mt19937& rng) {
+void check_against_reference(Machine& m, StringStore& strings, ElementType type, FarPtr a, FarPtr companion,
+                             uint8_t* data, uint8_t* index, std::mt19937& rng) {
     constexpr uint32_t kCount = 300;
     for (uint32_t count : {0u, 1u, 2u, 17u, kCount, 0xFFFFFFFFu}) {
         for (bool descending : {false, true}) {
@@ -100,8 +100,10 @@ void check_against_reference(Machine& m, StringStore& strings, ElementType type,
 
             uint32_t n = std::min(count, kCount);
             std::vector<T> expected = before;
-            if (descending) std::sort(expected.begin(), expected.begin() + n, std::greater<T>());
-            else std::sort(expected.begin(), expected.begin() + n);
+            if (descending)
+                std::sort(expected.begin(), expected.begin() + n, std::greater<T>());
+            else
+                std::sort(expected.begin(), expected.begin() + n);
             std::vector<T> after(kCount);
             std::memcpy(after.data(), data, kCount * sizeof(T));
             std::memcpy(positions.data(), index, kCount * 4);
@@ -214,12 +216,16 @@ TEST_F(ArraySortingTest, ShapeErrors) {
     int8_t value[8] = {};
     EXPECT_EQ(run_error([&] { delete_element(m.memory(), strings, array(2), ElementType::Int32, 0, 0); }), 8);
     EXPECT_EQ(run_error([&] { delete_element(m.memory(), strings, array(3), ElementType::Int16, 0, 0); }), 35);
-    EXPECT_EQ(run_error([&] { insert_element(m.memory(), strings, array(1), ElementType::Byte, 255, 0,
-                                             reinterpret_cast<uint8_t*>(value)); }),
+    EXPECT_EQ(run_error([&] {
+                  insert_element(m.memory(), strings, array(1), ElementType::Byte, 255, 0,
+                                 reinterpret_cast<uint8_t*>(value));
+              }),
               9);
     // counted from the option base: index 0 under base 1 is outside
-    EXPECT_EQ(run_error([&] { insert_element(m.memory(), strings, array(1), ElementType::Byte, 0, 1,
-                                             reinterpret_cast<uint8_t*>(value)); }),
+    EXPECT_EQ(run_error([&] {
+                  insert_element(m.memory(), strings, array(1), ElementType::Byte, 0, 1,
+                                 reinterpret_cast<uint8_t*>(value));
+              }),
               9);
 }
 

@@ -61,11 +61,14 @@ TEST_F(ArrayStoreTest, DimRedimensionEraseDim) {
 }
 
 TEST_F(ArrayStoreTest, SizesByElementType) {
-    struct Case { ElementType type; int32_t bound; uint16_t paragraphs; };
+    struct Case {
+        ElementType type;
+        int32_t bound;
+        uint16_t paragraphs;
+    };
     for (auto c : {Case{ElementType::Double, 99, 50}, Case{ElementType::Int32, 99, 25},
-                   Case{ElementType::Int16, 99, 13}, Case{ElementType::Byte, 99, 7},
-                   Case{ElementType::Boolean, 99, 1}, Case{ElementType::String, 99, 25},
-                   Case{ElementType::Byte, 65534, 4096}}) {
+                   Case{ElementType::Int16, 99, 13}, Case{ElementType::Byte, 99, 7}, Case{ElementType::Boolean, 99, 1},
+                   Case{ElementType::String, 99, 25}, Case{ElementType::Byte, 65534, 4096}}) {
         arrays.create_1d(array(1), c.type, c.bound, 0);
         EXPECT_EQ(array_data_segments(m.memory(), array(1)), 0);
         EXPECT_EQ(m.dos().block_size(array_data_segment(m.memory(), array(1))), c.paragraphs)
@@ -103,16 +106,20 @@ TEST_F(ArrayStoreTest, LargeTwoDimensionalArrayInThreePieces) {
 }
 
 TEST_F(ArrayStoreTest, BadBoundsRaiseDimTooBigAndLeaveTheArrayUndimensioned) {
-    struct Case { std::vector<int32_t> bounds; int base; int error; };
+    struct Case {
+        std::vector<int32_t> bounds;
+        int base;
+        int error;
+    };
     const Case cases[] = {
         {{70000, 2}, 0, lyn::err::dim_too_big},
         {{2, 70000}, 0, lyn::err::dim_too_big},
-        {{-1, 5}, 0, lyn::err::dim_too_big},        // negative: high word set
-        {{5, 0}, 1, lyn::err::dim_too_big},         // below the base
-        {{65535, 2}, 0, lyn::err::dim_too_big},     // 65,536 elements
+        {{-1, 5}, 0, lyn::err::dim_too_big},          // negative: high word set
+        {{5, 0}, 1, lyn::err::dim_too_big},           // below the base
+        {{65535, 2}, 0, lyn::err::dim_too_big},       // 65,536 elements
         {{300, 300, 300}, 0, lyn::err::dim_too_big},  // all but the first reach 65,536
         {{1, 2, 3, 4, 5, 6, 7}, 0, lyn::err::dim_too_big},
-        {{65534, 2}, 0, 0},                     // only the first may be large: 196,605 elements
+        {{65534, 2}, 0, 0},  // only the first may be large: 196,605 elements
         {{2, 3, 4}, 1, 0},
     };
     for (const auto& c : cases) {
@@ -176,7 +183,10 @@ TEST_F(ArrayStoreTest, RecordInstances) {
     release_record(m, record);
     release_record(m, {});
     EXPECT_EQ(m.dos().largest_free_block(), largest);
-    EXPECT_EQ(run_error([&] { for (int i = 0; i < 20; ++i) allocate_record(m, 0xFFFF); }), lyn::err::out_of_memory);
+    EXPECT_EQ(run_error([&] {
+                  for (int i = 0; i < 20; ++i) allocate_record(m, 0xFFFF);
+              }),
+              lyn::err::out_of_memory);
 }
 
 }  // namespace

@@ -47,11 +47,11 @@ TEST(MemoryFunctions, MshrinkReportsRefusalWithoutRaising) {
     auto segment = static_cast<uint16_t>(static_cast<uint32_t>(a) >> 16);
     EXPECT_EQ(basic_mshrink(m, a, 512 + 15), 0);  // rounded down: 32 paragraphs
     EXPECT_EQ(m.dos().block_size(segment), 32);
-    EXPECT_EQ(basic_mshrink(m, a, 1024), 0);       // takes back its freed tail
-    int32_t refused = basic_mshrink(m, a, 4096);   // b is in the way
+    EXPECT_EQ(basic_mshrink(m, a, 1024), 0);      // takes back its freed tail
+    int32_t refused = basic_mshrink(m, a, 4096);  // b is in the way
     EXPECT_LT(refused, 0);
     EXPECT_EQ(static_cast<uint32_t>(refused), 0xFFFF0008u);
-    EXPECT_EQ(m.dos().block_size(segment), 64);     // unchanged, and not released
+    EXPECT_EQ(m.dos().block_size(segment), 64);  // unchanged, and not released
     EXPECT_EQ(static_cast<uint32_t>(basic_mshrink(m, 0x12340000, 16)), 0xFFFF0009u);
     EXPECT_EQ(static_cast<uint32_t>(basic_mshrink(m, a, -1)), 0xFFFF0008u);
     basic_mfree(m, b);

@@ -46,8 +46,7 @@ protected:
 
     int temporaries_in_use() {
         int used = 0;
-        for (int i = 0; i < StringStore::kTemporarySlots; ++i)
-            used += m.memory().read32(store.temporary_slot(i)) != 0;
+        for (int i = 0; i < StringStore::kTemporarySlots; ++i) used += m.memory().read32(store.temporary_slot(i)) != 0;
         return used;
     }
     FarPtr var(int i) const { return {static_cast<uint16_t>(i * 4), variables}; }
@@ -147,7 +146,11 @@ TEST_F(StringFunctionsTest, ResultsOfMoreThan32760CharactersRaise13) {
         {"STRING$ above 65535", [&] { return string_repeat(store, 65536, tmp("")); }, 13},
         {"STRING$ product", [&] { return string_repeat(store, 16381, tmp("ab")); }, 13},
         {"STRING$ of \"\"", [&] { return string_repeat(store, 65535, tmp("")); }, 0},
-        {"PEEK$ too long", [&] { return string_peek(store, m.memory(), {0, 0}, 32761); }, 13},
+        {"PEEK$ too long",
+         [&] {
+             return string_peek(store, m.memory(), {0, 0}, 32761);
+         },
+         13},
         {"STR$ width 201", [&] { return string_str_width(store, 1, 201, 15); }, 13},
         {"STR$ width 600", [&] { return string_str_fixed(store, 1, 600, 2); }, 0},
         {"STR$ width 601", [&] { return string_str_fixed(store, 1, 601, 2); }, 13},
@@ -164,7 +167,7 @@ TEST_F(StringFunctionsTest, ComparisonIsUnsignedWithTheShorterPrefixFirst) {
         int sign;
     };
     const Case cases[] = {
-        {"ab", "abc", -1}, {"abc", "abd", -1}, {"b", "abc", 1},      {"abc", "abc", 0},
+        {"ab", "abc", -1}, {"abc", "abd", -1}, {"b", "abc", 1},     {"abc", "abc", 0},
         {"", "", 0},       {"", "a", -1},      {"\x80", "\x7f", 1}, {"a\xff", "a\x01", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(compare_strings(store, tmp(c.a), tmp(c.b)), c.sign) << c.a << "/" << c.b;
@@ -247,9 +250,9 @@ TEST_F(StringFunctionsTest, TrimRemovesOnlyCode32) {
         std::string out;
     };
     const Case cases[] = {
-        {"  a b  ", TrimSides::Both, "a b"},   {"  a b  ", TrimSides::Leading, "a b  "},
+        {"  a b  ", TrimSides::Both, "a b"},       {"  a b  ", TrimSides::Leading, "a b  "},
         {"  a b  ", TrimSides::Trailing, "  a b"}, {"    ", TrimSides::Both, ""},
-        {"\ta\t", TrimSides::Both, "\ta\t"},   {"", TrimSides::Both, ""},
+        {"\ta\t", TrimSides::Both, "\ta\t"},       {"", TrimSides::Both, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(take(string_trim(store, tmp(c.in), c.sides)), c.out) << "[" << c.in << "]";
 }
@@ -261,17 +264,17 @@ TEST_F(StringFunctionsTest, InstrAndRinstr) {
         int32_t s, result;
     };
     const Case cases[] = {
-        {false, "abcabc", "c", 4, 6},  {false, "abcabc", "c", 0, 3},  {false, "abcabc", "c", -3, 3},
-        {false, "abc", "", 0, 0},      {false, "", "", 0, 0},         {false, "abcabc", "bc", 5, 5},
-        {false, "abcabc", "bc", 6, 0}, {false, "abcabc", "bc", 99, 0}, {false, "ab", "abc", 0, 0},
-        {false, "aaab", "aab", 0, 2},  {false, "abcabc", "x", 0, 0},
-        {true, "abcabc", "b", -1, 5},  {true, "abcabc", "b", 4, 2},   {true, "abcabc", "b", 5, 5},
-        {true, "abcabc", "bc", 5, 5},  {true, "abcabc", "abc", 1, 1}, {true, "abcabc", "", -1, 0},
-        {true, "abcabc", "x", -1, 0},  {true, "abcabc", "abc", 99, 4}, {true, "ab", "abc", -1, 0},
+        {false, "abcabc", "c", 4, 6},   {false, "abcabc", "c", 0, 3},   {false, "abcabc", "c", -3, 3},
+        {false, "abc", "", 0, 0},       {false, "", "", 0, 0},          {false, "abcabc", "bc", 5, 5},
+        {false, "abcabc", "bc", 6, 0},  {false, "abcabc", "bc", 99, 0}, {false, "ab", "abc", 0, 0},
+        {false, "aaab", "aab", 0, 2},   {false, "abcabc", "x", 0, 0},   {true, "abcabc", "b", -1, 5},
+        {true, "abcabc", "b", 4, 2},    {true, "abcabc", "b", 5, 5},    {true, "abcabc", "bc", 5, 5},
+        {true, "abcabc", "abc", 1, 1},  {true, "abcabc", "", -1, 0},    {true, "abcabc", "x", -1, 0},
+        {true, "abcabc", "abc", 99, 4}, {true, "ab", "abc", -1, 0},
     };
     for (const Case& c : cases) {
-        int32_t got = c.reverse ? string_rinstr(store, tmp(c.a), tmp(c.b), c.s)
-                                : string_instr(store, tmp(c.a), tmp(c.b), c.s);
+        int32_t got =
+            c.reverse ? string_rinstr(store, tmp(c.a), tmp(c.b), c.s) : string_instr(store, tmp(c.a), tmp(c.b), c.s);
         EXPECT_EQ(got, c.result) << (c.reverse ? "RINSTR(" : "INSTR(") << c.a << ", " << c.b << ", " << c.s << ")";
     }
 }
@@ -317,8 +320,7 @@ TEST_F(StringFunctionsTest, XlateThroughAnIntegerArray) {
     for (uint32_t i = 0; i < 256; ++i)
         m.memory().write16(element_address(m.memory(), table, i, ElementType::Int16),
                            static_cast<uint16_t>(0x1200 + (i >= 'a' && i <= 'z' ? i - 32 : i)));
-    EXPECT_EQ(take(string_xlate(store, m.memory(), tmp("hello, World"), table, ElementType::Int16)),
-              "HELLO, WORLD");
+    EXPECT_EQ(take(string_xlate(store, m.memory(), tmp("hello, World"), table, ElementType::Int16)), "HELLO, WORLD");
 
     arrays.create_1d(small, ElementType::Int16, 254, 0);
     // The string argument is released before the error, not left to the handler.
@@ -438,13 +440,18 @@ TEST_F(StringFunctionsTest, ValAndItsCount) {
         int32_t count;
     };
     const Case cases[] = {
-        {"  &HFF", 255, 6},   {"&hff", 255, 4},      {"$1F", 31, 3},          {"%101", 5, 4},
-        {"&X11", 3, 4},       {"&O17", 15, 4},       {"&q17", 15, 4},         {"&FF", 255, 3},
-        {"&HFFFFFFFF", -1, 10}, {"&H123456789", 0x12345678, 10},            {"&H", 0, 0},
-        {"&G", 0, 0},         {"1.5D2", 150, 5},     {"-2.5e1x", -25, 6},     {"+.5", 0.5, 3},
-        {"  12 34", 12, 4},   {"abc", 0, 0},         {"", 0, 0},              {"   ", 0, 0},
-        {"-", 0, 0},          {"1E1001", 0, 6},      {"1e-400", 0, 6},        {"0.1", 0.1, 3},
-        {"123456789012345678901234567890", 1.2345678901234568e29, 30},
+        {"  &HFF", 255, 6},     {"&hff", 255, 4},
+        {"$1F", 31, 3},         {"%101", 5, 4},
+        {"&X11", 3, 4},         {"&O17", 15, 4},
+        {"&q17", 15, 4},        {"&FF", 255, 3},
+        {"&HFFFFFFFF", -1, 10}, {"&H123456789", 0x12345678, 10},
+        {"&H", 0, 0},           {"&G", 0, 0},
+        {"1.5D2", 150, 5},      {"-2.5e1x", -25, 6},
+        {"+.5", 0.5, 3},        {"  12 34", 12, 4},
+        {"abc", 0, 0},          {"", 0, 0},
+        {"   ", 0, 0},          {"-", 0, 0},
+        {"1E1001", 0, 6},       {"1e-400", 0, 6},
+        {"0.1", 0.1, 3},        {"123456789012345678901234567890", 1.2345678901234568e29, 30},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(string_val(store, tmp(c.text)), c.value) << "[" << c.text << "]";
@@ -488,9 +495,14 @@ TEST_F(StringFunctionsTest, MbfBytesAndLimits) {
         uint8_t bytes[4];
     };
     const Case cases[] = {
-        {1.0, {0x00, 0x00, 0x00, 0x81}},  {-1.0, {0x00, 0x00, 0x80, 0x81}}, {0.5, {0x00, 0x00, 0x00, 0x80}},
-        {10.0, {0x00, 0x00, 0x20, 0x84}}, {0.0, {0, 0, 0, 0}},              {1e-60, {0, 0, 0, 0}},
-        {1e60, {0xFF, 0xFF, 0x7F, 0xFF}}, {-1e60, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {1.0, {0x00, 0x00, 0x00, 0x81}},
+        {-1.0, {0x00, 0x00, 0x80, 0x81}},
+        {0.5, {0x00, 0x00, 0x00, 0x80}},
+        {10.0, {0x00, 0x00, 0x20, 0x84}},
+        {0.0, {0, 0, 0, 0}},
+        {1e-60, {0, 0, 0, 0}},
+        {1e60, {0xFF, 0xFF, 0x7F, 0xFF}},
+        {-1e60, {0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         uint8_t out[4];
@@ -547,7 +559,7 @@ TEST_F(StringFunctionsTest, DateAndTimeThroughTheMachineClock) {
         int year, month, day;
     };
     const Case dates[] = {
-        {"24.12.99", 1999, 12, 24}, {"1.2.03", 2003, 2, 1}, {"12/31/79", 2079, 12, 31},
+        {"24.12.99", 1999, 12, 24}, {"1.2.03", 2003, 2, 1},   {"12/31/79", 2079, 12, 31},
         {"5.6.2010", 2010, 6, 5},   {" 7.8.80 ", 1980, 8, 7}, {"3/4.1990", 1990, 3, 4},
     };
     for (const Case& c : dates) {
@@ -629,8 +641,7 @@ TEST_F(StringFunctionsTest, StressCompactionMovesTheArgumentsUnderTheFunctions) 
         std::function<std::string(const std::string&, const std::string&)> expected;
     };
     const Case cases[] = {
-        {"a + b", [&] { return concatenate(store, var(0), var(1)); },
-         [](auto& a, auto& b) { return a + b; }},
+        {"a + b", [&] { return concatenate(store, var(0), var(1)); }, [](auto& a, auto& b) { return a + b; }},
         {"LEFT$", [&] { return string_left(store, var(0), 3); }, [](auto& a, auto&) { return a.substr(0, 3); }},
         {"RIGHT$", [&] { return string_right(store, var(0), 3); },
          [](auto& a, auto&) { return a.substr(a.size() - 3); }},
@@ -648,7 +659,8 @@ TEST_F(StringFunctionsTest, StressCompactionMovesTheArgumentsUnderTheFunctions) 
         {"copy", [&] { return copy_to_temporary(store, var(1)); }, [](auto&, auto& b) { return b; }},
         {"MIN", [&] { return copy_to_temporary(store, string_min(store, var(0), var(1))); },
          [](auto& a, auto& b) { return std::min(a, b); }},
-        {"assign", [&] {
+        {"assign",
+         [&] {
              assign_string(store, var(2), var(0));
              return copy_to_temporary(store, var(2));
          },

@@ -88,7 +88,7 @@ TEST_F(StringStoreTest, SameLengthReusesTheBlockInPlace) {
 
 TEST_F(StringStoreTest, EmptyStringIsSharedAndFreesNothingUntilCompaction) {
     FarPtr empty = store.empty_string();
-    EXPECT_EQ(m.memory().read32(empty), 0u);   // owner 0:0
+    EXPECT_EQ(m.memory().read32(empty), 0u);     // owner 0:0
     EXPECT_EQ(m.memory().read16(empty + 4), 0);  // length 0
     EXPECT_EQ(store.free_in_current_arena(), 32768);
     set(var(0), std::string(1000, 'x'));
@@ -140,15 +140,18 @@ TEST_F(StringStoreTest, CompactionMovesLiveBlocksAndUpdatesOwners) {
     for (int i = 0; i < 50; ++i) set(var(i), std::string(static_cast<size_t>(i + 1), static_cast<char>('A' + i % 26)));
     uint32_t live_bytes = 0;
     for (int i = 0; i < 50; ++i) {
-        if (i % 3 == 0) set(var(i), "");
-        else live_bytes += store.block_bytes(static_cast<uint16_t>(i + 1));
+        if (i % 3 == 0)
+            set(var(i), "");
+        else
+            live_bytes += store.block_bytes(static_cast<uint16_t>(i + 1));
     }
     FarPtr moved_before = descriptor(var(49));
     store.compact(0);
     EXPECT_EQ(store.free_offset(), live_bytes);
     EXPECT_NE(descriptor(var(49)), moved_before);
     for (int i = 0; i < 50; ++i) {
-        std::string expected = i % 3 == 0 ? "" : std::string(static_cast<size_t>(i + 1), static_cast<char>('A' + i % 26));
+        std::string expected =
+            i % 3 == 0 ? "" : std::string(static_cast<size_t>(i + 1), static_cast<char>('A' + i % 26));
         EXPECT_EQ(text(var(i)), expected) << i;
     }
     expect_links(50);
@@ -177,7 +180,12 @@ TEST_F(StringStoreTest, EmptiedSecondArenaIsReleased) {
 // Arena 0 keeps `kept` blocks of 1,006 bytes; arena 1 holds a 5,006-byte block
 // and then a 10-byte one. Merging stops above 0x7000 and skips what does not fit.
 TEST_F(StringStoreTest, MergingLaterArenasStopsAtTheLimitAndSkipsMisfits) {
-    struct Case { int kept; int arenas_after; bool big_moved; bool small_moved; };
+    struct Case {
+        int kept;
+        int arenas_after;
+        bool big_moved;
+        bool small_moved;
+    };
     for (auto c : {Case{29, 2, false, false}, Case{28, 2, false, true}, Case{20, 1, true, true}}) {
         store.clear();
         for (int i = 0; i < 34; ++i) m.memory().write32(var(i), store.empty_string().as_u32());
@@ -279,7 +287,7 @@ TEST_F(StringStoreTest, AppendInPlaceOnlyAtTheArenaEnd) {
     EXPECT_EQ(store.free_offset(), block.offset + StringStore::block_bytes(5));
     ASSERT_TRUE(store.append_in_place(var(0), var(0)));  // its own characters
     EXPECT_EQ(text(var(0)), "abcdeabcde");
-    set(var(1), "x");  // now var(0) no longer ends the arena
+    set(var(1), "x");                                    // now var(0) no longer ends the arena
     ASSERT_TRUE(store.append_in_place(var(1), var(0)));  // a variable's block is only read
     EXPECT_EQ(text(var(1)), "xabcdeabcde");
     EXPECT_EQ(text(var(0)), "abcdeabcde");
@@ -307,35 +315,35 @@ TEST_F(StringStoreTest, StressCompactionAgainstAModel) {
         std::string& model_a = model[static_cast<size_t>(a)];
         std::string& model_b = model[static_cast<size_t>(b)];
         switch (random() % 5) {
-        case 0:
-        case 1: {  // a fresh value, sometimes very long
-            size_t length = random() % 8 == 0 ? 3000 + random() % 9000 : random() % 40;
-            model_a = std::string(length, static_cast<char>('a' + step % 26));
-            if (!model_a.empty()) model_a[0] = static_cast<char>(step);
-            set(var(a), model_a);
-            break;
-        }
-        case 2: {  // from another variable's characters, which compaction may move
-            StringValue v = store.value(var(b));
-            size_t skip = v.length / 3;
-            model_a = model_b.substr(skip);
-            store.assign(var(a), v.chars + skip, static_cast<uint16_t>(v.length - skip));
-            break;
-        }
-        case 3: {  // a temporary taken over
-            FarPtr temp = store.allocate_temporary(static_cast<uint16_t>(model_b.size() + 1));
-            StringValue v = store.value(var(b));
-            uint8_t* out = store.chars(temp);
-            std::memcpy(out, v.chars, v.length);
-            out[v.length] = '!';
-            model_a = model_b + "!";
-            store.transfer(temp, var(a));
-            break;
-        }
-        case 4:
-            store.swap(var(a), var(b));
-            std::swap(model_a, model_b);
-            break;
+            case 0:
+            case 1: {  // a fresh value, sometimes very long
+                size_t length = random() % 8 == 0 ? 3000 + random() % 9000 : random() % 40;
+                model_a = std::string(length, static_cast<char>('a' + step % 26));
+                if (!model_a.empty()) model_a[0] = static_cast<char>(step);
+                set(var(a), model_a);
+                break;
+            }
+            case 2: {  // from another variable's characters, which compaction may move
+                StringValue v = store.value(var(b));
+                size_t skip = v.length / 3;
+                model_a = model_b.substr(skip);
+                store.assign(var(a), v.chars + skip, static_cast<uint16_t>(v.length - skip));
+                break;
+            }
+            case 3: {  // a temporary taken over
+                FarPtr temp = store.allocate_temporary(static_cast<uint16_t>(model_b.size() + 1));
+                StringValue v = store.value(var(b));
+                uint8_t* out = store.chars(temp);
+                std::memcpy(out, v.chars, v.length);
+                out[v.length] = '!';
+                model_a = model_b + "!";
+                store.transfer(temp, var(a));
+                break;
+            }
+            case 4:
+                store.swap(var(a), var(b));
+                std::swap(model_a, model_b);
+                break;
         }
         if (step % 100 == 0) {
             for (int i = 0; i < kUsed; ++i) ASSERT_EQ(text(var(i)), model[static_cast<size_t>(i)]) << "step " << step;

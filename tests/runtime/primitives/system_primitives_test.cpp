@@ -109,7 +109,8 @@ TEST_F(SystemPrimitivesTest, PauseWaitsItsTicksAndABreakEndsItAndStopsTheRun) {
     push(30000);
     op(tk::pause);
     // The break arrives while the first line waits.
-    m.interrupts().set_vector(0x28, m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
+    m.interrupts().set_vector(0x28,
+                              m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
     RunOutcome out = go();
     EXPECT_EQ(out.end, RunEnd::Error);
     EXPECT_EQ(out.error, lyn::err::stopped);
@@ -119,12 +120,13 @@ TEST_F(SystemPrimitivesTest, PauseWaitsItsTicksAndABreakEndsItAndStopsTheRun) {
 // the run; a divide fault ends it with "Divide by zero".
 TEST_F(SystemPrimitivesTest, ABreakEndsARunawayCallAndAGuestDivideFaultIsARunTimeError) {
     const FarPtr code = machine::allocate_block(m, 16);
-    m.memory().write16(code, 0xFEEB);  // jmp $
+    m.memory().write16(code, 0xFEEB);          // jmp $
     m.memory().write32(code + 2, 0xF1F7C931);  // xor cx,cx ; div cx
     bool break_requested = false;
     run.hooks.break_requested = &break_requested;
     // The tick hook plays the user pressing Ctrl-Break while the loop runs.
-    m.interrupts().set_vector(0x1C, m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
+    m.interrupts().set_vector(0x1C,
+                              m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
     m.start_ticks();
     op(tk::line_start);
     push(static_cast<int32_t>(code.as_u32()));
@@ -149,13 +151,15 @@ TEST_F(SystemPrimitivesTest, ABreakEndsARunawayCallAndAGuestDivideFaultIsARunTim
 // it) and goes back when the run really ends: its frames unwound, or a normal end.
 TEST_F(SystemPrimitivesTest, HookedVectorsSurviveAStopAndGoBackWhenTheRunEnds) {
     const FarPtr code = machine::allocate_block(m, 16);
-    const std::vector<uint8_t> hook = {0xB8, 0x60, 0x25, 0x0E, 0x1F, 0xBA, 0x00, 0x00, 0xCD, 0x21, 0xCB};  // 25h: 60h -> here
+    const std::vector<uint8_t> hook = {0xB8, 0x60, 0x25, 0x0E, 0x1F, 0xBA,
+                                       0x00, 0x00, 0xCD, 0x21, 0xCB};  // 25h: 60h -> here
     m.memory().write_block(code.linear(), hook.data(), static_cast<uint32_t>(hook.size()));
     const uint32_t original = m.memory().read32(0x60 * 4);
     // A break during a PAUSE stops the run.
     bool break_requested = false;
     run.hooks.break_requested = &break_requested;
-    m.interrupts().set_vector(0x28, m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
+    m.interrupts().set_vector(0x28,
+                              m.interrupts().install_native([&](machine::Registers&) { break_requested = true; }));
     for (bool stop : {true, false}) {
         SCOPED_TRACE(stop);
         words.clear();
