@@ -19,7 +19,7 @@
 #include "progfile/program_file.h"
 #include "startup/entry.h"
 #include "startup/host_files.h"
-#include "startup/screen_snapshot.h"
+#include "host/screen_still.h"
 #include "startup/text_encoding.h"
 
 #include "startup/check_command.h"
@@ -165,7 +165,7 @@ int run_ide(const CommandLine& cl) {
     SessionPort port(cl, *host, machine.clock());
     machine.set_host(port.port());
 
-    std::optional<ScreenSnapshot> last_screen;
+    std::optional<host::ScreenStill> last_screen;
     int status = 0;
     try {
         machine.start_ticks();

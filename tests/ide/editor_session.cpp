@@ -14,7 +14,7 @@
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
 #include "startup/entry.h"
-#include "startup/screen_snapshot.h"
+#include "host/screen_still.h"
 
 namespace lyn::test {
 
@@ -152,7 +152,7 @@ SessionEnd EditorSession::run(const std::string& keys, const std::vector<std::st
     ScriptHost host(events_of(keys));
     m.set_host(&host);
     SessionEnd end;
-    std::optional<startup::ScreenSnapshot> last;
+    std::optional<host::ScreenStill> last;
     {
         system::System s(m);
         s.config_file = (m_dir / "NONE.CFG").string();

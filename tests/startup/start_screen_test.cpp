@@ -11,7 +11,7 @@
 #include "machine/machine.h"
 #include "machine/machine_stop.h"
 #include "startup/entry.h"
-#include "startup/screen_snapshot.h"
+#include "host/screen_still.h"
 
 using namespace lyn::startup;
 using namespace lyn::system;
@@ -48,7 +48,7 @@ TEST(StartScreen, EscQuitsThroughTheExitRoutine) {
         auto host = lyn::host::create_host(options);
         m.set_host(host.get());
         System s(m);
-        std::optional<ScreenSnapshot> last;
+        std::optional<lyn::host::ScreenStill> last;
         s.before_screen_restore = [&] { last.emplace(m.video()); };
         bool quit = false, stopped = false;
         try {
