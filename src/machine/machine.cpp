@@ -130,6 +130,8 @@ void Machine::check_termination() {
     if (sig == 0 || m_keeping_work) return;
     if (!m_terminating) {
         m_terminating = true;
+        // The dumps show what stood on the screen, not what keeping the work leaves.
+        if (m_host) m_host->input_over(m_video);
         m_keeping_work = true;
         try {
             if (m_on_termination) m_on_termination();

@@ -92,3 +92,24 @@ TEST(Termination, KeepsTheChangedProgramInItsRecoveryFile) {
         fs::remove_all(dir);
     }
 }
+
+// The dump of a session ended by a signal shows the box that stood on the screen.
+TEST(Termination, TheDumpShowsTheScreenAsItStoodAtTheSignal) {
+    const fs::path out = fs::temp_directory_path() / ("lyn-term-dump-" + std::to_string(::getpid()) + ".txt");
+    fs::remove(out);
+    const std::string dump = "--screen=" + out.string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(LYN_BINARY, LYN_BINARY, "--host=headless", "--no-journal", "--keys=print 5{Enter}{F10}{Wait:30000}",
+              dump.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(2000000);  // the run is over in a fraction of that: the box waits for Return
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_NE(read_all(out).find("Program end"), std::string::npos) << read_all(out);
+    fs::remove(out);
+}
