@@ -95,14 +95,18 @@ TEST(Termination, KeepsTheChangedProgramInItsRecoveryFile) {
 
 // The dump of a session ended by a signal shows the box that stood on the screen.
 TEST(Termination, TheDumpShowsTheScreenAsItStoodAtTheSignal) {
-    const fs::path out = fs::temp_directory_path() / ("lyn-term-dump-" + std::to_string(::getpid()) + ".txt");
-    fs::remove(out);
-    const std::string dump = "--screen=" + out.string();
+    // Its own folder: the typed program is kept there as NONAME.RCV.
+    const fs::path dir = fs::temp_directory_path() / ("lyn-term-dump-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path out = dir / "screen.txt";
+    const std::string dump = "--screen=" + out.string(), drive = "--drive-c=" + dir.string();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(LYN_BINARY, LYN_BINARY, "--host=headless", "--no-journal", "--keys=print 5{Enter}{F10}{Wait:30000}",
-              dump.c_str(), static_cast<char*>(nullptr));
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(LYN_BINARY, LYN_BINARY, "--host=headless", "--no-journal", drive.c_str(),
+              "--keys=print 5{Enter}{F10}{Wait:30000}", dump.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     usleep(2000000);  // the run is over in a fraction of that: the box waits for Return
@@ -111,5 +115,5 @@ TEST(Termination, TheDumpShowsTheScreenAsItStoodAtTheSignal) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
     EXPECT_NE(read_all(out).find("Program end"), std::string::npos) << read_all(out);
-    fs::remove(out);
+    fs::remove_all(dir);
 }
